@@ -1,0 +1,191 @@
+#include "platform/FileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vemo::platform {
+
+int compareIgnoringCase(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ua = pa[i].toUpper().unicode();
+        const char16_t ub = pb[i].toUpper().unicode();
+        if (ua != ub)
+            return ua < ub ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+bool ntfsLess(const QString& a, const QString& b)
+{
+    const int c = compareIgnoringCase(a, b);
+    if (c != 0)
+        return c < 0;
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](QChar x, QChar y) { return x.unicode() < y.unicode(); });
+}
+
+void sortNtfs(QStringList& names) { std::sort(names.begin(), names.end(), ntfsLess); }
+
+QStringList listEntries(const QString& folder, EntryKind kind)
+{
+    QDir::Filters filters = QDir::NoDotAndDotDot | QDir::System;
+    switch (kind) {
+    case EntryKind::All: filters |= QDir::AllEntries; break;
+    case EntryKind::FilesOnly: filters |= QDir::Files; break;
+    case EntryKind::FoldersOnly: filters |= QDir::Dirs; break;
+    }
+    QStringList names = QDir(folder).entryList(filters, QDir::Unsorted);
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const QString& s) { return s.startsWith(QLatin1Char('.')); }),
+                names.end());
+    sortNtfs(names);
+    return names;
+}
+
+namespace {
+
+QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+MoveResult failed(int err)
+{
+    if (err == EEXIST || err == ENOTEMPTY)
+        return {MoveStatus::TargetExists, errnoText(err)};
+    if (err == ENOENT)
+        return {MoveStatus::SourceMissing, errnoText(err)};
+    return {MoveStatus::Failed, errnoText(err)};
+}
+
+// renameat2(RENAME_NOREPLACE), falling back to link + unlink where the file system lacks it.
+int renameExclusive(const QByteArray& from, const QByteArray& to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+#endif
+    struct stat st {};
+    if (::lstat(from.constData(), &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode)) {
+        // Folders cannot be hard-linked: check, then rename (the window is tiny and local).
+        if (::access(to.constData(), F_OK) == 0)
+            return EEXIST;
+        return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
+    }
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno;
+    if (::unlink(from.constData()) != 0) {
+        const int err = errno;
+        ::unlink(to.constData());
+        return err;
+    }
+    return 0;
+}
+
+int copyExclusive(const QByteArray& from, const QByteArray& to)
+{
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat st {};
+    if (::fstat(in, &st) != 0) {
+        const int err = errno;
+        ::close(in);
+        return err;
+    }
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
+    if (out < 0) {
+        const int err = errno;
+        ::close(in);
+        return err;
+    }
+    int err = 0;
+    char buf[1 << 16];
+    off_t copied = 0;
+    for (;;) {
+        const ssize_t r = ::read(in, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            err = errno;
+            break;
+        }
+        if (r == 0)
+            break;
+        ssize_t done = 0;
+        while (done < r) {
+            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(r - done));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                err = errno;
+                break;
+            }
+            done += w;
+        }
+        if (err)
+            break;
+        copied += r;
+    }
+    if (!err && ::fsync(out) != 0)
+        err = errno;
+    struct stat outSt {};
+    if (!err && (::fstat(out, &outSt) != 0 || outSt.st_size != st.st_size || copied != st.st_size))
+        err = EIO;
+    if (::close(out) != 0 && !err)
+        err = errno;
+    ::close(in);
+    if (err) {
+        ::unlink(to.constData());
+        return err;
+    }
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, to.constData(), times, 0);
+    return 0;
+}
+
+}  // namespace
+
+MoveResult renameNoReplace(const QString& from, const QString& to)
+{
+    const int err = renameExclusive(QFile::encodeName(from), QFile::encodeName(to));
+    return err == 0 ? MoveResult{} : failed(err);
+}
+
+MoveResult moveNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    int err = renameExclusive(f, t);
+    if (err == 0)
+        return {};
+    if (err != EXDEV)
+        return failed(err);
+    err = copyExclusive(f, t);
+    if (err != 0)
+        return failed(err);
+    if (::unlink(f.constData()) != 0) {
+        err = errno;
+        ::unlink(t.constData());
+        return failed(err);
+    }
+    return {};
+}
+
+}  // namespace vemo::platform

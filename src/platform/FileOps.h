@@ -1,0 +1,36 @@
+#pragma once
+// Folder listings in the program's fixed order, and renames and moves that never replace a file.
+#include <QString>
+#include <QStringList>
+
+namespace vemo::platform {
+
+// The listing order: ascending by name, comparing UTF-16 code units after upper-casing each one
+// alone; names equal that way are ordered by their original code units. This is the order
+// Windows' NTFS returns, so a library keeps its song numbers when it moves from Windows.
+bool ntfsLess(const QString& a, const QString& b);
+// Three-way form of ntfsLess' first key (case ignored): <0, 0, >0.
+int compareIgnoringCase(const QString& a, const QString& b);
+void sortNtfs(QStringList& names);
+
+enum class EntryKind { All, FilesOnly, FoldersOnly };
+
+// Names of the entries of a folder in listing order; hidden entries (leading ".") are left out.
+QStringList listEntries(const QString& folder, EntryKind kind = EntryKind::All);
+
+enum class MoveStatus { Ok, TargetExists, SourceMissing, Failed };
+
+struct MoveResult {
+    MoveStatus status = MoveStatus::Ok;
+    QString reason;  // system error text when status is Failed
+    bool ok() const { return status == MoveStatus::Ok; }
+};
+
+// Renames within one file system. Never replaces an existing target.
+MoveResult renameNoReplace(const QString& from, const QString& to);
+
+// Moves a file, across file systems too (copy, check the copy's size, delete the source; a failed
+// copy leaves the source in place and removes the partial copy). Never replaces an existing target.
+MoveResult moveNoReplace(const QString& from, const QString& to);
+
+}  // namespace vemo::platform

@@ -1,0 +1,84 @@
+#include "platform/TextCodec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace vemo::platform {
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+
+bool hasNonAscii(const QByteArray& bytes)
+{
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return true;
+    return false;
+}
+
+bool isValidUtf8(const QByteArray& bytes, QString* out)
+{
+    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString s = dec.decode(bytes);
+    if (dec.hasError())
+        return false;
+    if (out)
+        *out = std::move(s);
+    return true;
+}
+
+}  // namespace
+
+QString decodeCp932(const QByteArray& bytes)
+{
+    QStringDecoder dec("CP932", QStringConverter::Flag::Stateless);
+    if (!dec.isValid())
+        return QString::fromLatin1(bytes);  // no ICU: never happens on the supported platform
+    return dec.decode(bytes);
+}
+
+QByteArray encodeCp932(const QString& text)
+{
+    QStringEncoder enc("CP932", QStringConverter::Flag::Stateless);
+    if (!enc.isValid())
+        return text.toLatin1();
+    return enc.encode(text);
+}
+
+bool cp932CanHold(const QString& text)
+{
+    QStringEncoder enc("CP932", QStringConverter::Flag::Stateless);
+    if (!enc.isValid())
+        return false;
+    const QByteArray bytes = enc.encode(text);
+    if (enc.hasError())
+        return false;
+    QStringDecoder dec("CP932", QStringConverter::Flag::Stateless);
+    const QString back = dec.decode(bytes);
+    return !dec.hasError() && back == text;
+}
+
+QString decodeText(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kUtf8Bom)) {
+        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        return dec.decode(bytes.mid(3));
+    }
+    if (hasNonAscii(bytes)) {
+        QString s;
+        if (isValidUtf8(bytes, &s))
+            return s;
+        return decodeCp932(bytes);
+    }
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray encodeText(const QString& text)
+{
+    if (cp932CanHold(text))
+        return encodeCp932(text);
+    return kUtf8Bom + text.toUtf8();
+}
+
+}  // namespace vemo::platform

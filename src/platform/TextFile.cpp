@@ -1,0 +1,107 @@
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "platform/TextCodec.h"
+
+namespace vemo::platform {
+
+namespace {
+
+QString shown(const QString& path) { return QDir::toNativeSeparators(path); }
+
+}  // namespace
+
+Result<QByteArray> readBytes(const QString& path, qint64 maxBytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return Error{QStringLiteral("ファイルを読み込めません: %1 (%2)").arg(shown(path), f.errorString())};
+    if (f.size() > maxBytes)
+        return Error{QStringLiteral("ファイルが大きすぎます: %1").arg(shown(path))};
+    QByteArray bytes = f.read(maxBytes + 1);
+    if (f.error() != QFileDevice::NoError)
+        return Error{QStringLiteral("ファイルを読み込めません: %1 (%2)").arg(shown(path), f.errorString())};
+    if (bytes.size() > maxBytes)
+        return Error{QStringLiteral("ファイルが大きすぎます: %1").arg(shown(path))};
+    return bytes;
+}
+
+Result<QString> readText(const QString& path, qint64 maxBytes)
+{
+    auto bytes = readBytes(path, maxBytes);
+    if (!bytes)
+        return Error{bytes.error()};
+    return decodeText(*bytes);
+}
+
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start));
+            if (c == u'\r' && i + 1 < n && text.at(i + 1) == u'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+Result<QStringList> readLines(const QString& path, qint64 maxBytes)
+{
+    auto text = readText(path, maxBytes);
+    if (!text)
+        return Error{text.error()};
+    return splitLines(*text);
+}
+
+Status writeBytesAtomic(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return Error{QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(shown(path), f.errorString())};
+    if (f.write(bytes) != bytes.size()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        return Error{QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(shown(path), why)};
+    }
+    if (!f.commit())
+        return Error{QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(shown(path), f.errorString())};
+    return {};
+}
+
+Status writeTextAtomic(const QString& path, const QString& text)
+{
+    return writeBytesAtomic(path, encodeText(text));
+}
+
+QString joinLinesCrLf(const QStringList& lines)
+{
+    QString text;
+    qsizetype total = 0;
+    for (const QString& l : lines)
+        total += l.size() + 2;
+    text.reserve(total);
+    for (const QString& l : lines) {
+        text += l;
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+Status writeLinesAtomic(const QString& path, const QStringList& lines)
+{
+    return writeTextAtomic(path, joinLinesCrLf(lines));
+}
+
+}  // namespace vemo::platform

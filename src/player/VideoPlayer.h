@@ -1,0 +1,33 @@
+#pragma once
+// The operations the show, the setlist and the preview use on a video player.
+//
+// States and picture:
+//  - setting MediaFile loads the file paused on its first frame; PlayState reads Stopped;
+//  - Play on a stopped player starts the file from its beginning; on a paused one it resumes;
+//  - Pause holds the picture (Paused); Pause on a stopped player changes nothing;
+//  - Stop keeps the file loaded, paused on its first frame (Stopped);
+//  - a file that reached its end reads Stopped and keeps its last frame;
+//  - a missing or unplayable file reads Stopped.
+#include <QString>
+
+namespace vemo::player {
+
+enum class PlayState : int { Stopped = 2, Paused = 3, Playing = 4 };
+
+class VideoPlayer {
+public:
+    virtual ~VideoPlayer() = default;
+
+    virtual void setMediaFile(const QString& path) = 0;
+    virtual QString mediaFile() const = 0;  // the path last set
+    virtual void play() = 0;
+    virtual void stop() = 0;
+    virtual void pause() = 0;
+    virtual PlayState playState() const = 0;
+    virtual int volume() const = 0;           // 0..100
+    virtual void setVolume(double value) = 0; // clamped to 0..100
+    virtual bool isVisible() const = 0;
+    virtual void setVisible(bool visible) = 0;
+};
+
+}  // namespace vemo::player

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "platform/TextCodec.h"
+#include "platform/TextFile.h"
+#include "support/TestSupport.h"
+
+using namespace vemo::platform;
+
+namespace {
+const QByteArray kBom("\xEF\xBB\xBF", 3);
+}
+
+TEST(TextCodec, RoundTripsAndPicksTheEncoding)
+{
+    struct Case {
+        QString text;
+        bool cp932;
+    };
+    const Case cases[] = {
+        {QStringLiteral("hello\r\n"), true},
+        {QStringLiteral("あいう～①髙"), true},          // FULLWIDTH TILDE, circled one, NEC/IBM kanji
+        {QString(QChar(0x301C)), false},                 // WAVE DASH has no CP932 form of its own
+        {QStringLiteral("Pokémon"), false},
+        {QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(cp932CanHold(c.text), c.cp932);
+        const QByteArray bytes = encodeText(c.text);
+        EXPECT_EQ(bytes.startsWith(kBom), !c.cp932);
+        EXPECT_EQ(decodeText(bytes), c.text);
+    }
+}
+
+TEST(TextCodec, DecodesByByteOrderMarkThenUtf8ThenCp932)
+{
+    EXPECT_EQ(decodeText(kBom + QByteArray("abc")), QStringLiteral("abc"));
+    EXPECT_EQ(decodeText(QStringLiteral("曲名").toUtf8()), QStringLiteral("曲名"));
+    EXPECT_EQ(decodeText(QByteArray("\x8B\xC8\x96\xBC")), QStringLiteral("曲名"));  // CP932
+    EXPECT_EQ(decodeText(QByteArray("\x81\x60")), QStringLiteral("～"));            // 0x8160 is U+FF5E
+    // Garbage decodes to something without crashing.
+    QByteArray garbage;
+    for (int i = 0; i < 256; ++i)
+        garbage.append(char(i));
+    EXPECT_FALSE(decodeText(garbage).isEmpty());
+}
+
+TEST(TextFile, SplitsLinesWithoutATrailingEmptyLine)
+{
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\r\n")), (QStringList{"a", "b"}));
+    EXPECT_EQ(splitLines(QStringLiteral("a\nb")), (QStringList{"a", "b"}));
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\n\r\nb\rc")), (QStringList{"a", "", "b", "c"}));
+    EXPECT_EQ(splitLines(QString()), QStringList{});
+    EXPECT_EQ(splitLines(QStringLiteral("\r\n")), QStringList{""});
+}
+
+TEST(TextFile, WritesLinesWithCrLfAndReadsThemBack)
+{
+    vemo::test::TempHome home;
+    const QString path = home.path("x.txt");
+    const QStringList lines{QStringLiteral("2.00"), QStringLiteral("D:\\ショー\\web\\vemo"), QString(QChar(0x301C))};
+    ASSERT_TRUE(writeLinesAtomic(path, lines));
+    const QByteArray bytes = home.read("x.txt");
+    EXPECT_TRUE(bytes.startsWith(kBom));  // the wave dash forces UTF-8
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    auto back = readLines(path);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, lines);
+}
+
+TEST(TextFile, FailedWriteKeepsTheOldFile)
+{
+    vemo::test::TempHome home;
+    home.write("sub/keep.txt", "old\r\n");
+    // A path whose folder is a plain file cannot be written; the old file next to it is untouched.
+    EXPECT_FALSE(writeTextAtomic(home.path("sub/keep.txt/child"), QStringLiteral("new")));
+    // Same target in a read-only folder: the write fails and the old content stays.
+    QFile::setPermissions(home.path("sub"), QFile::ReadOwner | QFile::ExeOwner);
+    const bool rootIgnoresPermissions = QFile(home.path("sub/probe")).open(QIODevice::WriteOnly);
+    if (!rootIgnoresPermissions) {
+        auto r = writeTextAtomic(home.path("sub/keep.txt"), QStringLiteral("new"));
+        EXPECT_FALSE(r);
+        EXPECT_TRUE(r.error().contains(QStringLiteral("keep.txt")));
+    }
+    QFile::remove(home.path("sub/probe"));
+    QFile::setPermissions(home.path("sub"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(home.read("sub/keep.txt"), QByteArray("old\r\n"));
+}
+
+TEST(TextFile, RefusesMissingAndOversizedFiles)
+{
+    vemo::test::TempHome home;
+    EXPECT_FALSE(readText(home.path("none.txt")));
+    home.write("big.txt", QByteArray(100, 'x'));
+    EXPECT_FALSE(readText(home.path("big.txt"), 99));
+    EXPECT_TRUE(readText(home.path("big.txt"), 100));
+}

@@ -1,0 +1,60 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace vemo::test {
+
+QString fixturePath(const QString& relative)
+{
+    QString base = qEnvironmentVariable("VEMO_FIXTURES");
+    if (base.isEmpty())
+        base = QStringLiteral(VEMO_TEST_FIXTURES);
+    return relative.isEmpty() ? base : base + QLatin1Char('/') + relative;
+}
+
+TempHome::TempHome()
+{
+    if (!dir_.isValid())
+        ADD_FAILURE() << "cannot create a temporary folder";
+}
+
+QString TempHome::path(const QString& relative) const
+{
+    return relative.isEmpty() ? dir_.path() : dir_.path() + QLatin1Char('/') + relative;
+}
+
+void TempHome::write(const QString& relative, const QByteArray& bytes) const
+{
+    const QString p = path(relative);
+    QDir().mkpath(QFileInfo(p).absolutePath());
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ADD_FAILURE() << "cannot write " << p.toStdString();
+        return;
+    }
+    f.write(bytes);
+}
+
+void TempHome::mkdir(const QString& relative) const { QDir().mkpath(path(relative)); }
+
+QByteArray TempHome::read(const QString& relative) const
+{
+    QFile f(path(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool TempHome::exists(const QString& relative) const { return QFileInfo::exists(path(relative)); }
+
+void TempHome::touch(const QString& relative, const QDateTime& when) const
+{
+    QFile f(path(relative));
+    if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(when, QFileDevice::FileModificationTime))
+        ADD_FAILURE() << "cannot set the time of " << relative.toStdString();
+}
+
+}  // namespace vemo::test
