@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,45 @@ QStringList listEntries(const QString& folder, EntryKind kind)
 }
 
 namespace {
+
+// Walks the entries of a folder with readdir; `visit(dirFd, entry)` sees every entry that is not
+// hidden. Returns 0, or the errno of a failed open (ENOTDIR and ENOENT are reported as 0 with no
+// entries: such a path simply holds no files).
+template <typename Visit>
+int walkFolder(const QString& folder, Visit&& visit)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return (errno == ENOTDIR || errno == ENOENT) ? 0 : errno;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    int err = 0;
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(dir);
+        if (!e) {
+            err = errno;
+            break;
+        }
+        if (e->d_name[0] == '.')
+            continue;
+        visit(fd, e);
+    }
+    ::closedir(dir);
+    return err;
+}
+
+bool isPlainFile(int dirFd, const dirent* e, struct stat* st)
+{
+    if (::fstatat(dirFd, e->d_name, st, 0) != 0)
+        return false;
+    return S_ISREG(st->st_mode);
+}
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
@@ -161,6 +201,41 @@ int copyExclusive(const QByteArray& from, const QByteArray& to)
 }
 
 }  // namespace
+
+Result<std::vector<FileStamp>> listFileStamps(const QString& folder)
+{
+    std::vector<FileStamp> files;
+    const int err = walkFolder(folder, [&](int fd, const dirent* e) {
+        struct stat st {};
+        if (isPlainFile(fd, e, &st))
+            files.push_back({QFile::decodeName(e->d_name), static_cast<qint64>(st.st_mtim.tv_sec)});
+    });
+    if (err != 0)
+        return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")
+                         .arg(QDir::toNativeSeparators(folder), errnoText(err))};
+    std::sort(files.begin(), files.end(),
+              [](const FileStamp& a, const FileStamp& b) { return ntfsLess(a.name, b.name); });
+    return files;
+}
+
+Result<QStringList> listFileNames(const QString& folder)
+{
+    QStringList names;
+    const int err = walkFolder(folder, [&](int fd, const dirent* e) {
+        bool plain = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            plain = isPlainFile(fd, e, &st);
+        }
+        if (plain)
+            names.append(QFile::decodeName(e->d_name));
+    });
+    if (err != 0)
+        return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")
+                         .arg(QDir::toNativeSeparators(folder), errnoText(err))};
+    sortNtfs(names);
+    return names;
+}
 
 MoveResult renameNoReplace(const QString& from, const QString& to)
 {

@@ -2,6 +2,9 @@
 // Folder listings in the program's fixed order, and renames and moves that never replace a file.
 #include <QString>
 #include <QStringList>
+#include <vector>
+
+#include "platform/Result.h"
 
 namespace vemo::platform {
 
@@ -17,6 +20,23 @@ enum class EntryKind { All, FilesOnly, FoldersOnly };
 
 // Names of the entries of a folder in listing order; hidden entries (leading ".") are left out.
 QStringList listEntries(const QString& folder, EntryKind kind = EntryKind::All);
+
+// A plain file of a folder with its last-modification time (whole seconds since the epoch).
+struct FileStamp {
+    QString name;
+    qint64 modified = 0;
+};
+
+// The plain files directly inside a folder (symbolic links to plain files included; hidden
+// entries, sub-folders and broken links left out) in listing order, each with its modification
+// time. One pass over the folder (readdir, and fstatat on the folder's descriptor), cheap enough
+// for folders of many thousand files. A path that is not a folder gives an empty list; a folder
+// that cannot be read gives an error.
+Result<std::vector<FileStamp>> listFileStamps(const QString& folder);
+
+// The names of the plain files directly inside a folder, in listing order, as listFileStamps
+// gives them but without a stat call for entries whose type the listing already tells.
+Result<QStringList> listFileNames(const QString& folder);
 
 enum class MoveStatus { Ok, TargetExists, SourceMissing, Failed };
 

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+
 #include "platform/FileOps.h"
 #include "support/TestSupport.h"
 
@@ -58,4 +59,45 @@ TEST(Moves, CrossFileSystemMoveCopiesThenDeletes)
     home.write("song.mp4", "other");
     EXPECT_EQ(moveNoReplace(target, home.path("song.mp4")).status, MoveStatus::TargetExists);
     EXPECT_TRUE(QFile::exists(target));
+}
+
+TEST(Listing, FileStampsGiveThePlainFilesWithTheirTimesInListingOrder)
+{
+    vemo::test::TempHome home;
+    for (const char* name : {"b.mp4", "A.mp4", "a.mp4", ".hidden", "あ.mp4", "sub/deep.mp4"})
+        home.write(QStringLiteral("m/") + QString::fromUtf8(name), "");
+    const QDateTime when(QDate(2021, 3, 4), QTime(5, 6, 7));
+    home.touch("m/b.mp4", when);
+    QFile::link(home.path("m/b.mp4"), home.path("m/link.mp4"));
+    QFile::link(home.path("m/gone.mp4"), home.path("m/broken.mp4"));
+
+    const QStringList expected{"A.mp4", "a.mp4", "b.mp4", "link.mp4", QStringLiteral("あ.mp4")};
+    auto stamps = listFileStamps(home.path("m"));
+    ASSERT_TRUE(stamps.ok()) << stamps.error().toStdString();
+    QStringList names;
+    for (const FileStamp& f : *stamps)
+        names << f.name;
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ((*stamps)[2].modified, when.toSecsSinceEpoch());
+    EXPECT_EQ((*stamps)[3].modified, when.toSecsSinceEpoch());  // the link's target
+
+    auto plain = listFileNames(home.path("m"));
+    ASSERT_TRUE(plain.ok());
+    EXPECT_EQ(*plain, expected);
+
+    // A plain file or a missing path holds no files; neither is an error.
+    EXPECT_TRUE(listFileStamps(home.path("m/b.mp4"))->empty());
+    EXPECT_TRUE(listFileNames(home.path("missing"))->isEmpty());
+}
+
+TEST(Listing, AFolderThatCannotBeOpenedIsAnError)
+{
+    vemo::test::TempHome home;
+    // A loop of symbolic links cannot be opened, not even by root.
+    QFile::link(home.path("loop1"), home.path("loop2"));
+    QFile::link(home.path("loop2"), home.path("loop1"));
+    auto stamps = listFileStamps(home.path("loop1"));
+    ASSERT_FALSE(stamps.ok());
+    EXPECT_TRUE(stamps.error().contains("loop1")) << stamps.error().toStdString();
+    EXPECT_FALSE(listFileNames(home.path("loop1")).ok());
 }
