@@ -2,7 +2,6 @@
 
 #include <QFile>
 
-
 #include "platform/FileOps.h"
 #include "support/TestSupport.h"
 
