@@ -1,0 +1,350 @@
+#include "player/MpvPlayer.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <QMetaObject>
+#include <QPointer>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <mpv/client.h>
+#include <vector>
+
+namespace vemo::player {
+
+namespace {
+
+// reply_userdata of the observed properties.
+enum Observed : quint64 { kIdleActive = 1, kEofReached = 2, kPause = 3 };
+
+// The wakeup callback runs on one of libmpv's threads: it only queues the drain on the
+// player's own thread. The QPointer guards against a call queued just before destruction.
+struct WakeupTarget {
+    QPointer<MpvPlayer> player;
+};
+
+void onWakeup(void* data)
+{
+    auto* target = static_cast<WakeupTarget*>(data);
+    QMetaObject::invokeMethod(target->player.data(), &MpvPlayer::drainEvents, Qt::QueuedConnection);
+}
+
+bool flagValue(const mpv_event_property& property)
+{
+    return property.format == MPV_FORMAT_FLAG && property.data != nullptr &&
+           *static_cast<int*>(property.data) != 0;
+}
+
+}  // namespace
+
+MpvPlayer::MpvPlayer(Output output, QObject* parent) : QObject(parent), output_(output)
+{
+    // libmpv refuses to start under a locale whose decimal point is not '.'.
+    std::setlocale(LC_NUMERIC, "C");
+    handle_ = mpv_create();
+    if (!handle_) {
+        error_ = QStringLiteral("libmpv could not be created");
+        return;
+    }
+    auto option = [this](const char* name, const char* value) {
+        mpv_set_option_string(handle_, name, value);
+    };
+    option("config", "no");
+    option("terminal", "no");
+    option("msg-level", "all=no");
+    option("input-default-bindings", "no");
+    option("input-vo-keyboard", "no");
+    option("osc", "no");
+    option("idle", "yes");
+    option("keep-open", "yes");
+    option("audio-fallback-to-null", "yes");
+    option("audio-display", "no");
+    option("ytdl", "no");
+    option("load-scripts", "no");
+    option("osd-level", "0");
+    option("sub-auto", "no");
+    option("audio-file-auto", "no");
+    option("pause", "yes");
+    switch (output_) {
+    case Output::Headless:
+        option("vo", "null");
+        option("ao", "null");
+        break;
+    case Output::AudioOnly:
+        option("vo", "null");
+        break;
+    case Output::Surface:
+        option("vo", "libmpv");
+        break;
+    }
+    if (mpv_initialize(handle_) < 0) {
+        error_ = QStringLiteral("libmpv could not be initialised");
+        mpv_terminate_destroy(handle_);
+        handle_ = nullptr;
+        return;
+    }
+    mpv_observe_property(handle_, kIdleActive, "idle-active", MPV_FORMAT_FLAG);
+    mpv_observe_property(handle_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(handle_, kPause, "pause", MPV_FORMAT_FLAG);
+    auto* target = new WakeupTarget{this};
+    wakeupTarget_ = target;
+    mpv_set_wakeup_callback(handle_, &onWakeup, target);
+}
+
+MpvPlayer::~MpvPlayer()
+{
+    if (handle_) {
+        mpv_set_wakeup_callback(handle_, nullptr, nullptr);
+        mpv_terminate_destroy(handle_);
+        handle_ = nullptr;
+    }
+    delete static_cast<WakeupTarget*>(wakeupTarget_);
+}
+
+bool MpvPlayer::command(std::initializer_list<const char*> args)
+{
+    std::vector<const char*> list(args);
+    list.push_back(nullptr);
+    return mpv_command(handle_, list.data()) >= 0;
+}
+
+void MpvPlayer::setFlag(const char* name, bool value)
+{
+    int flag = value ? 1 : 0;
+    mpv_set_property(handle_, name, MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvPlayer::loadCurrent(double startSeconds)
+{
+    const QByteArray path = mediaFile_.toUtf8();
+    const QByteArray options = QByteArrayLiteral("start=") + QByteArray::number(startSeconds, 'f', 3);
+    // The path goes as an argument of its own: no shell, no option parsing.
+    const char* args[] = {"loadfile", path.constData(), "replace", options.constData(), nullptr};
+    mpv_node result{};
+    loadFailed_ = false;
+    eofReached_ = false;
+    seekPending_ = false;
+    currentEntry_ = -1;
+    if (mpv_command_ret(handle_, args, &result) < 0) {
+        loadPending_ = false;
+        loadFailed_ = true;
+        return;
+    }
+    loadPending_ = true;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        for (int i = 0; i < result.u.list->num; ++i) {
+            if (std::strcmp(result.u.list->keys[i], "playlist_entry_id") == 0 &&
+                result.u.list->values[i].format == MPV_FORMAT_INT64)
+                currentEntry_ = result.u.list->values[i].u.int64;
+        }
+    }
+    mpv_free_node_contents(&result);
+}
+
+void MpvPlayer::setMediaFile(const QString& path)
+{
+    mediaFile_ = path;
+    stopped_ = true;
+    paused_ = false;
+    atStart_ = true;
+    if (!handle_)
+        return;
+    setFlag("pause", true);
+    if (path.isEmpty()) {
+        command({"stop"});
+        loadPending_ = false;
+        loadFailed_ = false;
+        seekPending_ = false;
+        currentEntry_ = -1;
+    } else {
+        loadCurrent(0);
+    }
+    Q_EMIT stateChanged();
+}
+
+QString MpvPlayer::mediaFile() const { return mediaFile_; }
+
+bool MpvPlayer::isOpen() const { return !loadPending_ && !loadFailed_ && !idleActive_; }
+
+void MpvPlayer::play()
+{
+    if (!handle_ || mediaFile_.isEmpty())
+        return;
+    if (loadFailed_ || (!loadPending_ && idleActive_)) {
+        // Nothing is open (the file was missing or broken): try it again from the beginning.
+        setFlag("pause", false);
+        loadCurrent(0);
+        stopped_ = false;
+        paused_ = false;
+        atStart_ = false;
+        Q_EMIT stateChanged();
+        return;
+    }
+    const bool ended = !loadPending_ && !seekPending_ && eofReached_;
+    if (stopped_ || ended) {
+        if (!atStart_ && !loadPending_) {
+            seekPending_ = command({"seek", "0", "absolute+exact"});
+        }
+        setFlag("pause", false);
+        stopped_ = false;
+        paused_ = false;
+        atStart_ = false;
+    } else if (paused_) {
+        setFlag("pause", false);
+        paused_ = false;
+    } else {
+        return;
+    }
+    Q_EMIT stateChanged();
+}
+
+void MpvPlayer::stop()
+{
+    if (!handle_)
+        return;
+    setFlag("pause", true);
+    if (!atStart_ && isOpen()) {
+        seekPending_ = command({"seek", "0", "absolute+exact"});
+    }
+    atStart_ = true;
+    stopped_ = true;
+    paused_ = false;
+    Q_EMIT stateChanged();
+}
+
+void MpvPlayer::pause()
+{
+    if (!handle_ || playState() != PlayState::Playing)
+        return;
+    setFlag("pause", true);
+    paused_ = true;
+    Q_EMIT stateChanged();
+}
+
+PlayState MpvPlayer::playState() const
+{
+    if (!handle_ || stopped_ || loadFailed_ || mediaFile_.isEmpty())
+        return PlayState::Stopped;
+    if (!loadPending_ && idleActive_)
+        return PlayState::Stopped;
+    if (!loadPending_ && !seekPending_ && eofReached_)
+        return PlayState::Stopped;
+    return paused_ ? PlayState::Paused : PlayState::Playing;
+}
+
+int MpvPlayer::volume() const { return volume_; }
+
+void MpvPlayer::setVolume(double value)
+{
+    if (std::isnan(value))
+        return;
+    const double clamped = std::clamp(value, 0.0, 100.0);
+    volume_ = static_cast<int>(std::lround(clamped));
+    if (handle_) {
+        double v = clamped;
+        mpv_set_property(handle_, "volume", MPV_FORMAT_DOUBLE, &v);
+    }
+}
+
+bool MpvPlayer::isVisible() const { return visible_; }
+
+void MpvPlayer::setVisible(bool visible)
+{
+    visible_ = visible;
+    if (visibilityHandler_)
+        visibilityHandler_(visible);
+}
+
+void MpvPlayer::setVisibilityHandler(std::function<void(bool)> handler)
+{
+    visibilityHandler_ = std::move(handler);
+}
+
+double MpvPlayer::position() const
+{
+    if (!handle_ || !isOpen())
+        return 0;
+    double seconds = 0;
+    if (mpv_get_property(handle_, "time-pos", MPV_FORMAT_DOUBLE, &seconds) < 0)
+        return 0;
+    return seconds;
+}
+
+void MpvPlayer::renderContextAttached()
+{
+    if (!handle_ || mediaFile_.isEmpty() || loadFailed_)
+        return;
+    // The file was opened without a video output: open it again where it stood, in the same
+    // state. The pause flag libmpv holds already matches the state.
+    const double at = atStart_ ? 0 : position();
+    const bool wasStopped = stopped_;
+    const bool wasPaused = paused_;
+    loadCurrent(at);
+    stopped_ = wasStopped;
+    paused_ = wasPaused;
+}
+
+void MpvPlayer::drainEvents()
+{
+    if (!handle_)
+        return;
+    bool changed = false;
+    for (;;) {
+        mpv_event* event = mpv_wait_event(handle_, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        changed |= handleEvent(*event);
+    }
+    if (changed)
+        Q_EMIT stateChanged();
+}
+
+bool MpvPlayer::handleEvent(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto& property = *static_cast<mpv_event_property*>(event.data);
+        const bool value = flagValue(property);
+        if (event.reply_userdata == kIdleActive) {
+            idleActive_ = value;
+            return true;
+        }
+        if (event.reply_userdata == kEofReached) {
+            eofReached_ = value;
+            return true;
+        }
+        return event.reply_userdata == kPause;
+    }
+    case MPV_EVENT_START_FILE: {
+        const auto& start = *static_cast<mpv_event_start_file*>(event.data);
+        startedEntry_ = start.playlist_entry_id;
+        return false;
+    }
+    case MPV_EVENT_FILE_LOADED:
+        if (loadPending_ && (currentEntry_ < 0 || startedEntry_ == currentEntry_)) {
+            loadPending_ = false;
+            return true;
+        }
+        return false;
+    case MPV_EVENT_END_FILE: {
+        const auto& end = *static_cast<mpv_event_end_file*>(event.data);
+        const bool current = currentEntry_ < 0 ? loadPending_ : end.playlist_entry_id == currentEntry_;
+        if (!current)
+            return false;
+        loadPending_ = false;
+        seekPending_ = false;
+        if (end.reason == MPV_END_FILE_REASON_ERROR)
+            loadFailed_ = true;
+        return true;
+    }
+    case MPV_EVENT_PLAYBACK_RESTART:
+        if (!loadPending_)
+            seekPending_ = false;
+        Q_EMIT frameReady();
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace vemo::player

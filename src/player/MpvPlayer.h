@@ -1,0 +1,120 @@
+#pragma once
+// MpvPlayer: the VideoPlayer over one libmpv handle.
+//
+// Usage:
+//   // headless (tests, tools): no picture, no sound; needs only a QCoreApplication
+//   vemo::player::MpvPlayer player;                       // Output::Headless
+//   // heard and not seen (the setlist's waiting music):
+//   vemo::player::MpvPlayer music(vemo::player::MpvPlayer::Output::AudioOnly);
+//   // with a picture: do not construct one yourself, create a VideoSurface (player_ui),
+//   // which owns an MpvPlayer with Output::Surface and draws it: surface->player().
+//
+//   player.setMediaFile(path);  // loaded, held on its first frame; playState() == Stopped
+//   player.play();              // Playing; a natural end reads Stopped again
+//
+// The player lives on the thread that created it (the user-interface thread). libmpv's
+// wakeup callback only queues a call of drainEvents() on that thread; the state callers read
+// is derived from the properties observed there (idle-active, pause, eof-reached) and from a
+// failed load, never from guesses about timing.
+//
+// The process must use the "C" numeric locale when the player is created (QCoreApplication and
+// QApplication set the locale from the environment: call setlocale(LC_NUMERIC, "C") after them).
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <initializer_list>
+
+#include "player/VideoPlayer.h"
+
+struct mpv_handle;
+struct mpv_event;
+
+namespace vemo::player {
+
+class MpvPlayer : public QObject, public VideoPlayer {
+    Q_OBJECT
+public:
+    enum class Output {
+        Headless,   // vo=null, ao=null
+        AudioOnly,  // vo=null, sound on the default device (or none when there is no device)
+        Surface,    // vo=libmpv: a VideoSurface draws the picture; sound on
+    };
+
+    explicit MpvPlayer(Output output = Output::Headless, QObject* parent = nullptr);
+    ~MpvPlayer() override;
+    MpvPlayer(const MpvPlayer&) = delete;
+    MpvPlayer& operator=(const MpvPlayer&) = delete;
+
+    // False when libmpv could not be set up (then every operation does nothing and the player
+    // reads Stopped); errorText() says why.
+    bool isReady() const { return handle_ != nullptr; }
+    QString errorText() const { return error_; }
+
+    // VideoPlayer
+    void setMediaFile(const QString& path) override;
+    QString mediaFile() const override;
+    void play() override;
+    void stop() override;
+    void pause() override;
+    PlayState playState() const override;
+    int volume() const override;
+    void setVolume(double value) override;
+    bool isVisible() const override;
+    void setVisible(bool visible) override;
+
+    // Playback position of the loaded file in seconds (0 when nothing is loaded).
+    double position() const;
+    // True when the file last set is open (whatever the state).
+    bool isOpen() const;
+    // True when the last file set could not be opened or decoded.
+    bool loadFailed() const { return loadFailed_; }
+
+    // Handles all events libmpv has queued. Called through the wakeup callback; tests and
+    // benchmarks may call it directly.
+    void drainEvents();
+
+    // For the video surface: the handle, and who shows or hides the picture.
+    mpv_handle* handle() const { return handle_; }
+    Output output() const { return output_; }
+    void setVisibilityHandler(std::function<void(bool)> handler);
+    // The surface calls this once its render context exists: a file loaded before could not
+    // open its video output, so it is opened again where it stood.
+    void renderContextAttached();
+
+Q_SIGNALS:
+    // The state read by playState() may have changed.
+    void stateChanged();
+    // A file was opened or a seek ended and its frame is ready to be shown.
+    void frameReady();
+
+private:
+    void loadCurrent(double startSeconds);
+    bool command(std::initializer_list<const char*> args);
+    void setFlag(const char* name, bool value);
+    bool handleEvent(const mpv_event& event);
+
+    Output output_;
+    mpv_handle* handle_ = nullptr;
+    void* wakeupTarget_ = nullptr;
+    QString error_;
+    QString mediaFile_;
+    std::function<void(bool)> visibilityHandler_;
+    bool visible_ = true;
+    int volume_ = 100;
+
+    // What we asked for.
+    bool stopped_ = true;       // after Stop, after setting MediaFile, before the first Play
+    bool paused_ = false;       // after Pause
+    bool atStart_ = true;       // at the beginning: just loaded, or sent back there by Stop
+    bool loadPending_ = false;  // loadfile sent, the file has not opened yet
+    bool seekPending_ = false;  // the restart seek of Play has not finished yet
+    bool loadFailed_ = false;
+    qint64 currentEntry_ = -1;  // playlist entry id of the file last set
+    qint64 startedEntry_ = -1;  // playlist entry id of the file libmpv last began to open
+
+    // What libmpv reports.
+    bool idleActive_ = true;
+    bool eofReached_ = false;
+};
+
+}  // namespace vemo::player

@@ -1,0 +1,273 @@
+// MpvPlayer with the real libmpv (no picture, no sound) on the tiny committed clips.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mpv/client.h>
+
+#include "player/MpvPlayer.h"
+#include "support/TestSupport.h"
+
+using vemo::player::MpvPlayer;
+using vemo::player::PlayState;
+using vemo::test::fixturePath;
+
+namespace {
+
+// Lets libmpv's events arrive until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int ms = 5000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Lets events run for a while (for checks that something does NOT happen).
+void runFor(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+QString media(const char* name) { return fixturePath(QStringLiteral("media/") + QLatin1String(name)); }
+
+class PlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(player.isReady()) << player.errorText().toStdString(); }
+
+    // Waits until the file is open and its first frame decoded.
+    bool waitOpen(const MpvPlayer& p) { return waitFor([&] { return p.isOpen(); }); }
+
+    MpvPlayer player;
+};
+
+TEST_F(PlayerTest, SettingTheFileHoldsItStoppedOnItsFirstFrame)
+{
+    EXPECT_EQ(player.playState(), PlayState::Stopped);  // nothing loaded yet
+    const QString path = media("clip2s.mp4");
+    player.setMediaFile(path);
+    EXPECT_EQ(player.mediaFile(), path);
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    ASSERT_TRUE(waitOpen(player));
+    runFor(400);
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    EXPECT_LT(player.position(), 0.05);  // did not move on
+}
+
+TEST_F(PlayerTest, PlayPauseResumeStop)
+{
+    player.setMediaFile(media("clip2s.mp4"));
+    player.play();
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.3; }));
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+
+    player.pause();
+    EXPECT_EQ(player.playState(), PlayState::Paused);
+    const double held = player.position();
+    runFor(300);
+    EXPECT_EQ(player.playState(), PlayState::Paused);
+    EXPECT_NEAR(player.position(), held, 0.05);
+
+    player.play();  // resumes where it was held
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+    ASSERT_TRUE(waitFor([&] { return player.position() > held + 0.2; }));
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+
+    player.stop();
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    // Stop keeps the file loaded on its first frame.
+    ASSERT_TRUE(waitFor([&] { return player.position() < 0.05; }));
+    runFor(300);
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    EXPECT_LT(player.position(), 0.05);
+    EXPECT_TRUE(player.isOpen());
+}
+
+TEST_F(PlayerTest, PauseOnAStoppedPlayerChangesNothing)
+{
+    player.setMediaFile(media("clip1s.mp4"));
+    player.pause();
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    player.play();
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+}
+
+TEST_F(PlayerTest, NaturalEndReadsStoppedAndPlayStartsAgainFromTheBeginning)
+{
+    player.setMediaFile(media("clip1s.mp4"));
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.playState() == PlayState::Stopped; }));
+    EXPECT_GT(player.position(), 0.8);  // holds its last frame
+    runFor(300);
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+
+    player.play();
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+    ASSERT_TRUE(waitFor([&] { return player.position() < 0.5; }));
+    runFor(200);  // the old end must not be read again as the new end
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+    ASSERT_TRUE(waitFor([&] { return player.playState() == PlayState::Stopped; }));
+}
+
+TEST_F(PlayerTest, ReplayRestartsFromTheBeginning)
+{
+    player.setMediaFile(media("clip2s.mp4"));
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.8; }));
+    player.stop();
+    player.play();
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0 && player.position() < 0.5; }));
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+}
+
+TEST_F(PlayerTest, LoadAndHoldLeavesTheHeldFileStopped)
+{
+    player.setMediaFile(media("clip1s.mp4"));
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.3; }));
+
+    const QString ad = media("ad1s.mp4");
+    player.stop();
+    player.setMediaFile(ad);
+    player.play();
+    player.stop();
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    EXPECT_EQ(player.mediaFile(), ad);
+    ASSERT_TRUE(waitOpen(player));
+    runFor(1500);  // longer than the advertisement: it must not have played on
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    EXPECT_LT(player.position(), 0.05);
+}
+
+TEST_F(PlayerTest, MissingOrBrokenFilesEndStopped)
+{
+    const QString cases[] = {QStringLiteral("/nonexistent/folder/song.mp4"), media("garbage.mp4")};
+    for (const QString& path : cases) {
+        SCOPED_TRACE(path.toStdString());
+        player.setMediaFile(path);
+        EXPECT_EQ(player.mediaFile(), path);  // passed on unchecked, read back as set
+        player.play();
+        ASSERT_TRUE(waitFor([&] { return player.loadFailed(); }));
+        EXPECT_EQ(player.playState(), PlayState::Stopped);
+        EXPECT_EQ(player.mediaFile(), path);
+        player.pause();
+        player.stop();
+        player.play();  // tries again, fails again
+        ASSERT_TRUE(waitFor([&] { return player.loadFailed(); }));
+        EXPECT_EQ(player.playState(), PlayState::Stopped);
+    }
+    // The player is still usable afterwards.
+    player.setMediaFile(media("clip1s.mp4"));
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.2; }));
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+}
+
+TEST_F(PlayerTest, AFailureOfTheFileBeforeDoesNotMarkTheNextOne)
+{
+    player.setMediaFile(media("garbage.mp4"));
+    player.setMediaFile(media("clip2s.mp4"));
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.3; }));
+    EXPECT_FALSE(player.loadFailed());
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+}
+
+TEST_F(PlayerTest, EmptyFileNameUnloads)
+{
+    player.setMediaFile(media("clip2s.mp4"));
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.2; }));
+    player.setMediaFile(QString());
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    player.play();
+    EXPECT_EQ(player.playState(), PlayState::Stopped);
+    ASSERT_TRUE(waitFor([&] { return !player.isOpen(); }));
+}
+
+TEST_F(PlayerTest, VolumeIsClampedToZeroToHundred)
+{
+    struct Case {
+        double set;
+        int expected;
+    };
+    const Case cases[] = {{50, 50}, {-10, 0}, {0, 0}, {100, 100}, {130, 100}, {64.6, 65}, {9.4, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        player.setVolume(c.set);
+        EXPECT_EQ(player.volume(), c.expected);
+        double inMpv = -1;
+        ASSERT_GE(mpv_get_property(player.handle(), "volume", MPV_FORMAT_DOUBLE, &inMpv), 0);
+        EXPECT_NEAR(inMpv, c.expected, 0.5);
+    }
+    player.setVolume(std::nan(""));
+    EXPECT_EQ(player.volume(), 9);
+}
+
+TEST_F(PlayerTest, VisibilityGoesToTheSurface)
+{
+    std::vector<bool> seen;
+    player.setVisibilityHandler([&](bool visible) { seen.push_back(visible); });
+    player.setVisible(false);
+    EXPECT_FALSE(player.isVisible());
+    player.setVisible(true);
+    EXPECT_TRUE(player.isVisible());
+    EXPECT_EQ(seen, (std::vector<bool>{false, true}));
+}
+
+// The setlist's waiting music: every 500 ms, when not playing, Stop then Play.
+TEST_F(PlayerTest, TheLoopKeepsAShortSongGoing)
+{
+    player.setMediaFile(media("tone2s.mp3"));
+    player.play();
+    int restarts = 0;
+    int playingTicks = 0;
+    double lastPosition = 0;
+    int wraps = 0;
+    for (int tick = 0; tick < 14; ++tick) {  // 7 seconds
+        runFor(500);
+        const double at = player.position();
+        if (at + 0.3 < lastPosition)
+            ++wraps;
+        lastPosition = at;
+        if (player.playState() != PlayState::Playing) {
+            player.stop();
+            player.play();
+            ++restarts;
+        } else {
+            ++playingTicks;
+        }
+    }
+    EXPECT_GE(restarts, 2);
+    EXPECT_LE(restarts, 4);
+    EXPECT_GE(wraps, 2);
+    EXPECT_GE(playingTicks, 9);
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+}
+
+TEST(PlayerLifetime, DestroyedWhilePlayingAndWhileLoading)
+{
+    {
+        MpvPlayer p;
+        p.setMediaFile(media("clip2s.mp4"));
+        p.play();
+        ASSERT_TRUE(waitFor([&] { return p.position() > 0.1; }));
+    }
+    {
+        MpvPlayer p;
+        p.setMediaFile(media("clip2s.mp4"));
+        p.play();
+    }
+    QCoreApplication::processEvents();  // a drain queued for a gone player must not run
+    SUCCEED();
+}
+
+}  // namespace
