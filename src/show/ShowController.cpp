@@ -1,0 +1,603 @@
+#include "show/ShowController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "platform/AppFolder.h"
+#include "platform/Format.h"
+
+namespace vemo::show {
+
+using platform::displayNumber;
+using player::PlayState;
+
+namespace {
+
+const QString kUnregistered = QStringLiteral("エラー ＞ 番号が登録されていません");
+const QString kNoReservations = QStringLiteral("予約がありません");
+const QString kPauseSign = QStringLiteral("Ｐ　Ａ　Ｕ　Ｓ　Ｅ");
+
+bool isSongNumber(int n) { return n >= catalogue::kFirstSongNumber && n <= catalogue::kLastSongNumber; }
+
+bool isSetlistNumber(int n) { return (n >= 1000 && n <= 1099) || n == 1101 || n == 1102; }
+
+// Index into a pool of `size` entries from a uniform number in [0, 1).
+int drawIndex(double r, std::size_t size)
+{
+    if (!(r >= 0.0))
+        r = 0.0;
+    const auto k = static_cast<std::size_t>(std::floor(r * double(size)));
+    return static_cast<int>(std::min(k, size - 1));
+}
+
+ShowEnvironment withDefaults(ShowEnvironment env)
+{
+    if (!env.settingsEntry)
+        env.settingsEntry = [](int) { return QString(); };
+    if (!env.random)
+        env.random = [] { return QRandomGenerator::global()->generateDouble(); };
+    if (!env.now)
+        env.now = [] { return QDateTime::currentDateTime(); };
+    if (!env.showCatalogueMessage)
+        env.showCatalogueMessage = [](const QString&) {};
+    if (!env.endProgram)
+        env.endProgram = [] {};
+    return env;
+}
+
+}  // namespace
+
+int showKeyCode(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Escape: return keys::kEscape;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return keys::kEnter;
+    case Qt::Key_Backspace: return keys::kBackspace;
+    case Qt::Key_Space: return keys::kSpace;
+    case Qt::Key_PageUp: return keys::kPageUp;
+    case Qt::Key_PageDown: return keys::kPageDown;
+    case Qt::Key_Up: return keys::kUp;
+    case Qt::Key_Down: return keys::kDown;
+    case Qt::Key_Insert: return keys::kInsert;
+    case Qt::Key_Delete: return keys::kDelete;
+    case Qt::Key_ScrollLock: return keys::kScrollLock;
+    default: break;
+    }
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
+        return keys::kF1 + (qtKey - Qt::Key_F1);
+    return 0;
+}
+
+QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
+
+QString inputEcho(const QString& text)
+{
+    const int length = int(text.size());
+    if (length < 1 || length > 6)
+        return {};
+    const QString s = text + QString(6 - length, u' ');
+    QString echo = length == 1 ? s.left(1) + QStringLiteral("  -") + s.right(4) : s.left(2) + u'-' + s.right(4);
+    if (length == 6)
+        echo += QStringLiteral("　Press Enter!");
+    return echo;
+}
+
+ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, ShowEnvironment environment,
+                               QObject* parent)
+    : QObject(parent), gomMain_(gomMain), bar_(bar), env_(withDefaults(std::move(environment)))
+{
+    state_.onlineFolder = resolveOnlineFolder(QString());
+    tmr_active.setInterval(1);
+    tmr_active.setSingleShot(true);
+    tmr_checker.setInterval(500);
+    tmr_margin.setInterval(5000);
+    connect(&tmr_active, &QTimer::timeout, this, &ShowController::onActiveTick);
+    connect(&tmr_checker, &QTimer::timeout, this, &ShowController::onCheckerTick);
+    connect(&tmr_margin, &QTimer::timeout, this, &ShowController::onMarginTick);
+}
+
+ShowController::~ShowController() = default;
+
+void ShowController::open()
+{
+    state_.selectedSlot = 0;
+    state_.reservationCount = 0;
+    state_.setlistLoaded = 0;
+    tmr_active.start();
+    tmr_checker.start();
+}
+
+void ShowController::onActiveTick()
+{
+    tmr_active.stop();
+    gomMain_.setVisible(true);
+    state_.advertPath = platform::appPath(QStringLiteral("system/default.mp4"));
+    if (stage_)
+        stage_->placeShowWindow();
+    gomMain_.setMediaFile(state_.advertPath);
+    gomMain_.play();
+    if (stage_)
+        stage_->showBarAndFocus();
+    Process_Load();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The input line
+
+void ShowController::setInputText(const QString& text)
+{
+    if (text == input_)
+        return;
+    input_ = text;
+    if (stage_)
+        stage_->setInputText(text);
+    onInputTextChanged();
+}
+
+void ShowController::onInputTextChanged()
+{
+    if (input_.isEmpty())
+        return;
+    const QChar last = input_.back();
+    if (last < u'0' || last > u'9') {
+        // The removal raises a second change, which echoes what remains.
+        setInputText(input_.chopped(1));
+        return;
+    }
+    const QString echo = inputEcho(input_);
+    if (!echo.isEmpty())
+        bar_.ShowBarNotice(QStringLiteral("入力中 ＞ ") + echo, colours::kWhite);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The queue
+
+void ShowController::Process_Input()
+{
+    const QString text = input_;
+    if (text.size() > 6) {
+        // Only another part of the program can put such a text here; it is no number of the
+        // queue, and a line the operator cannot see must not block the typing.
+        state_.pendingReserver.clear();
+        setInputText({});
+        return;
+    }
+    const double value = platform::leadingNumber(text);
+    const int n = std::fabs(value) < 1e9 ? static_cast<int>(value) : 0;
+    bool accepted = true;
+    if (isSongNumber(n) || isSetlistNumber(n))
+        reserve(n);
+    else if (n == ShowState::kRandomSongNumber)
+        reserveRandom();
+    else
+        accepted = false;
+    state_.pendingReserver.clear();
+    if (accepted)
+        setInputText({});
+}
+
+int ShowController::lowestFreeSlot() const
+{
+    for (int s = 1; s <= ShowState::kQueueCapacity; ++s)
+        if (state_.queueTitles[s].isEmpty())
+            return s;
+    return 0;
+}
+
+void ShowController::fillSlot(int slot, int number, const QString& note)
+{
+    const auto& cat = state_.catalogue;
+    state_.queueNumbers[slot] = number;
+    state_.queueTitles[slot] = cat.title(number);
+    state_.queueTags[slot] = cat.tag(number);
+    state_.queueDetails[slot] = cat.detail(number);
+    state_.queueFiles[slot] = cat.fileName(number);
+    state_.queueNotes[slot] = note;
+}
+
+void ShowController::acceptReservation(int slot)
+{
+    bar_.ShowBarMessage(QStringLiteral("受付(") + twoDigits(slot) + QStringLiteral(") ＞ ") +
+                            displayNumber(state_.queueNumbers[slot]) + u' ' + state_.queueTitles[slot] +
+                            state_.queueNotes[slot],
+                        colours::kWhite);
+    state_.reservationCount = slot;
+    tmr_checker.start();
+    Process_List();
+}
+
+static QString queueFullText()
+{
+    return QStringLiteral("エラー ＞ すでに") + QString::number(ShowState::kQueueCapacity) +
+           QStringLiteral("曲予約されています");
+}
+
+void ShowController::reserve(int number)
+{
+    if (state_.catalogue.title(number).isEmpty()) {
+        bar_.ShowBarMessage(kUnregistered, colours::kWhite);
+        return;
+    }
+    const int slot = lowestFreeSlot();
+    if (slot == 0) {
+        bar_.ShowBarMessage(queueFullText(), colours::kWhite);
+        return;
+    }
+    QString note;
+    if (isSongNumber(number) && !state_.pendingReserver.isEmpty())
+        note = QStringLiteral(" (予約：") + state_.pendingReserver + u')';
+    fillSlot(slot, number, note);
+    acceptReservation(slot);
+}
+
+int ShowController::drawRandomSong()
+{
+    const auto& cat = state_.catalogue;
+    const int count = std::clamp(state_.autoNumberCount, 0, int(state_.autoNumbers.size()));
+    if (count == 0)
+        return 0;
+    std::unordered_set<int> queued;
+    for (int s = 0; s <= std::min(state_.reservationCount, ShowState::kQueueCapacity); ++s)
+        if (!state_.queueTitles[s].isEmpty())
+            queued.insert(state_.queueNumbers[s]);
+    auto drawable = [&](int n) { return isSongNumber(n) && cat.occupied(n); };
+    auto fresh = [&](int n) { return drawable(n) && !queued.count(n); };
+
+    const int first = state_.autoNumbers[drawIndex(env_.random(), std::size_t(count))];
+    if (fresh(first))
+        return first;
+    // The draw hit a song that waits or plays (or a number that lost its song): draw again
+    // among the songs that do neither; when there are none, any drawable song will do.
+    std::vector<int> freshPool;
+    std::vector<int> anyPool;
+    for (int i = 0; i < count; ++i) {
+        const int n = state_.autoNumbers[i];
+        if (!drawable(n))
+            continue;
+        anyPool.push_back(n);
+        if (!queued.count(n))
+            freshPool.push_back(n);
+    }
+    if (!freshPool.empty())
+        return freshPool[drawIndex(env_.random(), freshPool.size())];
+    if (drawable(first))
+        return first;
+    if (!anyPool.empty())
+        return anyPool[drawIndex(env_.random(), anyPool.size())];
+    return 0;
+}
+
+void ShowController::reserveRandom()
+{
+    const int slot = lowestFreeSlot();
+    if (slot == 0) {
+        bar_.ShowBarMessage(queueFullText(), colours::kWhite);
+        return;
+    }
+    const int number = drawRandomSong();
+    if (number == 0) {
+        bar_.ShowBarMessage(kUnregistered, colours::kWhite);
+        return;
+    }
+    fillSlot(slot, number, QString());
+    acceptReservation(slot);
+}
+
+void ShowController::Process_Song_Top()
+{
+    const int s = state_.selectedSlot;
+    if (s < 1 || state_.reservationCount < s) {
+        state_.selectedSlot = 0;
+        bar_.ShowBarMessage(QStringLiteral("ER-05"), colours::kRed);
+        return;
+    }
+    const int n = state_.queueNumbers[s];
+    const QString note = state_.queueNotes[s];
+    for (int i = s - 1; i >= 1; --i)
+        state_.copySlot(i, i + 1);
+    fillSlot(1, n, note);
+    state_.selectedSlot = 0;
+    bar_.ShowBarMessage(QStringLiteral("予約割込(01) ＞ ") + displayNumber(n) + u' ' + state_.queueTitles[1] +
+                            state_.queueNotes[1],
+                        colours::kYellow);
+    Process_List();
+}
+
+void ShowController::Process_Song_Del()
+{
+    const int s = state_.selectedSlot;
+    if (s < 1 || state_.reservationCount < s) {
+        state_.selectedSlot = 0;
+        bar_.ShowBarMessage(QStringLiteral("ER-06"), colours::kRed);
+        return;
+    }
+    const int n = state_.queueNumbers[s];
+    const QString title = state_.queueTitles[s];
+    const QString note = state_.queueNotes[s];
+    const int count = state_.reservationCount;
+    for (int i = s; i <= count && i + 1 < ShowState::kQueueSlots; ++i)
+        state_.copySlot(i + 1, i);
+    state_.clearSlot(count);
+    state_.selectedSlot = 0;
+    state_.reservationCount = count - 1;
+    bar_.ShowBarMessage(QStringLiteral("予約取消 ＞ ") + displayNumber(n) + u' ' + title + note, colours::kRed);
+    Process_List();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The playback cycle
+
+bool ShowController::songLoaded() const { return gomMain_.mediaFile() != state_.advertPath; }
+
+void ShowController::holdAdvert()
+{
+    gomMain_.stop();
+    gomMain_.setMediaFile(state_.advertPath);
+    gomMain_.play();
+    gomMain_.stop();
+}
+
+void ShowController::onCheckerTick()
+{
+    if (gomMain_.playState() != PlayState::Stopped)
+        return;
+    if (!state_.queueTitles[1].isEmpty()) {
+        if (intervalMark_ == QLatin1String("1"))
+            return;
+        intervalMark_ = QStringLiteral("1");
+        tmr_margin.start();
+        holdAdvert();
+        const int n = state_.queueNumbers[1];
+        if (isSongNumber(n))
+            bar_.ShowBarMessage(QStringLiteral("５秒後に再生します...") + displayNumber(n) + u' ' +
+                                    state_.queueTitles[1] + state_.queueNotes[1],
+                                colours::kWhite);
+        else
+            bar_.ShowBarMessage(QStringLiteral("Next ... Setlist information"), colours::kWhite);
+        return;
+    }
+
+    tmr_checker.stop();
+    if (bar_.idleMark() == QLatin1String("1")) {
+        bar_.ShowBarMessage(kNoReservations, colours::kWhite);
+        // The reserver notes go too: slot 0 is listed in the snapshot and must not name the
+        // reserver of a song that is gone.
+        for (int i = 0; i <= 100; ++i)
+            state_.clearSlot(i);
+        Process_List();
+        if (state_.jukeboxOn == 1) {
+            setInputText(QString::number(ShowState::kRandomSongNumber));
+            Process_Input();
+        }
+    }
+    holdAdvert();
+    // The snapshot goes with the empty queue; a song the jukebox has just reserved keeps it.
+    if (state_.reservationCount == 0)
+        QFile::remove(snapshotPath());
+}
+
+void ShowController::onMarginTick()
+{
+    tmr_margin.stop();
+    intervalMark_ = QStringLiteral("0");
+    if (state_.queueTitles[1].isEmpty())
+        return;
+    state_.reservationCount -= 1;
+    const int n = state_.queueNumbers[1];
+    if (isSongNumber(n)) {
+        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + displayNumber(n) + u' ' + state_.queueTitles[1] +
+                                state_.queueNotes[1],
+                            colours::kWhite);
+        const int folderSlot = n / 10000 - 10;
+        const QStringList& folders = state_.catalogue.movieFolders();
+        const QString folder = folderSlot < folders.size() ? folders.at(folderSlot) : QString();
+        gomMain_.setMediaFile(
+            platform::appPath(QStringLiteral("movies/") + folder + u'/' + state_.queueFiles[1]));
+        gomMain_.play();
+        takeHead();
+        return;
+    }
+    if (setlist_)
+        setlist_->startEntry(*this);
+    else
+        takeHead();
+}
+
+void ShowController::takeHead()
+{
+    for (int i = 0; i <= 99; ++i)
+        state_.copySlot(i + 1, i);
+    state_.clearSlot(100);
+    Process_List();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The keyboard
+
+bool ShowController::confirm(const QString& question, Colour colour)
+{
+    if (bar_.text() == question)
+        return true;
+    bar_.ShowBarNotice(question, colour);
+    return false;
+}
+
+QString ShowController::slotZeroText() const
+{
+    return displayNumber(state_.queueNumbers[0]) + u' ' + state_.queueTitles[0];
+}
+
+QString ShowController::entryText(int slot) const
+{
+    if (slot < 0 || slot >= ShowState::kQueueSlots)
+        return displayNumber(0) + u' ';
+    return displayNumber(state_.queueNumbers[slot]) + u' ' + state_.queueTitles[slot];
+}
+
+void ShowController::showPlayerAgain()
+{
+    if (!gomMain_.isVisible()) {
+        gomMain_.setVisible(true);
+        if (stage_)
+            stage_->setLoadingText(QString());
+    }
+}
+
+void ShowController::pauseOrResume()
+{
+    const PlayState playState = gomMain_.playState();
+    if (playState == PlayState::Playing) {
+        bar_.ShowBarMessage(QStringLiteral("一時停止 ＞ ") + slotZeroText(), colours::kWhite);
+        gomMain_.pause();
+        gomMain_.setVisible(false);
+        if (stage_)
+            stage_->setLoadingText(kPauseSign);
+    } else if (playState == PlayState::Paused) {
+        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
+        gomMain_.setVisible(true);
+        gomMain_.play();
+        if (stage_)
+            stage_->setLoadingText(QString());
+    }
+}
+
+void ShowController::browse(bool forward)
+{
+    const int count = state_.reservationCount;
+    int& sel = state_.selectedSlot;
+    if (forward) {
+        if (!bar_.isVisible())
+            sel = 0;
+        // Past the end (the queue has moved since) wraps like the end itself.
+        sel = (sel <= 0 || sel >= count) ? 1 : sel + 1;
+    } else {
+        if (!bar_.isVisible())
+            sel = count + 1;
+        sel = (sel <= 1) ? count : std::min(sel - 1, count);
+    }
+    bar_.ShowBarMessage(QStringLiteral("予約(") + twoDigits(sel) + u'/' + twoDigits(count) +
+                            QStringLiteral(") ＞ ") + entryText(sel) + state_.queueNotes[sel],
+                        colours::kWhite);
+}
+
+void ShowController::onKeyDown(int keyCode)
+{
+    if (ended_)
+        return;
+    const bool loaded = songLoaded();
+    switch (keyCode) {
+    case keys::kEscape:
+        if (confirm(QStringLiteral("vemoを終了しますか？ Y>Esc"), colours::kRed))
+            endShow();
+        break;
+    case keys::kEnter:
+        if (input_.size() == 6 && platform::leadingNumber(input_) >= 100000)
+            Process_Input();
+        break;
+    case keys::kBackspace:
+        if (input_.size() == 1)
+            bar_.hideNow();
+        break;
+    case keys::kSpace:
+        setInputText(QString::number(ShowState::kRandomSongNumber));
+        Process_Input();
+        break;
+    case keys::kF1:
+        if (!loaded)
+            break;
+        if (gomMain_.playState() == PlayState::Playing)
+            bar_.ShowBarMessage(QStringLiteral("再生中 ＞ ") + slotZeroText(), colours::kWhite);
+        else if (gomMain_.playState() == PlayState::Paused)
+            bar_.ShowBarMessage(QStringLiteral("一時停止中 ＞ ") + slotZeroText(), colours::kWhite);
+        break;
+    case keys::kF2:
+        if (loaded)
+            pauseOrResume();
+        break;
+    case keys::kF4:
+        if (loaded && confirm(QStringLiteral("再生終了しますか？ Y>F4"), colours::kRed)) {
+            gomMain_.stop();
+            showPlayerAgain();
+            Process_List();
+        }
+        break;
+    case keys::kF5:
+        if (loaded && confirm(QStringLiteral("リプレイしますか？ Y>F5"), colours::kAqua)) {
+            bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
+            showPlayerAgain();
+            gomMain_.stop();
+            gomMain_.play();
+        }
+        break;
+    case keys::kF9:
+    case keys::kInsert:
+        if (loaded && state_.reservationCount != 0 && state_.selectedSlot >= 2 &&
+            confirm(QStringLiteral("予約割込？ ＞ ") + entryText(state_.selectedSlot), colours::kYellow))
+            Process_Song_Top();
+        break;
+    case keys::kF10:
+    case keys::kDelete:
+        if (loaded && state_.reservationCount != 0 && state_.selectedSlot != 0 &&
+            confirm(QStringLiteral("予約取消？ ＞ ") + entryText(state_.selectedSlot), colours::kRed))
+            Process_Song_Del();
+        break;
+    case keys::kF11:
+    case keys::kF12:
+        if (loaded && state_.reservationCount != 0)
+            browse(keyCode == keys::kF12);
+        break;
+    case keys::kPageUp:
+    case keys::kUp:
+        if (loaded && gomMain_.volume() < 100) {
+            const int volume = gomMain_.volume() + 10;
+            bar_.ShowBarNotice(QStringLiteral("Volume + 10 (") + QString::number(volume) + u')');
+            gomMain_.setVolume(volume);
+        }
+        break;
+    case keys::kPageDown:
+    case keys::kDown:
+        if (loaded && gomMain_.volume() > 0) {
+            const int volume = gomMain_.volume() - 10;
+            bar_.ShowBarNotice(QStringLiteral("Volume - 10 (") + QString::number(volume) + u')');
+            gomMain_.setVolume(volume);
+        }
+        break;
+    case keys::kScrollLock:
+        state_.jukeboxOn = state_.jukeboxOn == 1 ? 0 : 1;
+        bar_.ShowBarMessage(state_.jukeboxOn == 1 ? QStringLiteral("jukebox on") : QStringLiteral("jukebox off"),
+                            colours::kWhite);
+        break;
+    default:
+        break;
+    }
+}
+
+void ShowController::endShow()
+{
+    if (ended_)
+        return;
+    if (loading_) {
+        // The loading is below us on the stack; the show ends as soon as it returns.
+        endPending_ = true;
+        return;
+    }
+    finishEnd();
+}
+
+void ShowController::finishEnd()
+{
+    ended_ = true;
+    tmr_active.stop();
+    tmr_checker.stop();
+    tmr_margin.stop();
+    Q_EMIT showEnded();
+    if (stage_)
+        stage_->closeShow();
+}
+
+}  // namespace vemo::show

@@ -1,0 +1,155 @@
+#pragma once
+// The show's logic: loading, the reservation queue, the list refresh and snapshot, the playback
+// cycle and the keyboard. It includes no widget header: the windows reach it through RunStage,
+// ListWindow and the marquee bar's logic, and drive its timers and key handlers.
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "player/VideoPlayer.h"
+#include "show/MarqueeBar.h"
+#include "show/ShowStage.h"
+#include "show/ShowState.h"
+
+namespace vemo::show {
+
+// Key codes of the show's key table (the platform's virtual key codes).
+namespace keys {
+inline constexpr int kBackspace = 8;
+inline constexpr int kEnter = 13;
+inline constexpr int kEscape = 27;
+inline constexpr int kSpace = 32;
+inline constexpr int kPageUp = 33;
+inline constexpr int kPageDown = 34;
+inline constexpr int kUp = 38;
+inline constexpr int kDown = 40;
+inline constexpr int kInsert = 45;
+inline constexpr int kDelete = 46;
+inline constexpr int kF1 = 112;
+inline constexpr int kF2 = 113;
+inline constexpr int kF4 = 115;
+inline constexpr int kF5 = 116;
+inline constexpr int kF6 = 117;
+inline constexpr int kF9 = 120;
+inline constexpr int kF10 = 121;
+inline constexpr int kF11 = 122;
+inline constexpr int kF12 = 123;
+inline constexpr int kScrollLock = 145;
+}  // namespace keys
+
+// Maps a Qt key (Qt::Key) to the key code of the show's key table; 0 for keys the show ignores.
+int showKeyCode(int qtKey);
+
+// Bar texts and list texts that more than one place builds.
+QString twoDigits(int value);
+// Echo of the input line ("入力中 ＞ " is not included); empty for texts that have no echo form.
+QString inputEcho(const QString& text);
+// Title of the reservation list: "[hh:mm:ss] list - vemo".
+QString listClockTitle(const QTime& time);
+// The online folder named by settings entry 5: backslashes read as "/", relative to the application
+// folder, the default <app>/web/vemo when empty.
+QString resolveOnlineFolder(const QString& setting);
+
+class ShowController : public QObject {
+    Q_OBJECT
+public:
+    ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, ShowEnvironment environment,
+                   QObject* parent = nullptr);
+    ~ShowController() override;
+
+    void setStage(RunStage* stage) { stage_ = stage; }
+    void setListWindow(ListWindow* list) { list_ = list; }
+    void setSetlistRunner(SetlistRunner* runner) { setlist_ = runner; }
+
+    ShowState& state() { return state_; }
+    const ShowState& state() const { return state_; }
+    player::VideoPlayer& gomMain() { return gomMain_; }
+    MarqueeBar& bar() { return bar_; }
+    RunStage* stage() { return stage_; }
+    const ShowEnvironment& environment() const { return env_; }
+
+    // Opening: the window has loaded. Resets the marks and starts tmr_active and tmr_checker.
+    void open();
+
+    // Start tick (tmr_active): runs once.
+    void onActiveTick();
+    // Builds the catalogue, resets the queue, reports progress, loads the setlist.
+    void Process_Load();
+    bool loading() const { return loading_; }
+
+    // The input line txt_input. Setting a different text raises the text-change handler.
+    QString inputText() const { return input_; }
+    void setInputText(const QString& text);
+
+    // The queue.
+    void Process_Input();
+    void Process_Song_Top();
+    void Process_Song_Del();
+    // Refreshes the list window and rewrites the snapshot.
+    void Process_List();
+    // Path of the snapshot file pr_list.db.
+    QString snapshotPath() const;
+    // The two columns of the list window for the current queue.
+    QString listColumn(int column) const;
+    // The snapshot's lines for the current queue.
+    QStringList snapshotLines() const;
+
+    // The playback cycle.
+    void onCheckerTick();  // tmr_checker, 500 ms
+    void onMarginTick();   // tmr_margin, 5000 ms
+    // "1" while an interval is scheduled, "0" otherwise (the tag of tmr_margin).
+    QString intervalMark() const { return intervalMark_; }
+    void setIntervalMark(const QString& mark) { intervalMark_ = mark; }
+    // Takes the entry in slot 1 out of the queue into slot 0 and refreshes the list.
+    void takeHead();
+    // Stop, MediaFile = advertisement, Play, Stop: the advertisement is loaded and held.
+    void holdAdvert();
+    // A song (not the advertisement) is loaded in gom_main.
+    bool songLoaded() const;
+
+    // The keyboard: the key-down handler with a key code of the show's key table.
+    void onKeyDown(int keyCode);
+    // Ends the show (Esc confirmed, or the show window closed). Safe to call more than once.
+    void endShow();
+    bool ended() const { return ended_; }
+
+    QTimer tmr_active;
+    QTimer tmr_checker;
+    QTimer tmr_margin;
+
+Q_SIGNALS:
+    void showEnded();
+
+private:
+    void onInputTextChanged();
+    void reserve(int number);
+    void reserveRandom();
+    int drawRandomSong();
+    int lowestFreeSlot() const;
+    void fillSlot(int slot, int number, const QString& note);
+    void acceptReservation(int slot);
+    bool confirm(const QString& question, Colour colour);
+    QString slotZeroText() const;
+    QString entryText(int slot) const;
+    void browse(bool forward);
+    void pauseOrResume();
+    void showPlayerAgain();
+    void readSettings();
+    void finishEnd();
+
+    player::VideoPlayer& gomMain_;
+    MarqueeBar& bar_;
+    ShowEnvironment env_;
+    RunStage* stage_ = nullptr;
+    ListWindow* list_ = nullptr;
+    SetlistRunner* setlist_ = nullptr;
+
+    ShowState state_;
+    QString input_;
+    QString intervalMark_ = QStringLiteral("0");
+    bool loading_ = false;
+    bool endPending_ = false;
+    bool ended_ = false;
+};
+
+}  // namespace vemo::show

@@ -1,0 +1,64 @@
+// The list refresh Process_List: the two columns of the reservation list window and the queue
+// snapshot pr_list.db in the online folder.
+#include <QDir>
+#include <QTime>
+
+#include "platform/AppFolder.h"
+#include "platform/Format.h"
+#include "platform/TextFile.h"
+#include "show/ShowController.h"
+
+namespace vemo::show {
+
+QString listClockTitle(const QTime& time)
+{
+    return u'[' + twoDigits(time.hour()) + u':' + twoDigits(time.minute()) + u':' + twoDigits(time.second()) +
+           QStringLiteral("] list - vemo");
+}
+
+QString ShowController::snapshotPath() const { return state_.onlineFolder + QStringLiteral("/pr_list.db"); }
+
+QString ShowController::listColumn(int column) const
+{
+    const int first = column == 0 ? 0 : 50;
+    QString text = column == 0 ? QStringLiteral("予約曲 再生中-49") : QStringLiteral("予約曲 50-99");
+    for (int slot = first; slot < first + 50; ++slot) {
+        const int n = state_.queueNumbers[slot];
+        text += QStringLiteral("\r\n") + QString::number(slot) + u'/' +
+                (n == 0 ? QString() : platform::displayNumber(n)) + u'/' + state_.queueTitles[slot];
+    }
+    return text;
+}
+
+QStringList ShowController::snapshotLines() const
+{
+    QStringList lines;
+    const int last = std::clamp(state_.reservationCount, 0, ShowState::kQueueSlots - 1);
+    for (int slot = 0; slot <= last; ++slot) {
+        const QString& note = state_.queueNotes[slot];
+        // The note reads " (予約：" + name + ")".
+        const QString name = note.isEmpty() ? QString() : note.mid(5).chopped(note.size() > 5 ? 1 : 0);
+        lines << QString::number(state_.queueNumbers[slot]) + u'/' + state_.queueTitles[slot] + u'/' +
+                     state_.queueTags[slot] + u'/' + state_.queueDetails[slot] + u'/' + name;
+    }
+    return lines;
+}
+
+void ShowController::Process_List()
+{
+    if (list_) {
+        if (env_.settingsEntry(4) == QLatin1String("0") && !list_->isVisible())
+            list_->showWindow();
+        if (list_->isVisible())
+            list_->setColumns(listColumn(0), listColumn(1));
+    }
+
+    const QString path = snapshotPath();
+    QDir().mkpath(state_.onlineFolder);
+    const Status written = platform::writeLinesAtomic(path, snapshotLines());
+    if (!written.ok())
+        bar_.ShowBarMessage(QStringLiteral("エラー ＞ 予約リストを書き込めません：") + platform::nativePath(path),
+                            colours::kRed);
+}
+
+}  // namespace vemo::show

@@ -1,0 +1,73 @@
+#pragma once
+// What the show's logic needs from the windows around it. The show window (frm_run), the
+// reservation list (frm_playing) and the setlist execution implement these; tests pass fakes.
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+#include "show/MarqueeBar.h"
+
+namespace vemo::show {
+
+class ShowController;
+
+// The show window frm_run as the logic sees it.
+class RunStage {
+public:
+    virtual ~RunStage() = default;
+    // Start tick, steps 2 to 4: size the window (and the player) to cover the screen.
+    virtual void placeShowWindow() = 0;
+    // Start tick, steps 6 to 8: show the marquee bar at the window's corner, centre
+    // lbl_loading while it is still empty, give txt_input the focus.
+    virtual void showBarAndFocus() = 0;
+    // txt_input mirrors the logic's input text; setting it here raises no change back.
+    virtual void setInputText(const QString& text) = 0;
+    // Caption of lbl_loading (the pause sign).
+    virtual void setLoadingText(const QString& text) = 0;
+    // lbl_setlistinfo: text, colour and visibility; centreSetlistInfo places it in the middle.
+    virtual void setSetlistInfoText(const QString& text) = 0;
+    virtual void setSetlistInfoColour(Colour colour) = 0;
+    virtual void setSetlistInfoVisible(bool visible) = 0;
+    virtual void centreSetlistInfo() = 0;
+    // Unload frm_run, frm_run_top and frm_playing and enable the two run menu items again.
+    // Called once, after the logic has stopped its timers; it may delete the logic later
+    // (never synchronously).
+    virtual void closeShow() = 0;
+};
+
+// The reservation list window frm_playing.
+class ListWindow {
+public:
+    virtual ~ListWindow() = default;
+    virtual bool isVisible() const = 0;
+    virtual void showWindow() = 0;  // without taking the focus
+    // The two columns lbl_list(0) and lbl_list(1).
+    virtual void setColumns(const QString& left, const QString& right) = 0;
+};
+
+// The setlist execution. The show hands setlist entries to it and asks it to load the setlist.
+class SetlistRunner {
+public:
+    virtual ~SetlistRunner() = default;
+    // Last step of the loading: read system/setlist.txt and reserve its entries.
+    virtual void loadSetlist(ShowController& show) = 0;
+    // The interval ended with a setlist entry in slot 1 (reservationCount already lowered).
+    // The runner takes the entry out of the queue itself (ShowController::takeHead).
+    virtual void startEntry(ShowController& show) = 0;
+};
+
+// Everything else the show takes from outside.
+struct ShowEnvironment {
+    // Settings store entry n (0..5) as text.
+    std::function<QString(int)> settingsEntry;
+    // Uniform random number in [0, 1).
+    std::function<double()> random;
+    // The local clock.
+    std::function<QDateTime()> now;
+    // A catalogue failure while loading: show the message (title "エラー", stop icon), then
+    // end the program at once without saving the settings.
+    std::function<void(const QString&)> showCatalogueMessage;
+    std::function<void()> endProgram;
+};
+
+}  // namespace vemo::show

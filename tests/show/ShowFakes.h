@@ -1,0 +1,182 @@
+#pragma once
+// Fakes of the show's stage for the logic tests: a player that records what it is told, a bar
+// surface, a list window and a show window. The marquee bar's own logic is the real one.
+#include <QDir>
+#include <QStringList>
+#include <deque>
+#include <memory>
+
+#include "platform/AppFolder.h"
+#include "player/VideoPlayer.h"
+#include "show/MarqueeBar.h"
+#include "show/ShowController.h"
+#include "support/TestSupport.h"
+
+namespace vemo::show::test {
+
+class FakePlayer : public player::VideoPlayer {
+public:
+    void setMediaFile(const QString& path) override
+    {
+        media = path;
+        state = player::PlayState::Stopped;
+        calls << QStringLiteral("MediaFile ") + path;
+    }
+    QString mediaFile() const override { return media; }
+    void play() override
+    {
+        state = player::PlayState::Playing;
+        calls << QStringLiteral("Play");
+    }
+    void stop() override
+    {
+        state = player::PlayState::Stopped;
+        calls << QStringLiteral("Stop");
+    }
+    void pause() override
+    {
+        if (state == player::PlayState::Playing)
+            state = player::PlayState::Paused;
+        calls << QStringLiteral("Pause");
+    }
+    player::PlayState playState() const override { return state; }
+    int volume() const override { return vol; }
+    void setVolume(double value) override { vol = qBound(0, int(value), 100); }
+    bool isVisible() const override { return visible; }
+    void setVisible(bool v) override { visible = v; }
+
+    // The file played to its end.
+    void finish() { state = player::PlayState::Stopped; }
+
+    QString media;
+    player::PlayState state = player::PlayState::Stopped;
+    int vol = 100;
+    bool visible = true;
+    QStringList calls;
+};
+
+// Records every text the bar shows, in order.
+class FakeBarSurface : public BarSurface {
+public:
+    void showBar() override { shown = true; }
+    void hideBar() override { shown = false; }
+    void setLabelText(const QString& text) override
+    {
+        label = text;
+        if (!text.isEmpty())
+            texts << text;
+    }
+    void setLabelColour(Colour c) override { colour = c; }
+    void setLabelLeft(int) override {}
+    int labelWidth() const override { return int(label.size()) * 100; }
+    int barWidth() const override { return 100000; }
+    void setTitle(const QString&) override {}
+
+    bool shown = false;
+    QString label;
+    Colour colour = 0;
+    QStringList texts;
+};
+
+class FakeList : public ListWindow {
+public:
+    bool isVisible() const override { return visible; }
+    void showWindow() override
+    {
+        visible = true;
+        ++opened;
+    }
+    void setColumns(const QString& l, const QString& r) override
+    {
+        left = l;
+        right = r;
+        ++refreshed;
+    }
+    bool visible = false;
+    int opened = 0;
+    int refreshed = 0;
+    QString left;
+    QString right;
+};
+
+class FakeStage : public RunStage {
+public:
+    void placeShowWindow() override { ++placed; }
+    void showBarAndFocus() override { ++focused; }
+    void setInputText(const QString& text) override { input = text; }
+    void setLoadingText(const QString& text) override { loading = text; }
+    void setSetlistInfoText(const QString& text) override { setlistInfo = text; }
+    void setSetlistInfoColour(Colour) override {}
+    void setSetlistInfoVisible(bool) override {}
+    void centreSetlistInfo() override {}
+    void closeShow() override { ++closed; }
+
+    int placed = 0;
+    int focused = 0;
+    int closed = 0;
+    QString input;
+    QString loading;
+    QString setlistInfo;
+};
+
+// A show on a temporary application folder, with every fake wired in. Songs are put straight
+// into the show's catalogue; `settings` holds entries 0 to 5.
+struct ShowRig {
+    ShowRig()
+    {
+        platform::setAppFolder(home.path());
+        settings = {QStringLiteral("guest"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                    QStringLiteral("0"), home.path(QStringLiteral("web/vemo"))};
+        ShowEnvironment env;
+        env.settingsEntry = [this](int n) { return n >= 0 && n < settings.size() ? settings.at(n) : QString(); };
+        env.random = [this] {
+            if (randoms.empty())
+                return 0.0;
+            const double r = randoms.front();
+            randoms.pop_front();
+            return r;
+        };
+        env.showCatalogueMessage = [this](const QString& m) { catalogueMessages << m; };
+        env.endProgram = [this] { ++programEnds; };
+        bar = std::make_unique<MarqueeBar>(&surface);
+        show = std::make_unique<ShowController>(player, *bar, env);
+        show->setStage(&stage);
+        show->setListWindow(&list);
+        show->state().advertPath = home.path(QStringLiteral("system/default.mp4"));
+        show->state().onlineFolder = home.path(QStringLiteral("web/vemo"));
+    }
+
+    ShowState& st() { return show->state(); }
+    void addSong(int number, const QString& title, const QString& file = {})
+    {
+        st().catalogue.store(number, title, QString(), QString(), file.isEmpty() ? title + ".mp4" : file);
+    }
+    // Types a number and presses Enter the way the input line does.
+    void enter(const QString& digits)
+    {
+        show->setInputText(digits);
+        show->onKeyDown(keys::kEnter);
+    }
+    QString barText() const { return bar->text(); }
+    QStringList queueTitles() const
+    {
+        QStringList titles;
+        for (int s = 1; s <= show->state().reservationCount; ++s)
+            titles << show->state().queueTitles[s];
+        return titles;
+    }
+
+    vemo::test::TempHome home;
+    QStringList settings;
+    std::deque<double> randoms;
+    QStringList catalogueMessages;
+    int programEnds = 0;
+    FakePlayer player;
+    FakeBarSurface surface;
+    FakeList list;
+    FakeStage stage;
+    std::unique_ptr<MarqueeBar> bar;
+    std::unique_ptr<ShowController> show;
+};
+
+}  // namespace vemo::show::test
