@@ -1,0 +1,86 @@
+#include "migrate/ui/frm_pord2vemo.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/AppFolder.h"
+#include "platform/Format.h"
+
+namespace vemo::migrate {
+
+bool MessageBoxDialogs::askToProceed(const QString& warning)
+{
+    return QMessageBox::warning(parent_, windowCaption(), warning, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::Yes)
+           == QMessageBox::Yes;
+}
+
+QString MessageBoxDialogs::askPordFolder(const QString& prompt, const QString& defaultAnswer)
+{
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(parent_, windowCaption(), prompt, QLineEdit::Normal, defaultAnswer, &ok);
+    return ok ? answer : QString();
+}
+
+void MessageBoxDialogs::showMessage(const QString& text)
+{
+    QMessageBox::critical(parent_, windowCaption(), text, QMessageBox::Ok);
+}
+
+frm_pord2vemo::frm_pord2vemo(MigrationDialogs* dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint),
+      dialogs_(dialogs)
+{
+    if (!dialogs_) {
+        ownDialogs_ = std::make_unique<MessageBoxDialogs>(this);
+        dialogs_ = ownDialogs_.get();
+    }
+    setWindowTitle(windowCaption());
+    setFixedSize(platform::twipsToPixels(2640), platform::twipsToPixels(1680));
+    Command1 = new QPushButton(QStringLiteral("update now"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(platform::twipsRect(0, 0, 2655, 1695));
+    connect(Command1, &QPushButton::clicked, this, &frm_pord2vemo::Command1_Click);
+}
+
+frm_pord2vemo::~frm_pord2vemo() = default;
+
+void frm_pord2vemo::Command1_Click()
+{
+    if (running_)
+        return;
+    running_ = true;
+    // The run lets window events through; a second click must not start a run inside this one.
+    Command1->setEnabled(false);
+    sinceEvents_.start();
+    lastRun_ = runUpdateNow(*dialogs_, platform::appFolder(),
+                            [this](const QString& caption) { showProgress(caption); });
+    Command1->setEnabled(true);
+    running_ = false;
+}
+
+void frm_pord2vemo::showProgress(const QString& caption)
+{
+    setWindowTitle(caption);
+    // Repaint and answer the window system every 30 ms, not for every song.
+    if (sinceEvents_.elapsed() >= 30) {
+        QCoreApplication::processEvents();
+        sinceEvents_.restart();
+    }
+}
+
+void frm_pord2vemo::closeEvent(QCloseEvent* event)
+{
+    // Half a run cannot be undone; the window stays until the run has finished.
+    if (running_)
+        event->ignore();
+    else
+        event->accept();
+}
+
+}  // namespace vemo::migrate
