@@ -1,0 +1,28 @@
+#pragma once
+// Lets pending window events run from inside a long loop, at most once every interval, so that
+// the window stays responsive without paying for an event pass per item.
+#include <QElapsedTimer>
+#include <functional>
+
+namespace vemo::library {
+
+class EventPump {
+public:
+    static constexpr int kDefaultIntervalMs = 30;
+
+    // runEvents defaults to QCoreApplication::processEvents().
+    explicit EventPump(int intervalMs = kDefaultIntervalMs, std::function<void()> runEvents = {});
+
+    // Runs pending events when the interval has passed since the last run (or since creation).
+    // Returns true when it ran them.
+    bool maybeRun();
+    // Runs pending events now.
+    void run();
+
+private:
+    int intervalMs_;
+    std::function<void()> runEvents_;
+    QElapsedTimer sinceLast_;
+};
+
+}  // namespace vemo::library

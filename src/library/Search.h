@@ -1,0 +1,46 @@
+#pragma once
+// The narrowing search over the song list: a song is a hit when the search text occurs in its
+// title, tag or detail (each only while its box is ticked). Characters compare exactly: letter
+// case and full-width and half-width forms count as different. An empty field holds nothing,
+// not even the empty text.
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace vemo::catalogue {
+class SongCatalogue;
+}
+
+namespace vemo::library {
+
+struct SearchFields {
+    bool title = true;   // "曲名"
+    bool tag = true;     // "タグ"
+    bool detail = true;  // "注釈"
+};
+
+bool isSearchHit(const catalogue::SongCatalogue& catalogue, int number, const QString& text,
+                 SearchFields fields);
+
+struct SearchResult {
+    QStringList entries;  // the hits, in song list order
+    int hits = 0;
+};
+
+// Called whenever the percentage Int((i + 1) / n * 100) differs from the previous entry's (0
+// before the first entry), with the percentage and the hit count so far.
+using SearchProgress = std::function<void(int percent, int hits)>;
+
+// Runs over every entry of the song list in order.
+SearchResult searchSongList(const QStringList& songList, const catalogue::SongCatalogue& catalogue,
+                            const QString& text, SearchFields fields, const SearchProgress& progress = {});
+
+// "[" + text + "]の検索結果(" + hits + ") @" + percent + "%"
+QString searchProgressCaption(const QString& text, int hits, int percent);
+// "[" + text + "]の検索結果(" + hits + ")"
+QString searchCaption(const QString& text, int hits);
+
+// The placeholder of the search box; it is no search text.
+inline constexpr char16_t kSearchPlaceholder[] = u"絞り込み検索";
+
+}  // namespace vemo::library

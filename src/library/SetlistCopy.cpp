@@ -1,0 +1,49 @@
+#include "library/SetlistCopy.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/Format.h"
+#include "platform/TextFile.h"
+
+namespace vemo::library {
+
+QString SetlistCopy::filePath(const QString& appFolder) { return appFolder + QStringLiteral("/system/setlist.txt"); }
+
+QString SetlistCopy::playLine(int number, const QString& title)
+{
+    return QStringLiteral("play(") + platform::sixDigits(number) + u',' + title + u')';
+}
+
+Status SetlistCopy::load(const QString& appFolder)
+{
+    appFolder_ = appFolder;
+    text_.clear();
+    loadError_.clear();
+    const QString path = filePath(appFolder);
+    if (!QFileInfo::exists(path))
+        return {};
+    Result<QStringList> lines = platform::readLines(path);
+    if (!lines) {
+        loadError_ = lines.error();
+        return Error{loadError_};
+    }
+    text_ = lines->join(QStringLiteral("\r\n"));
+    return {};
+}
+
+Status SetlistCopy::add(int number, const QString& title)
+{
+    if (!loadError_.isEmpty())
+        return Error{QStringLiteral("セットリストを読み込めなかったため、追加できません。\r\n") + loadError_};
+    const QString line = playLine(number, title);
+    const QString updated = text_.isEmpty() ? line : text_ + QStringLiteral("\r\n") + line;
+    QDir().mkpath(appFolder_ + QStringLiteral("/system"));
+    Status written = platform::writeTextAtomic(filePath(appFolder_), updated + QStringLiteral("\r\n"));
+    if (!written)
+        return written;
+    text_ = updated;
+    return {};
+}
+
+}  // namespace vemo::library
