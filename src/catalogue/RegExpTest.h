@@ -1,0 +1,20 @@
+#pragma once
+// The shared regular-expression test: every match of a pattern in a text, joined.
+#include <QRegularExpression>
+#include <QString>
+
+namespace vemo::catalogue {
+
+// Matches `pattern` (letter case ignored, greedy as written) against `text` and returns the texts
+// of all matches joined together in order, or an empty text when nothing matches or the pattern
+// is not valid. Compiled patterns are kept, so calling it in a loop costs no recompilation.
+QString TestRegExp(const QString& pattern, const QString& text);
+
+// The same test with a pattern compiled by the caller (it must carry CaseInsensitiveOption;
+// caseInsensitive() builds one).
+QString TestRegExp(const QRegularExpression& pattern, const QString& text);
+
+// A compiled pattern with the test's options.
+QRegularExpression caseInsensitive(const QString& pattern);
+
+}  // namespace vemo::catalogue
