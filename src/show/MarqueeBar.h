@@ -29,6 +29,8 @@ class MarqueeBar : public QObject {
     Q_OBJECT
 public:
     static constexpr int kLabelLeft = 240;  // twips
+    // The label's text when the bar is loaded.
+    static QString designText();
 
     explicit MarqueeBar(BarSurface* surface = nullptr, QObject* parent = nullptr);
     void setSurface(BarSurface* surface);
@@ -61,6 +63,7 @@ public:
 
 private:
     void show(const QString& text, std::optional<Colour> colour, bool scroll);
+    void setLeft(int twips);
 
     BarSurface* surface_ = nullptr;
     QString text_;

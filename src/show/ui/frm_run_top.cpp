@@ -1,0 +1,104 @@
+#include "show/ui/frm_run_top.h"
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <QPalette>
+#include <cmath>
+
+#include "platform/Format.h"
+
+namespace vemo::show {
+
+using platform::kTwipsPerPixel;
+using platform::twipsToPixels;
+
+namespace {
+
+QColor toQColor(Colour colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+}  // namespace
+
+QFont frm_run_top::labelFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("メイリオ"), QStringLiteral("Meiryo"),
+                      QStringLiteral("Noto Sans CJK JP")});
+    font.setPointSizeF(27.75);
+    font.setBold(true);
+    return font;
+}
+
+frm_run_top::frm_run_top(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::WindowDoesNotAcceptFocus),
+      label_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("frm_run_top"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    resize(twipsToPixels(kDesignWidth), twipsToPixels(kDesignHeight));
+
+    label_->setObjectName(QStringLiteral("lbl_str"));
+    label_->setFont(labelFont());
+    label_->setTextFormat(Qt::PlainText);
+    label_->setFocusPolicy(Qt::NoFocus);
+    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    label_->setContentsMargins(0, 0, 0, 0);
+    label_->setMargin(0);
+    label_->setIndent(0);
+    setLabelColour(16777215);
+    setLabelLeft(MarqueeBar::kLabelLeft);
+
+    bar_.setSurface(this);  // draws the design text
+}
+
+void frm_run_top::placeAcross(const QRect& area)
+{
+    setGeometry(area.x(), area.y(), area.width(), twipsToPixels(kDesignHeight));
+}
+
+void frm_run_top::showBar()
+{
+    if (!isVisible())
+        show();
+    raise();
+}
+
+void frm_run_top::hideBar() { hide(); }
+
+void frm_run_top::setLabelText(const QString& text)
+{
+    label_->setText(text);
+    label_->adjustSize();
+}
+
+void frm_run_top::setLabelColour(Colour colour)
+{
+    QPalette pal = label_->palette();
+    pal.setColor(QPalette::WindowText, toQColor(colour));
+    label_->setPalette(pal);
+}
+
+void frm_run_top::setLabelLeft(int twips)
+{
+    label_->move(twipsToPixels(twips), twipsToPixels(kLabelTop));
+}
+
+int frm_run_top::labelWidth() const
+{
+    const QFontMetricsF metrics(label_->font());
+    return int(std::lround(metrics.horizontalAdvance(label_->text()) * kTwipsPerPixel));
+}
+
+int frm_run_top::barWidth() const { return width() * kTwipsPerPixel; }
+
+void frm_run_top::setTitle(const QString& title) { setWindowTitle(title); }
+
+}  // namespace vemo::show
