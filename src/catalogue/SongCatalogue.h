@@ -5,6 +5,7 @@
 // library root in folder slot (n / 10000) - 10; its file is <app>/movies/<folder>/<file name>.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 #include <vector>
 
@@ -58,13 +59,41 @@ public:
     std::vector<int> occupiedNumbers() const;
     int count() const;
 
+    // Name of the entry in folder slot `slot` (empty when none or out of range).
+    QString folderInSlot(int slot) const;
+    // Appends a number to autoNumbers().
+    void appendAutoNumber(int number);
+
+    // Building blocks of the scan and the database reader: the texts of a song are kept once in
+    // a record, and a record is then placed in a slot (placing a record with an empty title frees
+    // the slot). Record ids stay valid until clear().
+    int addRecord(const QString& title, const QString& tag, const QString& detail,
+                  const QString& fileName);
+    void place(int number, int recordId);
+    QStringView recordTitle(int recordId) const;
+    QStringView recordFileName(int recordId) const;
+
 private:
-    struct Slot;
-    // Implementation detail: index from number to a compact record vector.
-    std::vector<int> index_;
-    std::vector<SongRecord> records_;
+    // One song's texts, kept one after the other in one block of text_: file name, title, tag,
+    // detail. Blocks never move once filled, so growing the store copies no text.
+    struct Slot {
+        quint32 block = 0;
+        quint32 offset = 0;
+        quint32 fileLength = 0;
+        quint32 titleLength = 0;
+        quint32 tagLength = 0;
+        quint32 detailLength = 0;
+    };
+    QStringView part(int recordId, int which) const;
+    int recordAt(int number) const;
+
+    std::vector<qint32> index_;  // number -> record id, -1 for a free slot
+    std::vector<Slot> records_;
+    std::vector<std::vector<char16_t>> text_;
     QStringList movieFolders_;
     std::vector<int> autoNumbers_;
+    std::vector<bool> autoFlags_;  // number -> is in autoNumbers_
+    int count_ = 0;
 };
 
 }  // namespace vemo::catalogue

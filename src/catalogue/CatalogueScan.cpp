@@ -1,0 +1,328 @@
+#include "catalogue/CatalogueScan.h"
+
+#include <algorithm>
+#include <ctime>
+#include <numeric>
+
+#include "catalogue/ScanSupport.h"
+#include "catalogue/SongFileName.h"
+#include "platform/FileOps.h"
+#include "platform/Format.h"
+
+namespace vemo::catalogue {
+
+using detail::NumberAllocator;
+using detail::ReportThrottle;
+
+namespace {
+
+// The scan visits folder slots 0..99; blocks from slot 80 upward lie above 899999.
+constexpr int kVisitedSlots = 100;
+constexpr int kFirstSlotTooHigh = 80;
+
+// One collected file. The texts live in the catalogue's record; this keeps what ordering needs.
+struct Collected {
+    qint64 timeKey;  // local modification time as yyyymmddhhmmss: ordering by it is by the time text
+    qint32 record;
+    qint32 fixedNumber;  // -1: none
+    qint32 slot;
+    qint32 positionInFolder;
+};
+
+// "yyyy/mm/dd hh:mm:ss" of the local time, as a number that sorts the same way.
+qint64 localTimeKey(qint64 secondsSinceEpoch)
+{
+    const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+    std::tm tm {};
+    if (!::localtime_r(&t, &tm))
+        return 0;
+    const qint64 year = std::clamp<qint64>(qint64(tm.tm_year) + 1900, 0, 9999);
+    return ((((year * 100 + tm.tm_mon + 1) * 100 + tm.tm_mday) * 100 + tm.tm_hour) * 100 +
+            tm.tm_min) * 100 + tm.tm_sec;
+}
+
+// The listing comparison (case ignored, then code units) of the texts a1 + a2 and b1 + b2,
+// without building them.
+bool concatenationLess(QStringView a1, QStringView a2, QStringView b1, QStringView b2)
+{
+    const qsizetype na = a1.size() + a2.size();
+    const qsizetype nb = b1.size() + b2.size();
+    const qsizetype n = std::min(na, nb);
+    auto at = [](QStringView x1, QStringView x2, qsizetype i) {
+        return i < x1.size() ? x1[i] : x2[i - x1.size()];
+    };
+    int exact = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ca = at(a1, a2, i);
+        const QChar cb = at(b1, b2, i);
+        if (ca == cb)
+            continue;
+        const char16_t ua = ca.toUpper().unicode();
+        const char16_t ub = cb.toUpper().unicode();
+        if (ua != ub)
+            return ua < ub;
+        if (exact == 0)
+            exact = ca.unicode() < cb.unicode() ? -1 : 1;
+    }
+    if (na != nb)
+        return na < nb;
+    return exact < 0;
+}
+
+struct ScanRun {
+    SongCatalogue& catalogue;
+    const QString& appFolder;
+    int numberingMode;
+    const ScanProgress& progress;
+    ScanFailure* failureOut;
+
+    std::vector<Collected> files;
+    // files[folderBegin[s] .. folderBegin[s + 1]) came from folder slot s, in listing order.
+    std::array<size_t, kVisitedSlots + 1> folderBegin{};
+
+    Status fail(ScanFailure kind, QString message)
+    {
+        if (failureOut)
+            *failureOut = kind;
+        return Error{std::move(message)};
+    }
+
+    bool stopped() const { return progress.stopRequested && progress.stopRequested(); }
+
+    Status collect();
+    void order(std::vector<qint32>& sequence) const;
+    Status number(const std::vector<qint32>& sequence);
+    bool folderHolds(int slot, QStringView fileName) const;
+};
+
+Status ScanRun::collect()
+{
+    ReportThrottle throttle(progress.intervalMs);
+    int pendingCount = 0;  // a report held back by the throttle
+    const QString movies = detail::moviesPath(appFolder);
+
+    for (int slot = 0; slot < kVisitedSlots; ++slot) {
+        folderBegin[static_cast<size_t>(slot)] = files.size();
+        const QString folder = catalogue.folderInSlot(slot);
+        if (folder.isEmpty())
+            continue;
+        auto listed = platform::listFileStamps(movies + QLatin1Char('/') + folder);
+        if (!listed)
+            return fail(ScanFailure::Unreadable, listed.error());
+        if (listed->empty())
+            continue;
+        if (slot >= kFirstSlotTooHigh)
+            return fail(ScanFailure::Limit, folderSlotTooHighMessage(folder));
+
+        int position = 0;
+        for (const platform::FileStamp& file : *listed) {
+            if (position > 0) {
+                pendingCount = position;
+                if (progress.collecting && throttle.due(false)) {
+                    progress.collecting(position);
+                    pendingCount = 0;
+                    if (stopped())
+                        return fail(ScanFailure::Stopped, scanStoppedMessage());
+                }
+            }
+            const SongFileName parsed = parseSongFileName(file.name);
+            qint32 fixed = -1;
+            if (parsed.hasFixedNumber()) {
+                fixed = parsed.number();
+                if (fixed < kFirstSongNumber || fixed > kLastSongNumber)
+                    return fail(ScanFailure::NumberRange,
+                                numberRangeMessage(parsed.numberText(), position == 0));
+            }
+            const int record = catalogue.addRecord(parsed.title, parsed.tag, parsed.detail, file.name);
+            files.push_back({localTimeKey(file.modified), record, fixed, slot, position});
+            ++position;
+        }
+    }
+    folderBegin[kVisitedSlots] = files.size();
+    if (pendingCount > 0 && progress.collecting) {
+        progress.collecting(pendingCount);
+        if (stopped())
+            return fail(ScanFailure::Stopped, scanStoppedMessage());
+    }
+    return {};
+}
+
+void ScanRun::order(std::vector<qint32>& sequence) const
+{
+    sequence.resize(files.size());
+    std::iota(sequence.begin(), sequence.end(), 0);
+    auto name = [this](qint32 i) { return catalogue.recordFileName(files[size_t(i)].record); };
+    auto nameLess = [&](qint32 a, qint32 b) {
+        return concatenationLess(name(a), {}, name(b), {});
+    };
+
+    if (numberingMode == kNameOrder) {
+        // By folder prefix, then by title followed by file name, as one text.
+        std::stable_sort(sequence.begin(), sequence.end(), [&](qint32 a, qint32 b) {
+            const Collected& x = files[size_t(a)];
+            const Collected& y = files[size_t(b)];
+            if (x.slot != y.slot)
+                return x.slot < y.slot;
+            return concatenationLess(catalogue.recordTitle(x.record), name(a),
+                                     catalogue.recordTitle(y.record), name(b));
+        });
+        return;
+    }
+    // Update-time order: fixed numbers first (by number, then file name); then the others,
+    // oldest first, then by folder prefix and file name. Ties keep the listing order.
+    std::stable_sort(sequence.begin(), sequence.end(), [&](qint32 a, qint32 b) {
+        const Collected& x = files[size_t(a)];
+        const Collected& y = files[size_t(b)];
+        const bool fx = x.fixedNumber >= 0;
+        const bool fy = y.fixedNumber >= 0;
+        if (fx != fy)
+            return fx;
+        if (fx) {
+            if (x.fixedNumber != y.fixedNumber)
+                return x.fixedNumber < y.fixedNumber;
+            return nameLess(a, b);
+        }
+        if (x.timeKey != y.timeKey)
+            return x.timeKey < y.timeKey;
+        if (x.slot != y.slot)
+            return x.slot < y.slot;
+        return nameLess(a, b);
+    });
+}
+
+bool ScanRun::folderHolds(int slot, QStringView fileName) const
+{
+    if (slot < 0 || slot >= kVisitedSlots)
+        return false;
+    // Each folder's files were collected in listing order, which ntfsLess sorts by.
+    const auto first = folderBegin[static_cast<size_t>(slot)];
+    const auto last = folderBegin[static_cast<size_t>(slot) + 1];
+    size_t lo = first;
+    size_t hi = last;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        const QStringView candidate = catalogue.recordFileName(files[mid].record);
+        if (concatenationLess(candidate, {}, fileName, {}))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < last && catalogue.recordFileName(files[lo].record) == fileName;
+}
+
+Status ScanRun::number(const std::vector<qint32>& sequence)
+{
+    ReportThrottle throttle(progress.intervalMs);
+    NumberAllocator allocator(catalogue);
+    const qsizetype n = static_cast<qsizetype>(sequence.size());
+
+    for (qsizetype i = 0; i < n; ++i) {
+        if (progress.numbering && throttle.due(i + 1 == n)) {
+            progress.numbering(numberingPercent(i, n));
+            if (stopped())
+                return fail(ScanFailure::Stopped, scanStoppedMessage());
+        }
+        const Collected& file = files[size_t(sequence[size_t(i)])];
+        const QStringView fileName = catalogue.recordFileName(file.record);
+        const bool byFixedNumber = numberingMode != kNameOrder && file.fixedNumber >= 0;
+
+        if (byFixedNumber) {
+            const int target = file.fixedNumber / 10000 - 10;
+            if (target != file.slot && !folderHolds(target, fileName))
+                return fail(ScanFailure::FolderMismatch,
+                            folderMismatchMessage(platform::sixDigits(file.fixedNumber),
+                                                  catalogue.folderInSlot(target),
+                                                  fileName.toString()));
+            catalogue.place(file.fixedNumber, file.record);
+            allocator.mayHaveFreed(file.fixedNumber);
+            continue;
+        }
+        const int free = allocator.lowestFree(file.slot);
+        if (free < 0)
+            return fail(ScanFailure::Limit, blockFullMessage(catalogue.folderInSlot(file.slot)));
+        catalogue.place(free, file.record);
+        if (catalogue.occupied(free))
+            catalogue.appendAutoNumber(free);
+    }
+    return {};
+}
+
+}  // namespace
+
+QString detail::moviesPath(const QString& appFolder) { return appFolder + QLatin1String("/movies"); }
+
+QString numberingPercent(qsizetype i, qsizetype n)
+{
+    if (n <= 0)
+        return QStringLiteral("100.0");
+    const qint64 permille = (qint64(i) + 1) * 1000 / qint64(n);
+    QString text = QString::number(permille / 10);
+    if (text.size() < 2)
+        text.prepend(QLatin1Char('0'));
+    return text + QLatin1Char('.') + QString::number(permille % 10);
+}
+
+QString numberRangeMessage(const QString& fixedNumber, bool firstFileOfFolder)
+{
+    return fixedNumber + (firstFileOfFolder ? QStringLiteral("/楽曲番号は100000-899999の範囲で決めてください")
+                                            : QStringLiteral("楽曲番号は100000-899999の範囲で決めてください"));
+}
+
+QString folderMismatchMessage(const QString& fixedNumber, const QString& folder,
+                              const QString& fileName)
+{
+    return fixedNumber + QStringLiteral("楽曲番号とフォルダが一致しません\r\n") + folder +
+           QLatin1Char('\\') + fileName;
+}
+
+QString tooManyRootEntriesMessage(const QString& firstEntryOver)
+{
+    return QStringLiteral("moviesフォルダに置けるフォルダとファイルは101個までです\r\n"
+                          "101個を超えた項目：") +
+           firstEntryOver;
+}
+
+QString folderSlotTooHighMessage(const QString& folder)
+{
+    return QStringLiteral("moviesフォルダの81番目以降の項目には楽曲を置けません"
+                          "（楽曲番号が899999を超えます）\r\n") +
+           folder;
+}
+
+QString blockFullMessage(const QString& folder)
+{
+    return QStringLiteral("楽曲番号が足りません。1つのフォルダに置ける楽曲は10000曲までです\r\n") +
+           folder;
+}
+
+QString scanStoppedMessage() { return QStringLiteral("読み込みを中止しました"); }
+
+Status fillMovieFolders(SongCatalogue& catalogue, const QString& appFolder)
+{
+    const QStringList entries =
+        platform::listEntries(detail::moviesPath(appFolder), platform::EntryKind::All);
+    if (entries.size() > kFolderSlots) {
+        catalogue.setMovieFolders(entries.mid(0, kFolderSlots));
+        return Error{tooManyRootEntriesMessage(entries.at(kFolderSlots))};
+    }
+    catalogue.setMovieFolders(entries);
+    return {};
+}
+
+Status load_file(SongCatalogue& catalogue, const QString& appFolder, int numberingMode,
+                 const ScanProgress& progress, ScanFailure* failure)
+{
+    if (failure)
+        *failure = ScanFailure::None;
+    catalogue.clear();
+    ScanRun run{catalogue, appFolder, numberingMode, progress, failure, {}, {}};
+    if (Status folders = fillMovieFolders(catalogue, appFolder); !folders)
+        return run.fail(ScanFailure::Limit, folders.error());
+    if (Status collected = run.collect(); !collected)
+        return collected;
+    std::vector<qint32> sequence;
+    run.order(sequence);
+    return run.number(sequence);
+}
+
+}  // namespace vemo::catalogue
