@@ -1,0 +1,212 @@
+#include "show/Setlist.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "catalogue/RegExpTest.h"
+#include "catalogue/SongCatalogue.h"
+#include "platform/TextFile.h"
+
+namespace vemo::show {
+
+namespace {
+
+using catalogue::TestRegExp;
+
+// The patterns, tried in this order.
+const QString kPlayPattern = QStringLiteral("play\\([0-9]{6}\\)");
+const QString kPlayTitledPattern = QStringLiteral("play\\([0-9]{6}\\,.{1,}\\)");
+const QString kPrintPattern = QStringLiteral("print\\([0-9]{1,}\\,[0-9]{1}\\,.{1,}\\)");
+const QString kPrintSecondsPattern = QStringLiteral("print\\([0-9]{1,}\\,");
+const QString kStartPattern = QStringLiteral("start\\([0-9]{2}\\:[0-9]{2}\\)");
+const QString kStartMusicPattern = QStringLiteral("start\\([0-9]{2}\\:[0-9]{2}\\,.{1,}\\)");
+
+// Mid() of the old BASIC: `length` characters from 1-based `position`, clipped to the text.
+QString mid(const QString& text, qsizetype position, qsizetype length)
+{
+    if (length <= 0 || position < 1 || position > text.size())
+        return {};
+    return text.mid(position - 1, length);
+}
+
+}  // namespace
+
+QString setlistPath(const QString& appFolder) { return appFolder + QStringLiteral("/system/setlist.txt"); }
+
+const std::array<Colour, 10>& setlistColours()
+{
+    static const std::array<Colour, 10> colours{
+        16777215,  // 0 白 FFFFFF
+        255,       // 1 赤 FF0000
+        16711680,  // 2 青 0000FF
+        65535,     // 3 黄 FFFF00
+        33023,     // 4 橙 FF8000
+        65280,     // 5 黄緑 00FF00
+        16776960,  // 6 水 00FFFF
+        12632319,  // 7 桃 FFC0C0
+        16711935,  // 8 紫 FF00FF
+        12632256,  // 9 灰 C0C0C0
+    };
+    return colours;
+}
+
+Colour setlistColour(const QString& digit)
+{
+    const QString d = digit.trimmed();
+    if (d.size() == 1 && d.at(0) >= u'0' && d.at(0) <= u'9')
+        return setlistColours()[static_cast<size_t>(d.at(0).unicode() - u'0')];
+    return setlistColours()[0];
+}
+
+SetlistCommand parseSetlistLine(const QString& line)
+{
+    // M is the test's result: every match of the pattern in the line, joined. The fields are
+    // taken by position from its start, that is from the first occurrence.
+    SetlistCommand c;
+    QString m = TestRegExp(kPlayPattern, line);
+    if (!m.isEmpty()) {
+        c.kind = SetlistCommandKind::Play;
+        c.number = mid(m, 6, 6);
+        return c;
+    }
+    m = TestRegExp(kPlayTitledPattern, line);
+    if (!m.isEmpty()) {
+        // The title runs up to the last ")" of the line (the pattern is greedy).
+        c.kind = SetlistCommandKind::PlayTitled;
+        c.number = mid(m, 6, 6);
+        c.text = mid(m, 13, m.size() - 13);
+        return c;
+    }
+    m = TestRegExp(kPrintPattern, line);
+    if (!m.isEmpty()) {
+        c.kind = SetlistCommandKind::Print;
+        // t: the digits after "print(" up to the first comma, read from the command itself.
+        const QString head = TestRegExp(kPrintSecondsPattern, m);
+        const qsizetype firstComma = head.indexOf(u',');
+        c.seconds = head.mid(6, firstComma - 6);
+        const qsizetype lt = c.seconds.size();
+        c.colour = mid(m, lt + 8, 1);
+        // The text runs up to the last ")" of the line; text around the command stays out.
+        c.text = mid(m, lt + 10, m.size() - 10 - lt);
+        return c;
+    }
+    m = TestRegExp(kStartPattern, line);
+    if (!m.isEmpty()) {
+        c.kind = SetlistCommandKind::Start;
+        c.hour = mid(m, 7, 2);
+        c.minute = mid(m, 10, 2);
+        return c;
+    }
+    m = TestRegExp(kStartMusicPattern, line);
+    if (!m.isEmpty()) {
+        c.kind = SetlistCommandKind::StartMusic;
+        c.hour = mid(m, 7, 2);
+        c.minute = mid(m, 10, 2);
+        c.text = mid(m, 13, m.size() - 13);
+        return c;
+    }
+    return c;
+}
+
+SetlistPlan planSetlist(const QStringList& fileLines)
+{
+    SetlistPlan plan;
+    plan.lines = fileLines.mid(0, kSetlistMaxLines);
+    plan.ignoredLines = int(fileLines.size() - plan.lines.size());
+    int nextPrint = kSetlistFirstPrint;
+    for (int i = 0; i < plan.lines.size(); ++i) {
+        SetlistStep step;
+        step.lineIndex = i;
+        step.command = parseSetlistLine(plan.lines.at(i));
+        const SetlistCommand& c = step.command;
+        switch (c.kind) {
+        case SetlistCommandKind::None:
+            continue;
+        case SetlistCommandKind::Play:
+            step.reserveText = c.number;
+            break;
+        case SetlistCommandKind::PlayTitled: {
+            step.reserveText = c.number;
+            // Only a song number takes a title: above 899999 the catalogue ends, and below
+            // 100000 a title would overwrite the setlist's own entries.
+            const int n = c.number.toInt();
+            if (n >= catalogue::kFirstSongNumber && n <= catalogue::kLastSongNumber) {
+                step.write = SetlistStep::Write::Title;
+                step.entryNumber = n;
+                step.title = c.text;
+            }
+            break;
+        }
+        case SetlistCommandKind::Print:
+            step.write = SetlistStep::Write::Entry;
+            step.entryNumber = nextPrint++;
+            step.title = kSetlistPrintTitle;
+            step.tag = c.seconds;
+            step.detail = c.colour;
+            step.file = c.text;
+            step.reserveText = QStringLiteral("%1").arg(step.entryNumber, 6, 10, QLatin1Char('0'));
+            break;
+        case SetlistCommandKind::Start:
+        case SetlistCommandKind::StartMusic:
+            step.write = SetlistStep::Write::Entry;
+            step.entryNumber = c.kind == SetlistCommandKind::Start ? kSetlistStart : kSetlistStartMusic;
+            step.title = kSetlistStartTitle;
+            step.tag = c.hour;
+            step.detail = c.minute;
+            step.file = c.text;
+            step.reserveText = QStringLiteral("%1").arg(step.entryNumber, 6, 10, QLatin1Char('0'));
+            break;
+        }
+        plan.steps.push_back(step);
+    }
+    return plan;
+}
+
+void applySetlistStep(const SetlistStep& step, catalogue::SongCatalogue& catalogue)
+{
+    switch (step.write) {
+    case SetlistStep::Write::None:
+        break;
+    case SetlistStep::Write::Entry:
+        catalogue.store(step.entryNumber, step.title, step.tag, step.detail, step.file);
+        break;
+    case SetlistStep::Write::Title:
+        catalogue.setTitle(step.entryNumber, step.title);
+        break;
+    }
+}
+
+QString setlistMusicPath(const QString& appFolder, const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    QString p = path;
+    p.replace(u'\\', u'/');
+    if (QDir::isRelativePath(p))
+        p = appFolder + u'/' + p;
+    return p;
+}
+
+SetlistLoadOutcome loadSetlist(const QString& appFolder, catalogue::SongCatalogue& catalogue,
+                               const std::function<void(const QString& inputText)>& reserve)
+{
+    SetlistLoadOutcome outcome;
+    const QString path = setlistPath(appFolder);
+    if (!QFileInfo(path).isFile())
+        return outcome;
+    auto lines = platform::readLines(path);
+    if (!lines.ok()) {
+        outcome.error = lines.error();
+        return outcome;
+    }
+    outcome.plan = planSetlist(lines.value());
+    for (const SetlistStep& step : outcome.plan.steps) {
+        applySetlistStep(step, catalogue);
+        if (reserve)
+            reserve(step.reserveText);
+    }
+    outcome.loaded = true;
+    return outcome;
+}
+
+}  // namespace vemo::show
