@@ -1,0 +1,96 @@
+#pragma once
+// The setlist editor: the whole of system/setlist.txt in a text box, "save", and three buttons
+// that insert a play, print or start command at the caret.
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "setlist/SetlistEditing.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vemo::setlist {
+
+// The questions the editor asks the operator: the start time and what to do when the file
+// cannot be written. The real ones are dialogs; tests answer them from a script.
+class SetlistPrompts {
+public:
+    virtual ~SetlistPrompts() = default;
+    // The input box; an empty answer also means Cancel.
+    virtual QString askText(QWidget* parent, const QString& title, const QString& prompt) = 0;
+    // An error with the stop icon, titled "エラー".
+    virtual void showError(QWidget* parent, const QString& message) = 0;
+    // The text could not be saved on closing: true closes the window all the same.
+    virtual bool confirmCloseUnsaved(QWidget* parent, const QString& message) = 0;
+};
+
+class DialogPrompts : public SetlistPrompts {
+public:
+    QString askText(QWidget* parent, const QString& title, const QString& prompt) override;
+    void showError(QWidget* parent, const QString& message) override;
+    bool confirmCloseUnsaved(QWidget* parent, const QString& message) override;
+};
+
+// Modeless; it deletes itself when closed (opening the editor again re-reads the file).
+class frm_setlist : public QWidget {
+    Q_OBJECT
+public:
+    // prompts: nullptr uses dialogs; otherwise not owned and must outlive the window.
+    explicit frm_setlist(QWidget* parent = nullptr, SetlistPrompts* prompts = nullptr);
+    ~frm_setlist() override;
+
+    QPlainTextEdit* txt_setlist = nullptr;
+    std::array<QPushButton*, 4> cmd_ins{};  // save, play, print, start
+
+    QWidget* frame_ins_play = nullptr;
+    QGroupBox* frame_ins_play_box = nullptr;
+    QLineEdit* txt_ins_play_number = nullptr;
+    QLineEdit* txt_ins_play_songname = nullptr;
+    QPushButton* cmd_ins_play_set = nullptr;
+    QPushButton* cmd_ins_play_cancel = nullptr;
+    QLabel* lbl_ins_play_alt = nullptr;
+
+    QWidget* frame_ins_print = nullptr;
+    QGroupBox* frame_ins_print_box = nullptr;
+    QLineEdit* txt_ins_print_str = nullptr;
+    QLineEdit* txt_ins_print_time = nullptr;
+    QComboBox* cmb_ins_print_color = nullptr;
+    QPushButton* cmd_ins_print_set = nullptr;
+    QPushButton* cmd_ins_print_cancel = nullptr;
+    QLabel* lbl_ins_print_alt = nullptr;
+
+    // The editor's text ("\n" between lines) and the caret (selection start).
+    QString text() const;
+    qsizetype caret() const;
+    void setCaret(qsizetype position);
+    // False when the file could not be read: the editor then stays empty, read-only, and never
+    // writes the file.
+    bool isLoaded() const { return loaded_; }
+
+    // Handlers of the buttons.
+    void cmd_ins_Click(int index);
+    void cmd_ins_play_set_Click();
+    void cmd_ins_play_cancel_Click();
+    void cmd_ins_print_set_Click();
+    void cmd_ins_print_cancel_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void load();
+    bool save();
+    void insertCommand(const QString& commandLine);
+    void showPanel(QWidget* panel, QLineEdit* focus);
+
+    std::unique_ptr<DialogPrompts> ownPrompts_;
+    SetlistPrompts* prompts_;
+    bool loaded_ = false;
+};
+
+}  // namespace vemo::setlist
