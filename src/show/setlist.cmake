@@ -4,4 +4,5 @@ list(APPEND SHOW_CORE_SOURCES
   SetlistTexts.h SetlistTexts.cpp
   SetlistQueueRule.h SetlistQueueRule.cpp
   SetlistExecution.h SetlistExecution.cpp
+  WebRequest.h WebRequest.cpp
 )

@@ -1,0 +1,188 @@
+#include "show/WebRequest.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+#include "platform/FileOps.h"
+#include "platform/Format.h"
+#include "platform/TextCodec.h"
+#include "platform/TextFile.h"
+
+namespace vemo::show {
+
+namespace {
+
+// A request is one short line; anything much larger is not a request.
+constexpr qint64 kMaxRequestBytes = 64 * 1024;
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// A field that begins with a number (after blanks and a sign).
+bool holdsNumber(const QString& field)
+{
+    static const QRegularExpression number(QStringLiteral("^[ \\t]*[+-]?[ \\t]*([0-9]|\\.[0-9])"));
+    return number.match(field).hasMatch();
+}
+
+// The field's numeric value cut to a whole number, limited to the int range.
+int wholeNumber(const QString& field)
+{
+    const double v = std::trunc(platform::leadingNumber(field));
+    if (v >= std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (v <= std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+QStringList readRequestFields(const QString& line)
+{
+    QStringList fields;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (true) {
+        while (i < n && isBlank(line.at(i)))
+            ++i;
+        QString field;
+        if (i < n && line.at(i) == u'"') {
+            const qsizetype close = line.indexOf(u'"', i + 1);
+            if (close < 0) {
+                field = line.mid(i + 1);
+                i = n;
+            } else {
+                field = line.mid(i + 1, close - i - 1);
+                i = close + 1;
+            }
+            // Whatever stands between the closing quote and the next comma is not part of it.
+            while (i < n && line.at(i) != u',')
+                ++i;
+        } else {
+            const qsizetype comma = line.indexOf(u',', i);
+            const qsizetype end = comma < 0 ? n : comma;
+            field = line.mid(i, end - i);
+            while (!field.isEmpty() && isBlank(field.back()))
+                field.chop(1);
+            i = end;
+        }
+        fields << field;
+        if (i >= n)
+            break;
+        ++i;  // the comma
+    }
+    return fields;
+}
+
+QString cleanReserverName(const QString& name)
+{
+    QString clean;
+    clean.reserve(name.size());
+    for (QChar c : name) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
+            continue;
+        clean += c;
+    }
+    return clean;
+}
+
+QString requestNumberText(const QString& field)
+{
+    if (!holdsNumber(field))
+        return {};
+    const double v = std::trunc(platform::leadingNumber(field));
+    if (std::fabs(v) < 1e15)
+        return QString::number(static_cast<qint64>(v));
+    return QString::number(v, 'f', 0);
+}
+
+WebRequestPoller::WebRequestPoller(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks))
+{
+    tmr_online_checker.setInterval(1000);
+    connect(&tmr_online_checker, &QTimer::timeout, this, &WebRequestPoller::onOnlineCheckerTick);
+}
+
+WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& fields)
+{
+    const QString path = folder_ + u'/' + name;
+    if (!QFileInfo::exists(path))
+        return Read::Absent;
+    auto bytes = platform::readBytes(path, kMaxRequestBytes);
+    if (!bytes.ok() || bytes.value().isEmpty())
+        return Read::Failed;
+    const QStringList lines = platform::splitLines(platform::decodeText(bytes.value()));
+    if (lines.isEmpty())
+        return Read::Failed;
+    fields = readRequestFields(lines.first());
+    if (fields.size() < 2)
+        return Read::Failed;  // perhaps still being written
+    // Nothing is done for a request that would stay behind to be done again.
+    if (!QFile::remove(path))
+        return Read::Failed;
+    return Read::Done;
+}
+
+void WebRequestPoller::noteFailure(const QString& name, int& failures)
+{
+    if (++failures < kWebRequestMaxFailures)
+        return;
+    const QString path = folder_ + u'/' + name;
+    QString target = path + QStringLiteral(".bad");
+    for (int k = 2; k <= 1000; ++k) {
+        const platform::MoveResult moved = platform::renameNoReplace(path, target);
+        if (moved.status != platform::MoveStatus::TargetExists)
+            break;
+        target = path + QStringLiteral(".bad.") + QString::number(k);
+    }
+    failures = 0;
+}
+
+void WebRequestPoller::onOnlineCheckerTick()
+{
+    if (!hooks_.setlistLoaded || !hooks_.setlistLoaded())
+        return;
+
+    QStringList fields;
+    switch (take(kAddSongFile, fields)) {
+    case Read::Absent:
+        addFailures_ = 0;
+        break;
+    case Read::Failed:
+        noteFailure(kAddSongFile, addFailures_);
+        return;
+    case Read::Done: {
+        addFailures_ = 0;
+        const QString number = requestNumberText(fields.at(0));
+        if (!number.isEmpty() && hooks_.reserve)
+            hooks_.reserve(number, cleanReserverName(fields.at(1)));
+        break;
+    }
+    }
+
+    switch (take(kChangeSongFile, fields)) {
+    case Read::Absent:
+        changeFailures_ = 0;
+        break;
+    case Read::Failed:
+        noteFailure(kChangeSongFile, changeFailures_);
+        return;
+    case Read::Done: {
+        changeFailures_ = 0;
+        if (!holdsNumber(fields.at(0)) || !holdsNumber(fields.at(1)))
+            break;
+        const int slot = wholeNumber(fields.at(0));
+        const double operation = platform::leadingNumber(fields.at(1));
+        if (operation == 0 && hooks_.top)
+            hooks_.top(slot);
+        else if (operation == 1 && hooks_.del)
+            hooks_.del(slot);
+        break;
+    }
+    }
+}
+
+}  // namespace vemo::show

@@ -1,0 +1,75 @@
+#pragma once
+// Reservations from the web: a front end drops request files into the online folder, and the
+// show takes them in once a second (tmr_online_checker).
+//
+//   add_song.tmp     number, reserver's name   -> reserve the number for that person
+//   change_song.tmp  slot, operation           -> 0 = move to the top, 1 = cancel
+//
+// A file is deleted once read. One that cannot be read is tried again at each tick; after
+// kWebRequestMaxFailures failed ticks it is set aside as <name>.bad so that later requests go on.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+namespace vemo::show {
+
+inline constexpr int kWebRequestMaxFailures = 10;
+inline const QString kAddSongFile = QStringLiteral("add_song.tmp");
+inline const QString kChangeSongFile = QStringLiteral("change_song.tmp");
+
+// The fields of one line in the comma-separated sequential-input form: fields end at a comma or
+// at the end of the line; spaces and tabs around an unquoted field are dropped; a field that
+// begins with a double quote runs to the next double quote (commas inside are kept, the quotes
+// removed), and what follows the closing quote up to the next comma is skipped.
+QStringList readRequestFields(const QString& line);
+
+// The reserver's name as it becomes a note: control characters (line breaks, tabs, ...) removed.
+QString cleanReserverName(const QString& name);
+
+// The number field as the input line gets it: its numeric value as a plain decimal ("007" ->
+// "7", " 123456 " -> "123456"); empty when the field holds no number.
+QString requestNumberText(const QString& field);
+
+class WebRequestPoller : public QObject {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // setlistLoaded is 1.
+        std::function<bool()> setlistLoaded;
+        // pendingReserver = name; txt_input = numberText; Process_Input.
+        std::function<void(const QString& numberText, const QString& name)> reserve;
+        // selectedSlot = slot; Process_Song_Top / Process_Song_Del.
+        std::function<void(int slot)> top;
+        std::function<void(int slot)> del;
+    };
+
+    explicit WebRequestPoller(Hooks hooks, QObject* parent = nullptr);
+
+    // The online folder (settings entry onlineFolder, resolved to a path).
+    void setOnlineFolder(const QString& folder) { folder_ = folder; }
+    QString onlineFolder() const { return folder_; }
+
+    // tmr_online_checker, every 1000 ms from the moment the show window loads.
+    void onOnlineCheckerTick();
+
+    // Failed ticks so far of the pending add and change files.
+    int addFailures() const { return addFailures_; }
+    int changeFailures() const { return changeFailures_; }
+
+    QTimer tmr_online_checker;
+
+private:
+    enum class Read { Absent, Failed, Done };
+    // Reads the two fields of a request file and deletes it.
+    Read take(const QString& name, QStringList& fields);
+    void noteFailure(const QString& name, int& failures);
+
+    Hooks hooks_;
+    QString folder_;
+    int addFailures_ = 0;
+    int changeFailures_ = 0;
+};
+
+}  // namespace vemo::show

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "platform/TextCodec.h"
+#include "show/WebRequest.h"
+#include "support/TestSupport.h"
+#include "setlist_fakes.h"
+
+using namespace vemo::show;
+
+TEST(WebRequestFields, CommaSeparatedSequentialInput)
+{
+    const struct {
+        const char* line;
+        QStringList fields;
+    } cases[] = {
+        {"123456,Taro", {"123456", "Taro"}},
+        {"  123456 ,  Taro Yamada  ", {"123456", "Taro Yamada"}},
+        {"123456,\"Yamada, Taro\"", {"123456", "Yamada, Taro"}},
+        {"123456,Yamada, Taro", {"123456", "Yamada", "Taro"}},
+        {"\"123456\" ,\" spaced \"", {"123456", " spaced "}},
+        {"\"a\"junk,b", {"a", "b"}},
+        {"123456,\"open", {"123456", "open"}},
+        {"123456,", {"123456", ""}},
+        {",", {"", ""}},
+        {"123456", {"123456"}},
+        {"", {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readRequestFields(QString::fromUtf8(c.line)), c.fields) << c.line;
+}
+
+TEST(WebRequestFields, NumberAndName)
+{
+    const struct {
+        const char* field;
+        const char* text;
+    } numbers[] = {{"123456", "123456"}, {"007", "7"},   {" 999999 ", "999999"}, {"12.9", "12"},
+                   {"-5", "-5"},         {"abc", ""},    {"", ""},               {"1e3", "1"}};
+    for (const auto& c : numbers)
+        EXPECT_EQ(requestNumberText(QString::fromUtf8(c.field)), QString::fromUtf8(c.text)) << c.field;
+    EXPECT_EQ(cleanReserverName(QStringLiteral("山田\t太郎\r\n\x01")), QStringLiteral("山田太郎"));
+}
+
+namespace {
+
+struct PollerRig {
+    PollerRig()
+    {
+        home.mkdir("web/vemo");
+        WebRequestPoller::Hooks hooks;
+        hooks.setlistLoaded = [this] { return loaded; };
+        hooks.reserve = [this](const QString& n, const QString& name) { calls << "reserve " + n + " " + name; };
+        hooks.top = [this](int s) { calls << QStringLiteral("top %1").arg(s); };
+        hooks.del = [this](int s) { calls << QStringLiteral("del %1").arg(s); };
+        poller = std::make_unique<WebRequestPoller>(hooks);
+        poller->setOnlineFolder(home.path("web/vemo"));
+    }
+    void add(const QByteArray& bytes) { home.write("web/vemo/add_song.tmp", bytes); }
+    void change(const QByteArray& bytes) { home.write("web/vemo/change_song.tmp", bytes); }
+    bool exists(const char* name) const { return home.exists(QStringLiteral("web/vemo/") + name); }
+
+    vemo::test::TempHome home;
+    bool loaded = true;
+    QStringList calls;
+    std::unique_ptr<WebRequestPoller> poller;
+};
+
+}  // namespace
+
+TEST(WebRequestPoller, NothingIsTouchedWithoutASetlist)
+{
+    PollerRig r;
+    r.loaded = false;
+    r.add("123456,Taro\r\n");
+    r.change("1,1\r\n");
+    r.poller->onOnlineCheckerTick();
+    EXPECT_TRUE(r.calls.isEmpty());
+    EXPECT_TRUE(r.exists("add_song.tmp"));
+    EXPECT_TRUE(r.exists("change_song.tmp"));
+}
+
+TEST(WebRequestPoller, ReservationsAndChangesAreTakenInAndDeleted)
+{
+    const struct {
+        QByteArray add, change;
+        QStringList calls;
+    } cases[] = {
+        {"0123456 , Taro\r\n", {}, {"reserve 123456 Taro"}},
+        {vemo::platform::encodeText(QStringLiteral("123456,\"山田, 太郎\"\r\n")), {}, {QStringLiteral("reserve 123456 山田, 太郎")}},
+        {"999999,\r\n", {}, {"reserve 999999 "}},
+        {"123456,Ta\tro", {}, {"reserve 123456 Taro"}},
+        {"hello,Taro\r\n", {}, {}},
+        {{}, "2,0\r\n", {"top 2"}},
+        {{}, "2,1\r\n", {"del 2"}},
+        {{}, "2,7\r\n", {}},
+        {{}, "x,1\r\n", {}},
+        // Both in one tick, the reservation first.
+        {"111111,A\r\n", "1,0\r\n", {"reserve 111111 A", "top 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.add.toStdString() + " / " + c.change.toStdString());
+        PollerRig r;
+        if (!c.add.isNull())
+            r.add(c.add);
+        if (!c.change.isNull())
+            r.change(c.change);
+        r.poller->onOnlineCheckerTick();
+        EXPECT_EQ(r.calls, c.calls);
+        EXPECT_FALSE(r.exists("add_song.tmp"));
+        EXPECT_FALSE(r.exists("change_song.tmp"));
+    }
+}
+
+TEST(WebRequestPoller, UnreadableFilesAreRetriedThenSetAsideWithoutOverwriting)
+{
+    PollerRig r;
+    r.home.write("web/vemo/add_song.tmp.bad", "older");
+    r.add("");  // empty, perhaps still being written
+    for (int tick = 1; tick < kWebRequestMaxFailures; ++tick) {
+        r.poller->onOnlineCheckerTick();
+        ASSERT_TRUE(r.exists("add_song.tmp")) << tick;
+        EXPECT_EQ(r.poller->addFailures(), tick);
+    }
+    // Written in the meantime: taken in at the next tick.
+    r.add("123456,Late\r\n");
+    r.poller->onOnlineCheckerTick();
+    EXPECT_EQ(r.calls, QStringList{"reserve 123456 Late"});
+    EXPECT_EQ(r.poller->addFailures(), 0);
+
+    // A file that never becomes a request is set aside after ten failed ticks.
+    r.add("123456");  // only one field
+    for (int tick = 1; tick <= kWebRequestMaxFailures; ++tick)
+        r.poller->onOnlineCheckerTick();
+    EXPECT_FALSE(r.exists("add_song.tmp"));
+    EXPECT_EQ(r.home.read("web/vemo/add_song.tmp.bad"), QByteArray("older"));
+    EXPECT_EQ(r.home.read("web/vemo/add_song.tmp.bad.2"), QByteArray("123456"));
+    EXPECT_EQ(r.calls.size(), 1);
+
+    // A failed reservation file ends the tick; the change waits for the next one.
+    r.add("");
+    r.change("3,1\r\n");
+    r.poller->onOnlineCheckerTick();
+    EXPECT_EQ(r.calls.size(), 1);
+    EXPECT_TRUE(r.exists("change_song.tmp"));
+    QFile::remove(r.home.path("web/vemo/add_song.tmp"));
+    r.poller->onOnlineCheckerTick();
+    EXPECT_EQ(r.calls.last(), "del 3");
+}
