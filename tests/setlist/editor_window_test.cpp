@@ -5,11 +5,13 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include "platform/AppFolder.h"
 #include "platform/TextCodec.h"
@@ -309,4 +311,30 @@ TEST_F(SetlistEditor, AFailedSaveIsReportedAndClosingAsks)
     prompts.closeAnyway = true;
     EXPECT_TRUE(closeWindow());
     EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(SetlistEditor, TheRealInputBoxAsksForTheStartTime)
+{
+    window = new frm_setlist(nullptr);  // the dialogs, not the script
+    window->show();
+    QString title, prompt;
+    int polls = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (box) {
+            title = box->windowTitle();
+            prompt = box->labelText();
+            box->setTextValue("18:30");
+            box->accept();
+        }
+        if (box || ++polls > 500)  // bounded: never leave the test waiting
+            answer.stop();
+    });
+    answer.start(10);
+    window->cmd_ins[3]->click();
+    EXPECT_EQ(title, QStringLiteral("start(hh:mm) を挿入"));
+    EXPECT_EQ(prompt, QStringLiteral("開始する時間を入力してください\nhh:mm形式で入力してください"));
+    EXPECT_EQ(window->text(), "start(18:30)\n");
+    EXPECT_EQ(file(), QByteArray("start(18:30)\r\n\r\n"));
 }
