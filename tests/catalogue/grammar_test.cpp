@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Printing.h"
+
 #include "catalogue/RegExpTest.h"
 #include "catalogue/SongFileName.h"
 

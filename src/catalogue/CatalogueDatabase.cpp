@@ -1,0 +1,175 @@
+#include "catalogue/CatalogueDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "catalogue/ScanSupport.h"
+#include "catalogue/SongFileName.h"
+#include "platform/FileOps.h"
+#include "platform/Format.h"
+#include "platform/TextFile.h"
+
+namespace vemo::catalogue {
+
+namespace {
+
+QString lineMessage(int lineNumber, const QString& what)
+{
+    return QStringLiteral("run.dbの%1行目%2\r\nDB構築をやり直してください").arg(lineNumber).arg(what);
+}
+
+// A non-negative decimal count between spaces (" 12 "), or nothing.
+std::optional<int> songCount(const QString& line)
+{
+    const QString digits = line.trimmed();
+    if (digits.isEmpty() || digits.size() > 9)
+        return std::nullopt;
+    for (QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return digits.toInt();
+}
+
+// Two decimal digits naming a folder prefix, as a folder slot; -1 otherwise.
+int prefixSlot(QStringView prefix)
+{
+    if (prefix.size() != 2 || prefix[0] < u'0' || prefix[0] > u'9' || prefix[1] < u'0' ||
+        prefix[1] > u'9')
+        return -1;
+    return (prefix[0].unicode() - u'0') * 10 + (prefix[1].unicode() - u'0') - 10;
+}
+
+}  // namespace
+
+QString catalogueDatabasePath(const QString& appFolder)
+{
+    return appFolder + QLatin1String("/system/run.db");
+}
+
+bool catalogueDatabaseExists(const QString& appFolder)
+{
+    return QFileInfo(catalogueDatabasePath(appFolder)).isFile();
+}
+
+QString catalogueDatabaseHeader(int songCount)
+{
+    return QLatin1Char(' ') + QString::number(songCount) + QLatin1Char(' ');
+}
+
+QString catalogueDatabaseLine(const SongCatalogue& catalogue, int number)
+{
+    if (!catalogue.occupied(number))
+        return {};
+    return platform::sixDigits(number).left(2) + catalogue.fileName(number);
+}
+
+QStringList catalogueDatabaseLines(const SongCatalogue& catalogue)
+{
+    const std::vector<int> numbers = catalogue.occupiedNumbers();
+    QStringList lines;
+    lines.reserve(qsizetype(numbers.size()) + 1);
+    lines.append(catalogueDatabaseHeader(int(numbers.size())));
+    for (int n : numbers)
+        lines.append(catalogueDatabaseLine(catalogue, n));
+    return lines;
+}
+
+Status writeCatalogueDatabaseLines(const QStringList& lines, const QString& appFolder)
+{
+    const QString system = appFolder + QLatin1String("/system");
+    if (!QDir().mkpath(system))
+        return Error{QStringLiteral("フォルダを作成できません: %1").arg(QDir::toNativeSeparators(system))};
+    return platform::writeLinesAtomic(catalogueDatabasePath(appFolder), lines);
+}
+
+Status writeCatalogueDatabase(const SongCatalogue& catalogue, const QString& appFolder)
+{
+    return writeCatalogueDatabaseLines(catalogueDatabaseLines(catalogue), appFolder);
+}
+
+Status load_database(SongCatalogue& catalogue, const QString& appFolder, int numberingMode,
+                     const ScanProgress& progress, ScanFailure* failure)
+{
+    auto fail = [failure](ScanFailure kind, QString message) -> Status {
+        if (failure)
+            *failure = kind;
+        return Error{std::move(message)};
+    };
+    if (failure)
+        *failure = ScanFailure::None;
+    catalogue.clear();
+    if (Status folders = fillMovieFolders(catalogue, appFolder); !folders)
+        return fail(ScanFailure::Limit, folders.error());
+
+    auto text = platform::readText(catalogueDatabasePath(appFolder));
+    if (!text)
+        return fail(ScanFailure::Unreadable, text.error());
+    const QStringList lines = platform::splitLines(*text);
+    const std::optional<int> count = lines.isEmpty() ? std::nullopt : songCount(lines.first());
+    if (!count)
+        return fail(ScanFailure::Unreadable, lineMessage(1, QStringLiteral("が楽曲数ではありません")));
+    if (*count > lines.size() - 1)
+        return fail(ScanFailure::Unreadable,
+                    QStringLiteral("run.dbの楽曲数（%1）に対して行が足りません（%2行）\r\n"
+                                   "DB構築をやり直してください")
+                        .arg(*count)
+                        .arg(lines.size() - 1));
+
+    const QString movies = detail::moviesPath(appFolder);
+    std::array<std::optional<QStringList>, kFolderSlots> listed;  // each folder listed once
+    detail::ReportThrottle throttle(progress.intervalMs);
+    detail::NumberAllocator allocator(catalogue);
+
+    for (int k = 0; k < *count; ++k) {
+        if (progress.numbering && throttle.due(k + 1 == *count)) {
+            progress.numbering(numberingPercent(k, *count));
+            if (progress.stopRequested && progress.stopRequested())
+                return fail(ScanFailure::Stopped, scanStoppedMessage());
+        }
+        const QString& line = lines.at(k + 1);
+        const int lineNumber = k + 2;
+        if (line.size() < 3)
+            return fail(ScanFailure::Unreadable, lineMessage(lineNumber, QStringLiteral("が短すぎます")));
+        const int slot = prefixSlot(QStringView(line).left(2));
+        const QString folder = catalogue.folderInSlot(slot);
+        if (folder.isEmpty())
+            return fail(ScanFailure::Unreadable,
+                        lineMessage(lineNumber, QStringLiteral("の接頭2文字「%1」に当たるフォルダがありません")
+                                                    .arg(line.left(2))));
+        if (slot >= 80)
+            return fail(ScanFailure::Limit, folderSlotTooHighMessage(folder));
+
+        const QString fileName = line.mid(2);
+        std::optional<QStringList>& files = listed[size_t(slot)];
+        if (!files) {
+            auto names = platform::listFileNames(movies + QLatin1Char('/') + folder);
+            if (!names)
+                return fail(ScanFailure::Unreadable, names.error());
+            files = std::move(*names);
+        }
+        const SongFileName parsed = parseSongFileName(fileName);
+        const auto found = std::lower_bound(files->cbegin(), files->cend(), fileName, platform::ntfsLess);
+        if (found == files->cend() || *found != fileName)
+            return fail(ScanFailure::FolderMismatch,
+                        folderMismatchMessage(parsed.numberText(), folder, fileName));
+
+        if (numberingMode != kNameOrder && parsed.hasFixedNumber()) {
+            const int number = parsed.number();
+            catalogue.store(number, parsed.title, parsed.tag, parsed.detail, fileName);
+            allocator.mayHaveFreed(number);
+            continue;
+        }
+        const int number = allocator.lowestFree(slot);
+        if (number < 0)
+            return fail(ScanFailure::Limit, blockFullMessage(folder));
+        catalogue.store(number, parsed.title, parsed.tag, parsed.detail, fileName);
+        if (catalogue.occupied(number))
+            catalogue.appendAutoNumber(number);
+    }
+    return {};
+}
+
+}  // namespace vemo::catalogue

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include "Printing.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "catalogue/CatalogueDatabase.h"
+#include "platform/TextCodec.h"
+#include "support/TestSupport.h"
+
+using namespace vemo::catalogue;
+using namespace Qt::StringLiterals;
+using vemo::test::TempHome;
+
+namespace {
+
+const QDateTime kBase(QDate(2020, 1, 2), QTime(3, 4, 5));
+
+void song(const TempHome& home, const QString& path, int minutes = 0)
+{
+    home.write(u"movies/"_s + path, {});
+    home.touch(u"movies/"_s + path, kBase.addSecs(minutes * 60));
+}
+
+// number, folder, file, title, tag, detail and the kind of number of every song.
+QStringList dump(const SongCatalogue& c)
+{
+    QStringList out;
+    for (int n : c.occupiedNumbers())
+        out << QStringList{QString::number(n), c.folder(n), c.fileName(n), c.title(n), c.tag(n),
+                           c.detail(n), c.isAutoNumber(n) ? "a" : "f"}
+                   .join(u'|');
+    return out;
+}
+
+std::vector<int> sorted(std::vector<int> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+void buildLibrary(const TempHome& home)
+{
+    song(home, u"A/new.mp4"_s, 30);
+    song(home, u"A/old【t】.mp4"_s, 10);
+    song(home, u"A/[100001]fixed｛d｝.mp4"_s, 0);
+    song(home, u"A/[100007]shared.mp4"_s, 0);
+    song(home, u"B/[100007]shared.mp4"_s, 0);
+    song(home, u"B/曲〜です.mp4"_s, 5);
+    song(home, u"B/Zed.mp4"_s, 5);
+}
+
+struct Loaded {
+    SongCatalogue catalogue;
+    vemo::Status status;
+    ScanFailure failure = ScanFailure::None;
+};
+
+std::unique_ptr<Loaded> loadDb(const TempHome& home, int mode, const ScanProgress& progress = {})
+{
+    auto l = std::make_unique<Loaded>();
+    l->status = load_database(l->catalogue, home.path(), mode, progress, &l->failure);
+    return l;
+}
+
+}  // namespace
+
+TEST(CatalogueDatabase, WritesACountLineThenPrefixAndFileNamePerSong)
+{
+    TempHome home;
+    song(home, u"A/b.mp4"_s, 1);
+    song(home, u"A/[100005]x.mp4"_s);
+    song(home, u"B/曲.mp4"_s);
+    SongCatalogue c;
+    ASSERT_TRUE(load_file(c, home.path(), kUpdateTimeOrder).ok());
+    ASSERT_TRUE(writeCatalogueDatabase(c, home.path()).ok());
+    EXPECT_EQ(home.read(u"system/run.db"_s),
+              QByteArray(" 3 \r\n10b.mp4\r\n10[100005]x.mp4\r\n11\x8b\xc8.mp4\r\n"));
+
+    // A name CP932 cannot hold makes the file UTF-8 with a byte-order mark.
+    song(home, u"B/〜.mp4x"_s);
+    ASSERT_TRUE(load_file(c, home.path(), kUpdateTimeOrder).ok());
+    ASSERT_TRUE(writeCatalogueDatabase(c, home.path()).ok());
+    EXPECT_TRUE(home.read(u"system/run.db"_s).startsWith("\xEF\xBB\xBF 4 \r\n"));
+
+    // An empty library: the count line alone.
+    TempHome empty;
+    empty.mkdir(u"movies"_s);
+    SongCatalogue none;
+    ASSERT_TRUE(load_file(none, empty.path(), kUpdateTimeOrder).ok());
+    ASSERT_TRUE(writeCatalogueDatabase(none, empty.path()).ok());
+    EXPECT_EQ(empty.read(u"system/run.db"_s), QByteArray(" 0 \r\n"));
+    auto l = loadDb(empty, kUpdateTimeOrder);
+    EXPECT_TRUE(l->status.ok());
+    EXPECT_EQ(l->catalogue.count(), 0);
+}
+
+TEST(CatalogueDatabase, ReadingGivesBackTheScannedCatalogueInBothModes)
+{
+    TempHome home;
+    buildLibrary(home);
+    for (int mode : {kUpdateTimeOrder, kNameOrder}) {
+        SongCatalogue scanned;
+        ASSERT_TRUE(load_file(scanned, home.path(), mode).ok());
+        ASSERT_TRUE(writeCatalogueDatabase(scanned, home.path()).ok());
+        QStringList percents;
+        ScanProgress progress;
+        progress.intervalMs = 0;
+        progress.numbering = [&](const QString& p) { percents << p; };
+        auto l = loadDb(home, mode, progress);
+        ASSERT_TRUE(l->status.ok()) << l->status.error().toStdString();
+        EXPECT_EQ(dump(l->catalogue), dump(scanned)) << "mode " << mode;
+        EXPECT_EQ(sorted(l->catalogue.autoNumbers()), sorted(scanned.autoNumbers()));
+        EXPECT_EQ(percents.size(), scanned.count());
+        EXPECT_EQ(percents.last(), "100.0");
+    }
+}
+
+TEST(CatalogueDatabase, ChangesToTheLibraryAfterTheBuildShow)
+{
+    TempHome home;
+    buildLibrary(home);
+    SongCatalogue scanned;
+    ASSERT_TRUE(load_file(scanned, home.path(), kUpdateTimeOrder).ok());
+    ASSERT_TRUE(writeCatalogueDatabase(scanned, home.path()).ok());
+    const QByteArray built = home.read(u"system/run.db"_s);
+
+    // A file added since is not in the catalogue.
+    song(home, u"A/added.mp4"_s, 1);
+    auto l = loadDb(home, kUpdateTimeOrder);
+    ASSERT_TRUE(l->status.ok());
+    EXPECT_EQ(dump(l->catalogue), dump(scanned));
+
+    // The other numbering mode numbers the same lines by its own rule, in file order.
+    l = loadDb(home, kNameOrder);
+    ASSERT_TRUE(l->status.ok());
+    EXPECT_EQ(l->catalogue.fileName(100000), u"old【t】.mp4"_s);
+    EXPECT_EQ(l->catalogue.fileName(100001), u"[100001]fixed｛d｝.mp4"_s);
+    EXPECT_EQ(l->catalogue.fileName(100002), u"new.mp4"_s);
+    EXPECT_EQ(l->catalogue.fileName(100003), u"[100007]shared.mp4"_s);
+    EXPECT_EQ(l->catalogue.autoNumbers().size(), std::size_t(l->catalogue.count()));
+
+    // A file removed since stops the reader with the folder message.
+    QFile::rename(home.path(u"movies/A/new.mp4"_s), home.path(u"movies/A/renamed.mp4"_s));
+    l = loadDb(home, kUpdateTimeOrder);
+    EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
+    EXPECT_EQ(l->status.error(), u"楽曲番号とフォルダが一致しません\r\nA\\new.mp4"_s);
+    QFile::rename(home.path(u"movies/A/renamed.mp4"_s), home.path(u"movies/A/new.mp4"_s));
+
+    // A folder listed ahead of the others shifts the prefixes.
+    song(home, u"0first/x.mp4"_s);
+    l = loadDb(home, kUpdateTimeOrder);
+    EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
+    EXPECT_EQ(l->status.error(), u"楽曲番号とフォルダが一致しません\r\n0first\\old【t】.mp4"_s);
+    EXPECT_EQ(home.read(u"system/run.db"_s), built);  // reading never writes
+}
+
+TEST(CatalogueDatabase, ADamagedFileIsReportedAndNeverReadPastItsEnd)
+{
+    TempHome home;
+    song(home, u"A/a.mp4"_s);
+    song(home, u"B/b.mp4"_s);
+    struct Case {
+        QByteArray bytes;
+        QString messageStart;  // empty: the folder message
+        int songsBefore;
+    } cases[] = {
+        {"abc\r\n10a.mp4\r\n", u"run.dbの1行目が楽曲数ではありません"_s, 0},
+        {"", u"run.dbの1行目が楽曲数ではありません"_s, 0},
+        {" -1 \r\n", u"run.dbの1行目が楽曲数ではありません"_s, 0},
+        {" 3 \r\n10a.mp4\r\n11b.mp4\r\n", u"run.dbの楽曲数（3）に対して行が足りません（2行）"_s, 0},
+        {" 2 \r\n10a.mp4\r\n1\r\n", u"run.dbの3行目が短すぎます"_s, 1},
+        {" 2 \r\n10a.mp4\r\n10\r\n", u"run.dbの3行目が短すぎます"_s, 1},
+        {" 2 \r\n10a.mp4\r\n55b.mp4\r\n", u"run.dbの3行目の接頭2文字「55」に当たるフォルダがありません"_s, 1},
+        {" 1 \r\nx1b.mp4\r\n", u"run.dbの2行目の接頭2文字「x1」に当たるフォルダがありません"_s, 0},
+        {" 1 \r\n09b.mp4\r\n", u"run.dbの2行目の接頭2文字「09」に当たるフォルダがありません"_s, 0},
+        {" 2 \r\n10a.mp4\r\n10b.mp4\r\n", {}, 1},
+        // More lines than the count: the rest is not read.
+        {" 1 \r\n11b.mp4\r\n10zzz\r\n", {}, -1},
+    };
+    for (const Case& c : cases) {
+        home.write(u"system/run.db"_s, c.bytes);
+        auto l = loadDb(home, kUpdateTimeOrder);
+        if (c.songsBefore < 0) {
+            EXPECT_TRUE(l->status.ok()) << c.bytes.toStdString();
+            EXPECT_EQ(l->catalogue.count(), 1);
+            continue;
+        }
+        ASSERT_FALSE(l->status.ok()) << c.bytes.toStdString();
+        if (c.messageStart.isEmpty()) {
+            EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
+            EXPECT_EQ(l->status.error(), u"楽曲番号とフォルダが一致しません\r\nA\\b.mp4"_s);
+        } else {
+            EXPECT_EQ(l->failure, ScanFailure::Unreadable);
+            EXPECT_TRUE(l->status.error().startsWith(c.messageStart)) << l->status.error().toStdString();
+        }
+        EXPECT_EQ(l->catalogue.count(), c.songsBefore) << c.bytes.toStdString();
+    }
+    QFile::remove(home.path(u"system/run.db"_s));
+    EXPECT_FALSE(catalogueDatabaseExists(home.path()));
+    EXPECT_EQ(loadDb(home, kUpdateTimeOrder)->failure, ScanFailure::Unreadable);
+}
