@@ -1,0 +1,98 @@
+#include "app/CommandLine.h"
+
+#include "app/SettingsStore.h"
+#include "platform/AppFolder.h"
+
+namespace vemo::app {
+
+CommandLine parseCommandLine(QStringList args, const std::vector<Command>& table)
+{
+    CommandLine line;
+    auto home = platform::takeHomeArgument(args);
+    if (!home) {
+        line.kind = CommandLine::UsageError;
+        line.error = home.error();
+        return line;
+    }
+    line.home = *home;
+    if (args.isEmpty())
+        return line;
+
+    const QString first = args.takeFirst();
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        line.kind = CommandLine::Help;
+    } else if (first == QLatin1String("--version")) {
+        line.kind = CommandLine::Version;
+    } else if (first.startsWith(QLatin1Char('-'))) {
+        line.kind = CommandLine::UsageError;
+        line.error = QStringLiteral("不明なオプション: ") + first;
+        return line;
+    } else {
+        for (const Command& c : table) {
+            if (c.name == first) {
+                line.kind = CommandLine::Run;
+                line.command = &c;
+                line.args = args;
+                return line;
+            }
+        }
+        line.kind = CommandLine::UsageError;
+        line.error = QStringLiteral("不明なコマンド: ") + first;
+        return line;
+    }
+    if (!args.isEmpty()) {
+        line.kind = CommandLine::UsageError;
+        line.error = QStringLiteral("余分な引数: ") + args.join(QLatin1Char(' '));
+    }
+    return line;
+}
+
+QString helpText(const std::vector<Command>& table)
+{
+    QString text = QStringLiteral(
+        "使い方: vemo [--home DIR] [コマンド [引数...]]\n"
+        "\n"
+        "コマンドを付けずに起動するとメインウィンドウを開きます。\n"
+        "\n"
+        "オプション:\n"
+        "  --home DIR   アプリケーションフォルダを DIR にします\n"
+        "               (既定はプログラムファイルのあるフォルダ。movies, system, help, web はこの中)\n"
+        "  --help       この説明を表示します\n"
+        "  --version    プログラムのバージョンを表示します\n");
+    if (!table.empty()) {
+        text += QStringLiteral("\nコマンド:\n");
+        for (const Command& c : table)
+            text += QStringLiteral("  vemo ") + c.usage + QLatin1Char('\n');
+    }
+    text += QStringLiteral("\n終了コード: 0 成功、1 コマンドが報告した失敗、2 使い方の誤り\n");
+    return text;
+}
+
+int runHeadless(const CommandLine& line, const std::vector<Command>& table, QTextStream& out,
+                QTextStream& err)
+{
+    switch (line.kind) {
+    case CommandLine::Help:
+        out << helpText(table);
+        out.flush();
+        return kExitOk;
+    case CommandLine::Version:
+        out << kProgramVersion << '\n';
+        out.flush();
+        return kExitOk;
+    case CommandLine::UsageError:
+        err << "vemo: " << line.error << '\n'
+            << QStringLiteral("詳しくは vemo --help を見てください。\n");
+        err.flush();
+        return kExitUsage;
+    case CommandLine::Run:
+        out.flush();
+        err.flush();
+        return line.command->run(line.args);
+    case CommandLine::Gui:
+        break;
+    }
+    return kExitUsage;
+}
+
+}  // namespace vemo::app

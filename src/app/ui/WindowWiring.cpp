@@ -1,0 +1,32 @@
+// Attaches the windows of the other parts of the program to the main window.
+//
+// Register each window with main.setOpener(MenuAction::..., opener); this enables its menu item.
+// Windows are modeless and opened once: keep each in a QPointer and open it with openOrRaise()
+// (WindowRaise.h), give it Qt::WA_DeleteOnClose and `&main` as parent (with Qt::Window), so it
+// goes when the program ends. For example:
+//
+//   static QPointer<frm_musicmanage> musicManage;
+//   main.setOpener(MenuAction::MusicManage, [&main, &settings] {
+//       openOrRaise(musicManage, [&] { return new frm_musicmanage(settings, &main); });
+//   });
+//
+// The run items (MenuAction::DefaultRun, MenuAction::DebugRun) are disabled by the main window
+// before their opener runs; the show calls main.setRunItemsEnabled(true) when it ends.
+// The update check connects main.tmr_act (started once the window is shown) and
+// main.lbl_info->clicked here as well; main.startupOnlineId() is the ID of the download link.
+//
+// The settings dialog and the splash belong to the main window itself.
+#include "app/ui/WindowWiring.h"
+
+#include "app/ui/WindowRaise.h"
+#include "app/ui/frm_main.h"
+
+namespace vemo::app {
+
+void wireWindows(frm_main& main, SettingsStore& settings)
+{
+    (void)main;
+    (void)settings;
+}
+
+}  // namespace vemo::app

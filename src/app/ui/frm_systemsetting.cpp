@@ -1,0 +1,80 @@
+#include "app/ui/frm_systemsetting.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "app/SettingsStore.h"
+#include "app/ui/Fonts.h"
+#include "platform/Format.h"
+
+namespace vemo::app {
+
+using platform::twipsRect;
+
+frm_systemsetting::frm_systemsetting(SettingsStore& store, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      store_(store),
+      state_(SystemSettingState::fromStore(store))
+{
+    setObjectName(QStringLiteral("frm_systemsetting"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("システム構成"));
+    setFixedSize(twipsRect(0, 0, 7995, 3750).size());
+
+    frame_musicnumbering = makeGroup("frame_musicnumbering", QStringLiteral("曲番号設定"), 120, 120,
+                                     opt_musicnumbering, QStringLiteral("更新日時順（標準）"),
+                                     QStringLiteral("曲名順"), &SystemSettingState::numbering);
+    frame_run = makeGroup("frame_run", QStringLiteral("起動設定"), 4080, 120, opt_run,
+                          QStringLiteral("通常（標準）"), QStringLiteral("スマート（要DB構築）"),
+                          &SystemSettingState::start);
+    frame_comment = makeGroup("frame_comment", QStringLiteral("コメント設定"), 120, 1440, opt_comment,
+                              QStringLiteral("無効（標準）"), QStringLiteral("有効"),
+                              &SystemSettingState::comment);
+    frame_res = makeGroup("frame_res", QStringLiteral("再生時表示設定"), 4080, 1440, opt_res,
+                          QStringLiteral("表示（標準）"), QStringLiteral("非表示"),
+                          &SystemSettingState::listDisplay);
+
+    frame_online_path = new QGroupBox(QStringLiteral("オンラインファイル定義場所"), this);
+    frame_online_path->setObjectName(QStringLiteral("frame_online_path"));
+    frame_online_path->setFont(japaneseFont(kFontMeiryo, 9));
+    frame_online_path->setGeometry(twipsRect(120, 2760, 7815, 855));
+    txt_online_path = new QLineEdit(frame_online_path);
+    txt_online_path->setObjectName(QStringLiteral("txt_online_path"));
+    txt_online_path->setGeometry(twipsRect(120, 360, 7575, 375));
+    txt_online_path->setText(state_.onlineFolder);
+    connect(txt_online_path, &QLineEdit::textChanged, this,
+            [this](const QString& text) { state_.onlineFolder = text; });
+}
+
+QGroupBox* frm_systemsetting::makeGroup(const char* name, const QString& caption, int left, int top,
+                                        QRadioButton* (&options)[2], const QString& option0,
+                                        const QString& option1, int SystemSettingState::*choice)
+{
+    auto* frame = new QGroupBox(caption, this);
+    frame->setObjectName(QLatin1String(name));
+    frame->setFont(japaneseFont(kFontMeiryo, 9));
+    frame->setGeometry(twipsRect(left, top, 3855, 1215));
+    auto* group = new QButtonGroup(frame);
+    const QString captions[2] = {option0, option1};
+    for (int k = 0; k < 2; ++k) {
+        options[k] = new QRadioButton(captions[k], frame);
+        options[k]->setFont(japaneseFont(kFontMeiryo, 9));
+        options[k]->setGeometry(twipsRect(120, k == 0 ? 360 : 720, 3615, 255));
+        group->addButton(options[k], k);
+    }
+    options[state_.*choice]->setChecked(true);
+    connect(group, &QButtonGroup::idClicked, this, [this, choice](int k) { state_.*choice = k; });
+    return frame;
+}
+
+void frm_systemsetting::closeEvent(QCloseEvent* event)
+{
+    store_.replaceAll(state_.toEntries());
+    event->accept();
+}
+
+}  // namespace vemo::app

@@ -1,0 +1,48 @@
+#pragma once
+// The settings dialog "システム構成": entries 1 to 5 of the settings store as four two-way
+// choices and the online folder. No OK or Cancel: closing the window writes the state back
+// into the store (the file is written when the main window closes).
+#include <QWidget>
+
+#include "app/SystemSettingState.h"
+
+class QButtonGroup;
+class QGroupBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace vemo::app {
+
+class SettingsStore;
+
+class frm_systemsetting : public QWidget {
+    Q_OBJECT
+public:
+    explicit frm_systemsetting(SettingsStore& store, QWidget* parent = nullptr);
+
+    const SystemSettingState& state() const { return state_; }
+
+    QGroupBox* frame_musicnumbering = nullptr;
+    QGroupBox* frame_run = nullptr;
+    QGroupBox* frame_comment = nullptr;
+    QGroupBox* frame_res = nullptr;
+    QGroupBox* frame_online_path = nullptr;
+    QRadioButton* opt_musicnumbering[2] = {};
+    QRadioButton* opt_run[2] = {};
+    QRadioButton* opt_comment[2] = {};
+    QRadioButton* opt_res[2] = {};
+    QLineEdit* txt_online_path = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QGroupBox* makeGroup(const char* name, const QString& caption, int left, int top,
+                         QRadioButton* (&options)[2], const QString& option0, const QString& option1,
+                         int SystemSettingState::*choice);
+
+    SettingsStore& store_;
+    SystemSettingState state_;
+};
+
+}  // namespace vemo::app
