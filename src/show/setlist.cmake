@@ -4,5 +4,6 @@ list(APPEND SHOW_CORE_SOURCES
   SetlistTexts.h SetlistTexts.cpp
   SetlistQueueRule.h SetlistQueueRule.cpp
   SetlistExecution.h SetlistExecution.cpp
+  SetlistCheck.h SetlistCheck.cpp
   WebRequest.h WebRequest.cpp
 )

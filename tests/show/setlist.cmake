@@ -1,4 +1,4 @@
 # The setlist (parser, loading, execution, dry-run check) and the web reservations.
 vemo_add_test(NAME show_setlist_tests
-  SOURCES setlist_fakes.h setlist_parser_test.cpp setlist_execution_test.cpp webrequest_test.cpp
+  SOURCES setlist_fakes.h setlist_parser_test.cpp setlist_execution_test.cpp setlist_check_test.cpp webrequest_test.cpp
   LIBS show_core)

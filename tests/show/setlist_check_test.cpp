@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "platform/TextCodec.h"
+#include "show/SetlistCheck.h"
+#include "support/TestSupport.h"
+#include "setlist_fakes.h"
+
+using namespace vemo::show;
+
+namespace {
+
+// A library with one folder: a fixed-number song and an automatically numbered one (100000).
+struct CheckHome {
+    CheckHome()
+    {
+        home.write("movies/Anime/[100005]Opening.mp4", "v");
+        home.write("movies/Anime/Ending.mp4", "v");
+    }
+    void setlist(const QString& text) { home.write("system/setlist.txt", vemo::platform::encodeText(text)); }
+    SetlistCheckReport check(int startMode = 0) { return checkSetlist({home.path(), startMode, 0}); }
+    vemo::test::TempHome home;
+};
+
+}  // namespace
+
+TEST(SetlistCheck, SaysLineByLineWhatEnterTheQueue)
+{
+    CheckHome h;
+    h.home.write("music/wait.mp3", "a");
+    h.setlist(QStringLiteral("play(100005)\r\n"
+                             "# welcome\r\n"
+                             "play(100000,Grand Ending)\r\n"
+                             "print(5,2,ようこそ, everyone (really)\\n!)\r\n"
+                             "start(18:30)\r\n"
+                             "start(19:00,music\\wait.mp3)\r\n"
+                             "start(20:15,missing.mp3)\r\n"
+                             "play(654321)\r\n"
+                             "play(999999)\r\n"
+                             "play(950000)\r\n"
+                             "START(25:10)\r\n"));
+    const SetlistCheckReport r = h.check();
+    const QString home = h.home.path();
+    const QStringList expected{
+        "1\tplay 100005 Opening",
+        "2\tno command",
+        "3\tplay 100000 Grand Ending",
+        QStringLiteral("4\tprint 1000 t=5 c=2 ようこそ, everyone (really)\\n!"),
+        "5\tstart 1101 18:30",
+        "6\tstart 1102 19:00 " + home + "/music/wait.mp3",
+        "7\tstart 1102 20:15 " + home + "/missing.mp3 (file not found)",
+        "8\tplay 654321 refused: no song with this number",
+        "9\tplay 999999 (a random song)",
+        "10\tplay 950000 refused: not a number the queue takes",
+        "11\tstart 1101 25:10 (read as 01:10)",
+    };
+    EXPECT_EQ(r.lines, expected);
+    EXPECT_EQ(r.exitCode, 1);
+
+    h.setlist(QStringLiteral("play(100005)\r\nhello\r\nprint(3,0,x)\r\n"));
+    const SetlistCheckReport ok = h.check();
+    EXPECT_EQ(ok.lines, (QStringList{"1\tplay 100005 Opening", "2\tno command", "3\tprint 1000 t=3 c=0 x"}));
+    EXPECT_EQ(ok.exitCode, 0);
+}
+
+TEST(SetlistCheck, FullQueueThe1100thPrintAndLinesBeyondThe101st)
+{
+    CheckHome h;
+    QString text;
+    for (int i = 0; i < 99; ++i)
+        text += QStringLiteral("print(1,0,p%1)\r\n").arg(i);
+    text += QStringLiteral("play(100005)\r\nprint(1,0,last)\r\nplay(100005)\r\nplain\r\n");
+    h.setlist(text);
+    const SetlistCheckReport r = h.check();
+    ASSERT_EQ(r.lines.size(), 103);
+    EXPECT_EQ(r.lines[98], "99\tprint 1098 t=1 c=0 p98");
+    EXPECT_EQ(r.lines[99], "100\tplay 100005 refused: the queue is full (99 waiting)");
+    EXPECT_EQ(r.lines[100],
+              "101\tprint 1099 t=1 c=0 refused: the queue is full (99 waiting)");
+    EXPECT_EQ(r.lines[101], "102\tignored: beyond line 101 (holds a command)");
+    EXPECT_EQ(r.lines[102], "103\tignored: beyond line 101");
+    EXPECT_EQ(r.exitCode, 1);
+
+    text.clear();
+    for (int i = 0; i < 101; ++i)
+        text += QStringLiteral("print(1,0,p)\r\n");
+    h.setlist(text);
+    // Only 99 fit; the 101st print is refused for its number before the full queue.
+    EXPECT_EQ(h.check().lines.last(),
+              "101\tprint 1100 t=1 c=0 refused: the queue takes print entries 1000 to 1099 only (100 print lines)");
+}
+
+TEST(SetlistCheck, CatalogueFollowsTheStartModeAndMissingFilesFail)
+{
+    CheckHome h;
+    const SetlistCheckReport none = h.check();
+    EXPECT_EQ(none.exitCode, 1);
+    ASSERT_EQ(none.lines.size(), 1);
+    EXPECT_TRUE(none.lines[0].startsWith("no setlist: ")) << none.lines[0].toStdString();
+
+    h.setlist(QStringLiteral("play(100005)\r\n"));
+    // Smart start without run.db scans; an unknown start mode builds no catalogue.
+    EXPECT_EQ(h.check(1).lines, QStringList{"1\tplay 100005 Opening"});
+    EXPECT_EQ(h.check(2).lines, QStringList{"1\tplay 100005 refused: no song with this number"});
+    // Smart start with a database reads it: a file listed there but gone stops the load.
+    h.home.write("system/run.db", vemo::platform::encodeText(QStringLiteral(" 1 \r\n10Gone.mp4\r\n")));
+    const SetlistCheckReport broken = h.check(1);
+    EXPECT_EQ(broken.exitCode, 1);
+    ASSERT_EQ(broken.lines.size(), 1);
+    EXPECT_TRUE(broken.lines[0].contains(QStringLiteral("楽曲番号とフォルダが一致しません")))
+        << broken.lines[0].toStdString();
+}
