@@ -20,6 +20,7 @@ def main():
     authorizer.add_user(user, password, root, perm="elradfmwMT")
     handler = FTPHandler
     handler.authorizer = authorizer
+    handler.auth_failed_timeout = 0  # answer a wrong password at once
     server = FTPServer(("127.0.0.1", 0), handler)
     print("PORT", server.address[1], flush=True)
     server.serve_forever()

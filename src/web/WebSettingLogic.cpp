@@ -1,0 +1,287 @@
+#include "web/WebSettingLogic.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryFile>
+
+#include "platform/Format.h"
+#include "platform/TextCodec.h"
+#include "web/FtpClient.h"
+#include "web/ServiceConfig.h"
+
+namespace vemo::web {
+
+namespace {
+
+const QString kCheckTitle = QStringLiteral("認証");
+const QString kErrorTitle = QStringLiteral("エラー");
+const QString kUploadTitle = QStringLiteral("アップロード");
+const QString kUploadQuestion = QStringLiteral("この処理は数分かかることがあります。実行しますか？");
+const QString kFtpConnectFailed = QStringLiteral("FTPサーバへ接続できませんでした。");
+const QString kFtpFolderFailed = QStringLiteral("ディレクトリの移動に失敗しました。");
+const QString kFtpPutFailed = QStringLiteral("ファイルの取得に失敗しました。");
+const QString kUnsafeAccountId = QStringLiteral(
+    "このIDではアップロードできません。\n"
+    "「/」「\\」「..」や制御文字を含むIDは、サーバのフォルダ名に使えません。");
+
+// Long loops show their progress and let events run at most this often.
+constexpr qint64 kProgressIntervalMs = 30;
+
+class ProgressThrottle {
+public:
+    // True when a report is due: the first one, the last one, and one every interval.
+    bool due(bool last)
+    {
+        if (last || !clock_.isValid() || clock_.elapsed() >= kProgressIntervalMs) {
+            clock_.start();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer clock_;
+};
+
+}  // namespace
+
+WebSettingLogic::WebSettingLogic(WebSettingView& view, MessageBoxes& boxes, Shell& shell,
+                                 SettingsAccess settings, QString appFolder,
+                                 QString programVersion)
+    : view_(view),
+      boxes_(boxes),
+      shell_(shell),
+      settings_(std::move(settings)),
+      appFolder_(std::move(appFolder)),
+      programVersion_(std::move(programVersion)),
+      tempFolder_(QDir::tempPath())
+{
+}
+
+void WebSettingLogic::load()
+{
+    accountId_ = settings_.entry ? settings_.entry(0) : QString();
+    view_.setIdText(accountId_);
+}
+
+void WebSettingLogic::fieldsChanged(const QString& id, const QString& password)
+{
+    if (busy_)
+        return;
+    if (!id.isEmpty() && !password.isEmpty())
+        view_.setCheckButton(true, QString::fromUtf16(kCheckCaption));
+}
+
+QString WebSettingLogic::accountCheckPath(const QString& id, const QString& password) const
+{
+    return QStringLiteral("/vemo/main.cgi?mode=online_id_check&ver=") + queryValue(programVersion_)
+        + QStringLiteral("&stt=") + queryValue(id) + QStringLiteral("&stt_pw=")
+        + queryValue(password);
+}
+
+QString WebSettingLogic::historyLoadPath(const QString& id) const
+{
+    return QStringLiteral("/vemo/main.cgi?mode=upload_history_load&ver=")
+        + queryValue(programVersion_) + QStringLiteral("&stt=") + queryValue(id);
+}
+
+QString WebSettingLogic::historyAddPath(const QString& id) const
+{
+    return QStringLiteral("/vemo/main.cgi?mode=upload_history_add&ver=")
+        + queryValue(programVersion_) + QStringLiteral("&stt=") + queryValue(id);
+}
+
+void WebSettingLogic::showHistoryReply(const QString& reply)
+{
+    if (reply.isEmpty()) {
+        boxes_.message(kErrorTitle, QString::fromUtf16(kNetworkFailedText), MessageIcon::Error);
+        return;
+    }
+    view_.setHistoryText(reply);
+}
+
+void WebSettingLogic::checkAccount(const QString& id, const QString& password)
+{
+    if (busy_)
+        return;
+    busy_ = true;
+    view_.setCheckButton(false, QString::fromUtf16(kCheckingCaption));
+
+    const ServiceConfig config = ServiceConfig::load(appFolder_);
+    int_onlineid.setTimeoutSeconds(config.timeoutSeconds);
+    int_onlineid.RequestUrl(config.webUrl(accountCheckPath(id, password)));
+    const QString reply = int_onlineid.OpenRequest();
+
+    if (reply.isEmpty()) {
+        boxes_.message(kErrorTitle, QString::fromUtf16(kNetworkFailedText), MessageIcon::Error);
+    } else {
+        const QString bracketed = u'[' + id + u']';
+        switch (reply.at(0).unicode()) {
+        case u'G':
+            if (boxes_.askYesNo(kCheckTitle,
+                                QStringLiteral("ゲストアカウントです\n"
+                                               "[はい]をクリックすると、登録ページへ移動します"),
+                                MessageIcon::Information))
+                shell_.openUrl(config.registration);
+            break;
+        case u'N':
+        case u'P':
+            boxes_.message(kCheckTitle,
+                           bracketed
+                               + (reply.at(0) == u'N'
+                                      ? QStringLiteral("のアカウントは、一般と確認が取れました ")
+                                      : QStringLiteral("のアカウントは、プラチナと確認が取れました ")),
+                           MessageIcon::Information);
+            accountId_ = id;
+            unlocked_ = true;
+            view_.setUploadSectionEnabled(true);
+            view_.setUploadButton(true, QString::fromUtf16(kUploadCaption));
+            break;
+        case u'I':
+            boxes_.message(kCheckTitle, QStringLiteral("未登録のIDか、IDが間違っています"),
+                           MessageIcon::Information);
+            break;
+        case u'W':
+            boxes_.message(kCheckTitle, QStringLiteral("PWを間違えています"),
+                           MessageIcon::Information);
+            break;
+        case u'O':
+            boxes_.message(kCheckTitle, bracketed + QStringLiteral("のアカウントは、規制されたアカウントです"),
+                           MessageIcon::Information);
+            accountId_ = id;
+            break;
+        default:
+            break;  // an answer this program does not know: ignored
+        }
+
+        if (id != QString::fromUtf16(kGuestId)) {
+            int_upload.setTimeoutSeconds(config.timeoutSeconds);
+            int_upload.RequestUrl(config.webUrl(historyLoadPath(id)));
+            showHistoryReply(int_upload.OpenRequest());
+        }
+    }
+
+    if (settings_.setId)
+        settings_.setId(accountId_);
+    view_.focusWindow();
+    view_.setCheckButton(true, QString::fromUtf16(kCheckCaption));
+    busy_ = false;
+}
+
+void WebSettingLogic::upload()
+{
+    if (busy_ || !unlocked_)
+        return;
+    if (!accountIdIsFolderSafe(accountId_)) {
+        boxes_.message(kErrorTitle, kUnsafeAccountId, MessageIcon::Error);
+        return;
+    }
+    if (!boxes_.askYesNo(kUploadTitle, kUploadQuestion, MessageIcon::Question))
+        return;
+
+    const QString id = accountId_;
+    busy_ = true;
+    view_.setUploadButton(false, QString::fromUtf16(kUploadingButtonCaption));
+
+    const int numberingMode =
+        settings_.entry ? int(platform::leadingNumber(settings_.entry(1))) : 0;
+    UploadScanProgress progress;
+    progress.collecting = [this](int count) {
+        view_.setCaption(collectingCaption(count));
+        view_.letEventsRun();
+    };
+    progress.numbering = [this](const QString& percent) {
+        view_.setCaption(numberingCaption(percent));
+        view_.letEventsRun();
+    };
+    Result<std::vector<UploadSong>> songs =
+        scan_ ? scan_(appFolder_, numberingMode, progress)
+              : Result<std::vector<UploadSong>>(Error{QStringLiteral("楽曲の一覧を読み込めません")});
+
+    if (!songs) {
+        // An incomplete list must not replace the one on the server: nothing is sent.
+        boxes_.message(kErrorTitle, songs.error(), MessageIcon::Error);
+    } else if (writeAndSend(*songs, id)) {
+        view_.setCaption(QString::fromUtf16(kGetInfoCaption));
+        view_.letEventsRun();
+        const ServiceConfig config = ServiceConfig::load(appFolder_);
+        int_upload.setTimeoutSeconds(config.timeoutSeconds);
+        int_upload.RequestUrl(config.webUrl(historyAddPath(id)));
+        showHistoryReply(int_upload.OpenRequest());
+    }
+
+    view_.setCaption(QString::fromUtf16(kWebSettingCaption));
+    view_.setUploadButton(true, QString::fromUtf16(kUploadCaption));
+    view_.focusWindow();
+    busy_ = false;
+}
+
+bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const QString& id)
+{
+    // The upload file: private to this user, with a name of its own, removed on every path
+    // (QTemporaryFile removes it at the latest when it goes out of scope).
+    QTemporaryFile file(tempFolder_ + QStringLiteral("/vemo_db_XXXXXX.txt"));
+    if (!file.open()) {
+        boxes_.message(kErrorTitle,
+                       QStringLiteral("アップロード用のファイルを作れませんでした。\n")
+                           + file.errorString(),
+                       MessageIcon::Error);
+        return false;
+    }
+    const QString path = file.fileName();  // gives the file its name in the folder now
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    QStringList lines;
+    lines.reserve(qsizetype(songs.size()));
+    for (const UploadSong& song : songs)
+        lines.append(uploadLine(song));
+    // One code page for the whole file: CP932 when it holds every line, else UTF-8 with a
+    // byte-order mark, so that no title is ever turned into "?".
+    const bool cp932 = platform::cp932CanHold(lines.join(QString()));
+    bool written = cp932 || file.write("\xEF\xBB\xBF", 3) == 3;
+
+    ProgressThrottle throttle;
+    const qsizetype count = lines.size();
+    for (qsizetype i = 0; written && i < count; ++i) {
+        if (throttle.due(i + 1 == count)) {
+            view_.setCaption(writingCaption(i, count));
+            view_.letEventsRun();
+        }
+        const QString line = lines.at(i) + QStringLiteral("\r\n");
+        const QByteArray bytes = cp932 ? platform::encodeCp932(line) : line.toUtf8();
+        written = file.write(bytes) == bytes.size();
+    }
+    written = written && file.flush();
+    if (!written) {
+        boxes_.message(kErrorTitle,
+                       QStringLiteral("アップロード用のファイルを書き込めませんでした。\n")
+                           + file.errorString(),
+                       MessageIcon::Error);
+        return false;  // nothing sent: an incomplete list would replace the server's
+    }
+    file.close();
+
+    view_.setCaption(QString::fromUtf16(kUploadingCaption));
+    view_.letEventsRun();
+
+    const ServiceConfig config = ServiceConfig::load(appFolder_);
+    FtpClient ftp;
+    QString failure;
+    if (!ftp.openSession())
+        failure = kFtpConnectFailed;
+    else if (!ftp.connect(config.ftpHost, config.ftpPort, config.ftpUser, config.ftpPassword,
+                          config.timeoutSeconds))
+        failure = kFtpConnectFailed;
+    else if (!ftp.changeFolder(remoteFolderFor(id)))
+        failure = kFtpFolderFailed;
+    else if (!ftp.putFile(path, QStringLiteral("db.txt")))
+        failure = kFtpPutFailed;
+    if (!failure.isEmpty())
+        boxes_.message(QString::fromUtf16(kProgramTitle), failure + QString::number(ftp.lastError()),
+                       MessageIcon::None);
+    ftp.close();
+    file.remove();
+    return true;
+}
+
+}  // namespace vemo::web
