@@ -4,11 +4,29 @@
 // its own results and returns 0 (ok), 1 (failure it reported) or 2 (usage error).
 #include "app/CommandLine.h"
 
+#include <cstdio>
+
+#include "app/SettingsStore.h"
+#include "catalogue/CatalogueCommands.h"
+#include "platform/AppFolder.h"
+
 namespace vemo::app {
 
 const std::vector<Command>& commandTable()
 {
     static const std::vector<Command> table = {
+        {QStringLiteral("scan"), QString::fromUtf8(catalogue::kScanUsage),
+         [](const QStringList& args) {
+             QTextStream out(stdout), err(stderr);
+             const QString home = platform::appFolder();
+             return catalogue::runScanCommand(args, home, SettingsStore::peek(home).intEntry(1), out, err);
+         }},
+        {QStringLiteral("build-db"), QString::fromUtf8(catalogue::kBuildDbUsage),
+         [](const QStringList& args) {
+             QTextStream out(stdout), err(stderr);
+             const QString home = platform::appFolder();
+             return catalogue::runBuildDbCommand(args, home, SettingsStore::peek(home).intEntry(1), out, err);
+         }},
     };
     return table;
 }
