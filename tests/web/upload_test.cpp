@@ -8,6 +8,7 @@
 
 #include "platform/TextCodec.h"
 #include "support/TestSupport.h"
+#include "web/CatalogueSongListScan.h"
 #include "web/FtpClient.h"
 #include "web/TestServers.h"
 #include "web/WebRecorders.h"
@@ -296,6 +297,38 @@ TEST_F(UploadTest, AnIdThatWouldLeaveTheAccountFolderIsRefusedBeforeAnything)
         EXPECT_TRUE(tempFiles().isEmpty());
     }
     EXPECT_EQ(ftp_->log().size(), logBefore) << "nothing reached the FTP server";
+}
+
+TEST_F(UploadTest, ScansTheMoviesFolderOfTheApplication)
+{
+    home_.write(QStringLiteral("movies/Anime/【Anime】[101234]Opening｛TV size｝.mp4"), "x");
+    home_.write(QStringLiteral("movies/Anime/AC／DC.mp4"), "x");
+    home_.write(QStringLiteral("movies/Pops/Ballad.mp4"), "x");
+    logic_->setScan(catalogueSongListScan());
+    boxes_.answers = {true};
+    logic_->upload();
+    EXPECT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
+    EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))),
+              platform::encodeCp932(QStringLiteral(
+                  "100000/AC／DC//\n101234/Opening/Anime/TV size\n110000/Ballad//\n")));
+    EXPECT_TRUE(view_.captions.contains(QStringLiteral("(2/5) 100.0%")));
+    expectRestored();
+
+    // A file whose number is out of range stops the scan: its message, and nothing is sent.
+    home_.write(QStringLiteral("movies/Pops/[999999]Bad.mp4"), "x");
+    boxes_.shown.clear();
+    web_->clearRequests();
+    boxes_.answers = {true};
+    logic_->upload();
+    ASSERT_EQ(boxes_.shown.size(), 2);
+    EXPECT_EQ(boxes_.shown[1].title, QStringLiteral("エラー"));
+    EXPECT_TRUE(boxes_.shown[1].text.contains(QStringLiteral("楽曲番号は100000-899999の範囲で決めてください")))
+        << boxes_.shown[1].text.toStdString();
+    EXPECT_TRUE(web_->requests().isEmpty());
+    EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))),
+              platform::encodeCp932(QStringLiteral(
+                  "100000/AC／DC//\n101234/Opening/Anime/TV size\n110000/Ballad//\n")));
+    expectRestored();
 }
 
 TEST(UploadRules, LinesAndCaptions)
