@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStringList>
 #include <deque>
+#include <ostream>
 #include <memory>
 
 #include "platform/AppFolder.h"
@@ -11,6 +12,13 @@
 #include "show/MarqueeBar.h"
 #include "show/ShowController.h"
 #include "support/TestSupport.h"
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[' << list.join(QStringLiteral("|")).toStdString() << ']';
+}
 
 namespace vemo::show::test {
 
@@ -144,6 +152,7 @@ struct ShowRig {
         show->setListWindow(&list);
         show->state().advertPath = home.path(QStringLiteral("system/default.mp4"));
         show->state().onlineFolder = home.path(QStringLiteral("web/vemo"));
+        surface.texts.clear();  // the bar's design text
     }
 
     ShowState& st() { return show->state(); }
@@ -156,6 +165,12 @@ struct ShowRig {
     {
         show->setInputText(digits);
         show->onKeyDown(keys::kEnter);
+    }
+    // Puts a number into the input line and runs Process_Input, as the setlist and the web do.
+    void reserve(const QString& digits)
+    {
+        show->setInputText(digits);
+        show->Process_Input();
     }
     QString barText() const { return bar->text(); }
     QStringList queueTitles() const

@@ -32,17 +32,17 @@ TEST_P(ReservationTable, HandlesEachKindOfNumber)
                              QString());
     rig.st().autoNumbers = {123456};
     rig.st().autoNumberCount = 1;
-    rig.bar->ShowBarNotice(QStringLiteral("before"));
-
     rig.show->setInputText(c.input);
+    const QString before = rig.barText();  // the typing echo
     rig.show->Process_Input();
 
-    EXPECT_EQ(rig.barText(), c.barText.isEmpty() ? QStringLiteral("before") : c.barText);
+    EXPECT_EQ(rig.barText(), c.barText.isEmpty() ? before : c.barText);
     EXPECT_EQ(rig.st().reservationCount, c.count);
     EXPECT_EQ(rig.show->inputText(), c.inputAfter);
     EXPECT_EQ(rig.show->tmr_checker.isActive(), c.count > 0);
-    if (c.count > 0)
+    if (c.count > 0) {
         EXPECT_EQ(rig.surface.colour, colours::kWhite);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,7 +173,7 @@ TEST(Queue, CancelClosesTheGap)
     EXPECT_EQ(rig.surface.colour, colours::kRed);
     EXPECT_EQ(rig.st().selectedSlot, 0);
     // The next reservation goes right behind the last one.
-    rig.enter(QStringLiteral("100004"));
+    rig.enter(QStringLiteral("100001"));
     EXPECT_EQ(rig.st().reservationCount, 3);
 }
 

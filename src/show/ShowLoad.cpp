@@ -1,0 +1,113 @@
+// Process_Load: the show's own catalogue, built by the scan or read from the catalogue database,
+// with its progress on the marquee bar; then the setlist.
+#include <QCoreApplication>
+#include <QDir>
+
+#include "catalogue/CatalogueDatabase.h"
+#include "catalogue/CatalogueScan.h"
+#include "platform/AppFolder.h"
+#include "platform/Format.h"
+#include "show/ShowController.h"
+
+namespace vemo::show {
+
+namespace {
+
+int numericEntry(const QString& text)
+{
+    const double value = platform::leadingNumber(text);
+    return std::fabs(value) < 1e9 ? static_cast<int>(value) : -1;
+}
+
+}  // namespace
+
+QString resolveOnlineFolder(const QString& setting)
+{
+    QString folder = setting.trimmed();
+    folder.replace(u'\\', u'/');
+    if (folder.isEmpty())
+        return platform::appPath(QStringLiteral("web/vemo"));
+    if (QDir::isRelativePath(folder))
+        folder = platform::appPath(folder);
+    return QDir::cleanPath(folder);
+}
+
+void ShowController::readSettings()
+{
+    state_.numberingMode = numericEntry(env_.settingsEntry(1));
+    state_.startMode = numericEntry(env_.settingsEntry(3));
+    state_.onlineFolder = resolveOnlineFolder(env_.settingsEntry(5));
+}
+
+void ShowController::Process_Load()
+{
+    loading_ = true;
+
+    // 1. Nothing of an earlier show survives.
+    state_.catalogue.clear();
+    state_.autoNumbers.clear();
+    state_.autoNumberCount = 0;
+    state_.clearQueue();
+    state_.reservationCount = 0;
+    state_.jukeboxOn = 0;
+
+    // 2. Settings, read once.
+    readSettings();
+
+    // 3. Folder slots.
+    const QString app = platform::appFolder();
+    catalogue::fillMovieFolders(state_.catalogue, app);
+
+    // 4. The catalogue.
+    catalogue::ScanProgress progress;
+    progress.intervalMs = 30;
+    progress.collecting = [this](int count) {
+        bar_.ShowBarNotice(QStringLiteral("Now Loading...(1/2) ") + QString::number(count) + QStringLiteral("counts"),
+                           colours::kOrange);
+        QCoreApplication::processEvents();
+    };
+    progress.numbering = [this](const QString& percent) {
+        bar_.ShowBarNotice(QStringLiteral("Now Loading...(2/2) ") + percent + u'%', colours::kOrange);
+        QCoreApplication::processEvents();
+    };
+    progress.stopRequested = [this] { return endPending_; };
+
+    const bool smart = state_.startMode == 1 && catalogue::catalogueDatabaseExists(app);
+    const bool scan = state_.startMode == 0 || (state_.startMode == 1 && !smart);
+    Status built;
+    catalogue::ScanFailure failure = catalogue::ScanFailure::None;
+    if (smart)
+        built = catalogue::load_database(state_.catalogue, app, state_.numberingMode, progress, &failure);
+    else if (scan)
+        built = catalogue::load_file(state_.catalogue, app, state_.numberingMode, progress, &failure);
+
+    if (!built.ok() && failure != catalogue::ScanFailure::Stopped) {
+        loading_ = false;
+        tmr_active.stop();
+        tmr_checker.stop();
+        tmr_margin.stop();
+        env_.showCatalogueMessage(built.error());
+        env_.endProgram();
+        return;
+    }
+
+    if (!endPending_) {
+        // 5. The pool of the random draw.
+        state_.autoNumbers = state_.catalogue.autoNumbers();
+        state_.autoNumberCount = int(state_.autoNumbers.size());
+
+        // 6. Ready.
+        bar_.ShowBarNotice(QStringLiteral("べもあくてぃーぶ！"), colours::kWhite);
+        QCoreApplication::processEvents();
+    }
+
+    // 7. The setlist.
+    if (!endPending_ && setlist_)
+        setlist_->loadSetlist(*this);
+
+    loading_ = false;
+    if (endPending_)
+        finishEnd();
+}
+
+}  // namespace vemo::show

@@ -1,0 +1,241 @@
+// The playback cycle: the monitor (tmr_checker) and the interval (tmr_margin), called in the
+// order time would call them.
+#include <gtest/gtest.h>
+
+#include "ShowFakes.h"
+
+using namespace vemo::show;
+using namespace vemo::show::test;
+
+namespace {
+
+const QStringList kHold{"Stop", "MediaFile ADVERT", "Play", "Stop"};
+
+// A show that has started: the advertisement plays, songs A (100000) and B (100001) are in the
+// folder "10 A" of the library.
+struct CycleRig : ShowRig {
+    CycleRig()
+    {
+        home.write(QStringLiteral("movies/10 A/a.mp4"), "");
+        home.write(QStringLiteral("movies/10 A/b.mp4"), "");
+        home.touch(QStringLiteral("movies/10 A/b.mp4"), QDateTime::currentDateTime().addSecs(60));
+        show->onActiveTick();
+        advert = st().advertPath;
+        player.calls.clear();
+    }
+    // The player's calls with the advertisement's path written ADVERT.
+    QStringList calls()
+    {
+        QStringList out = player.calls;
+        out.replaceInStrings(advert, QStringLiteral("ADVERT"));
+        player.calls.clear();
+        return out;
+    }
+    QString songPath(const QString& file) const { return home.path(QStringLiteral("movies/10 A/") + file); }
+    QString advert;
+};
+
+TEST(Cycle, StartShowsTheAdvertisementAndLoads)
+{
+    CycleRig rig;
+    EXPECT_EQ(rig.player.media, rig.home.path(QStringLiteral("system/default.mp4")));
+    EXPECT_EQ(rig.player.state, vemo::player::PlayState::Playing);
+    EXPECT_EQ(rig.stage.placed, 1);
+    EXPECT_EQ(rig.stage.focused, 1);
+    EXPECT_EQ(rig.barText(), QStringLiteral("べもあくてぃーぶ！"));
+    EXPECT_EQ(rig.st().catalogue.title(100001), QStringLiteral("b"));
+}
+
+TEST(Cycle, AdvertisementPlaysToItsEndThenSongsFollowWithIntervals)
+{
+    CycleRig rig;
+    rig.enter(QStringLiteral("100000"));
+    rig.enter(QStringLiteral("100001"));
+    ASSERT_TRUE(rig.show->tmr_checker.isActive());
+
+    rig.show->onCheckerTick();  // the advertisement still plays
+    EXPECT_TRUE(rig.calls().isEmpty());
+    EXPECT_FALSE(rig.show->tmr_margin.isActive());
+
+    rig.player.finish();
+    rig.show->onCheckerTick();
+    EXPECT_EQ(rig.calls(), kHold);
+    EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0000 a"));
+    EXPECT_EQ(rig.show->intervalMark(), QStringLiteral("1"));
+    EXPECT_TRUE(rig.show->tmr_margin.isActive());
+    rig.show->onCheckerTick();  // an interval is already scheduled
+    EXPECT_TRUE(rig.calls().isEmpty());
+
+    rig.show->onMarginTick();
+    EXPECT_EQ(rig.calls(), (QStringList{QStringLiteral("MediaFile ") + rig.songPath("a.mp4"), "Play"}));
+    EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0000 a"));
+    EXPECT_EQ(rig.show->intervalMark(), QStringLiteral("0"));
+    EXPECT_FALSE(rig.show->tmr_margin.isActive());
+    EXPECT_EQ(rig.st().queueNumbers[0], 100000);
+    EXPECT_EQ(rig.st().queueNumbers[1], 100001);
+    EXPECT_EQ(rig.st().reservationCount, 1);
+    EXPECT_TRUE(rig.list.left.contains(QStringLiteral("\r\n0/10-0000/a\r\n1/10-0001/b\r\n2//")));
+
+    rig.show->onCheckerTick();  // playing
+    EXPECT_TRUE(rig.calls().isEmpty());
+    rig.player.finish();
+    rig.show->onCheckerTick();
+    EXPECT_EQ(rig.calls(), kHold);
+    rig.show->onMarginTick();
+    EXPECT_EQ(rig.calls(), (QStringList{QStringLiteral("MediaFile ") + rig.songPath("b.mp4"), "Play"}));
+    EXPECT_EQ(rig.st().reservationCount, 0);
+
+    // The queue has run out before the bar ever hid: no text, the advertisement is held, the
+    // snapshot goes, the last song stays in slot 0.
+    rig.player.finish();
+    rig.show->onCheckerTick();
+    EXPECT_EQ(rig.calls(), kHold);
+    EXPECT_FALSE(rig.show->tmr_checker.isActive());
+    EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0001 b"));
+    EXPECT_EQ(rig.st().queueNumbers[0], 100001);
+    EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
+}
+
+TEST(Cycle, ReservationCancelledDuringTheIntervalStartsNothing)
+{
+    CycleRig rig;
+    rig.player.finish();
+    rig.enter(QStringLiteral("100000"));
+    rig.show->onCheckerTick();
+    ASSERT_TRUE(rig.show->tmr_margin.isActive());
+    rig.st().selectedSlot = 1;
+    rig.show->Process_Song_Del();
+    rig.calls();
+
+    rig.show->onMarginTick();
+    EXPECT_TRUE(rig.calls().isEmpty());
+    EXPECT_EQ(rig.st().reservationCount, 0);
+    EXPECT_EQ(rig.show->intervalMark(), QStringLiteral("0"));
+    EXPECT_EQ(rig.st().queueNumbers[0], 0);
+    EXPECT_FALSE(rig.show->songLoaded());
+}
+
+TEST(Cycle, IntervalStartsWhateverStandsInSlotOneThen)
+{
+    CycleRig rig;
+    rig.player.finish();
+    rig.enter(QStringLiteral("100000"));
+    rig.enter(QStringLiteral("100001"));
+    rig.show->onCheckerTick();
+    rig.st().selectedSlot = 1;
+    rig.show->Process_Song_Del();
+    rig.show->onMarginTick();
+    EXPECT_EQ(rig.player.media, rig.songPath("b.mp4"));
+    EXPECT_EQ(rig.st().reservationCount, 0);
+}
+
+TEST(Cycle, EmptyQueueAfterTheBarHidAnnouncesItAndClearsTheQueue)
+{
+    CycleRig rig;
+    rig.player.finish();
+    rig.st().pendingReserver = QStringLiteral("山田");
+    rig.show->setInputText(QStringLiteral("100000"));
+    rig.show->Process_Input();
+    rig.show->onCheckerTick();
+    rig.show->onMarginTick();
+    rig.bar->onQuitTick();  // five quiet seconds: the bar hides and sets its idle mark
+    rig.player.finish();
+    rig.surface.texts.clear();
+    rig.calls();
+
+    rig.show->onCheckerTick();
+    EXPECT_EQ(rig.surface.texts, QStringList{QStringLiteral("予約がありません")});
+    EXPECT_EQ(rig.calls(), kHold);
+    EXPECT_FALSE(rig.show->tmr_checker.isActive());
+    for (int slot = 0; slot <= 100; ++slot) {
+        EXPECT_EQ(rig.st().queueNumbers[slot], 0);
+        EXPECT_TRUE(rig.st().queueTitles[slot].isEmpty());
+        EXPECT_TRUE(rig.st().queueNotes[slot].isEmpty());
+    }
+    EXPECT_TRUE(rig.list.left.contains(QStringLiteral("\r\n0//\r\n")));
+    EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
+}
+
+TEST(Cycle, JukeboxRefillsOnlyOnceTheBarHasHidden)
+{
+    CycleRig rig;
+    rig.player.finish();
+    rig.st().jukeboxOn = 1;
+    rig.show->tmr_checker.start();
+
+    // Before the bar first hid: nothing is announced and nothing reserved.
+    rig.surface.texts.clear();
+    rig.show->onCheckerTick();
+    EXPECT_TRUE(rig.surface.texts.isEmpty());
+    EXPECT_EQ(rig.st().reservationCount, 0);
+    EXPECT_FALSE(rig.show->tmr_checker.isActive());
+
+    rig.bar->onQuitTick();
+    rig.randoms = {0.9};
+    rig.show->tmr_checker.start();
+    rig.show->onCheckerTick();
+    EXPECT_EQ(rig.surface.texts,
+              (QStringList{QStringLiteral("予約がありません"), QStringLiteral("入力中 ＞ 99-9999　Press Enter!"),
+                           QStringLiteral("受付(01) ＞ 10-0001 b")}));
+    EXPECT_EQ(rig.st().reservationCount, 1);
+    EXPECT_TRUE(rig.show->tmr_checker.isActive());
+    EXPECT_TRUE(rig.show->inputText().isEmpty());
+    // The snapshot names the song the jukebox has just reserved.
+    EXPECT_TRUE(rig.home.read(QStringLiteral("web/vemo/pr_list.db")).contains("100001/b"));
+
+    // It starts after the usual interval.
+    rig.show->onCheckerTick();
+    EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0001 b"));
+    rig.show->onMarginTick();
+    EXPECT_EQ(rig.player.media, rig.songPath("b.mp4"));
+}
+
+class RecordingSetlist : public SetlistRunner {
+public:
+    void loadSetlist(ShowController&) override { ++loads; }
+    void startEntry(ShowController& show) override
+    {
+        started << show.state().queueNumbers[1];
+        show.takeHead();
+    }
+    int loads = 0;
+    QList<int> started;
+};
+
+TEST(Cycle, SetlistEntriesGoToTheSetlistExecution)
+{
+    CycleRig rig;
+    rig.st().catalogue.store(1000, QStringLiteral("SETLIST-PRINT"), "3", "1", "Hello");
+    rig.reserve(QStringLiteral("001000"));
+    rig.enter(QStringLiteral("100000"));
+    rig.player.finish();
+    rig.show->onCheckerTick();
+    EXPECT_EQ(rig.barText(), QStringLiteral("Next ... Setlist information"));
+
+    // Without a setlist execution the entry is taken out and the cycle goes on.
+    rig.show->onMarginTick();
+    EXPECT_EQ(rig.st().queueNumbers[0], 1000);
+    EXPECT_EQ(rig.st().reservationCount, 1);
+    rig.show->onCheckerTick();
+    EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0000 a"));
+
+    CycleRig withRunner;
+    RecordingSetlist runner;
+    withRunner.show->setSetlistRunner(&runner);
+    withRunner.st().catalogue.store(1101, QStringLiteral("SETLIST-START"), "18", "30", QString());
+    withRunner.reserve(QStringLiteral("001101"));
+    withRunner.player.finish();
+    withRunner.show->onCheckerTick();
+    withRunner.calls();
+    withRunner.show->onMarginTick();
+    EXPECT_EQ(runner.started, QList<int>{1101});
+    EXPECT_EQ(withRunner.st().queueNumbers[0], 1101);
+    EXPECT_EQ(withRunner.st().reservationCount, 0);
+    EXPECT_TRUE(withRunner.calls().isEmpty());  // the show itself plays nothing
+
+    // The setlist is loaded as the last step of the loading.
+    withRunner.show->Process_Load();
+    EXPECT_EQ(runner.loads, 1);
+}
+
+}  // namespace
