@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
 #include "LibraryFixture.h"
+#include "library/Export.h"
 #include "library/HtmlExport.h"
 #include "library/SongList.h"
 #include "platform/TextCodec.h"
@@ -145,4 +147,39 @@ TEST(HtmlExport, AFileThatCannotBeWrittenIsReported)
     const auto written = exportSongListPage(home.path(), {}, songs, 0);
     EXPECT_FALSE(written.ok());
     EXPECT_FALSE(written.error().isEmpty());
+}
+
+TEST(HtmlExport, CommandScansAndWritesThePage)
+{
+    vemo::test::TempHome home;
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+
+    EXPECT_EQ(runExportHtmlCommand({"extra"}, home.path(), 0, out, err), 2);
+    EXPECT_TRUE(errText.contains("extra"));
+    errText.clear();
+    EXPECT_EQ(runExportHtmlCommand({}, home.path(), 0, out, err), 1);  // no movies folder
+    EXPECT_TRUE(errText.contains(QStringLiteral("moviesフォルダがありません")));
+    EXPECT_FALSE(home.exists("list.html"));
+
+    vemo::test::writeSmallLibrary(home);
+    errText.clear();
+    ASSERT_EQ(runExportHtmlCommand({}, home.path(), 1, out, err), 0) << errText.toStdString();
+    EXPECT_TRUE(outText.contains(QStringLiteral("3 曲を書き込みました"))) << outText.toStdString();
+    const QJsonObject parsed = parseWithPython(home.path("list.html"));
+    EXPECT_EQ(parsed["title"].toString(), QStringLiteral("vemo（べも）データベース - Total:3 [曲名順]"));
+    const QJsonArray rows = parsed["rows"].toArray();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[1].toArray()[0].toString(), "Anime");
+    EXPECT_EQ(rows[1].toArray()[2].toString(), QStringLiteral("abc ｶﾀｶﾅ"));
+    EXPECT_EQ(rows[2].toArray()[0].toString(), QStringLiteral("　"));
+    EXPECT_EQ(rows[3].toArray()[0].toString(), "J&<Pop>");
+
+    // A scan failure is reported and writes nothing.
+    QFile::remove(home.path("list.html"));
+    home.write("movies/Anime/[000001]x.mp4", "");
+    errText.clear();
+    EXPECT_EQ(runExportHtmlCommand({}, home.path(), 1, out, err), 1);
+    EXPECT_TRUE(errText.contains(QStringLiteral("楽曲番号は100000-899999の範囲で決めてください")));
+    EXPECT_FALSE(home.exists("list.html"));
 }
