@@ -75,6 +75,10 @@ MpvPlayer::MpvPlayer(Output output, QObject* parent) : QObject(parent), output_(
         break;
     case Output::Surface:
         option("vo", "libmpv");
+        // No picture until the surface has its render context: opening the video without one
+        // would fail the whole file.
+        option("vid", "no");
+        option("gpu-hwdec-interop", "no");  // no hardware decoding: nothing to probe
         break;
     }
     if (mpv_initialize(handle_) < 0) {
@@ -272,16 +276,25 @@ double MpvPlayer::position() const
 
 void MpvPlayer::renderContextAttached()
 {
-    if (!handle_ || mediaFile_.isEmpty() || loadFailed_)
+    if (!handle_)
         return;
-    // The file was opened without a video output: open it again where it stood, in the same
-    // state. The pause flag libmpv holds already matches the state.
-    const double at = atStart_ ? 0 : position();
+    // Until now the files were opened without their picture; libmpv picks the video track of
+    // the open file as soon as it is allowed to.
+    mpv_set_property_string(handle_, "vid", "auto");
+    if (mediaFile_.isEmpty() || !loadFailed_)
+        return;
+    // The file failed for another reason: try it once more in the same state.
     const bool wasStopped = stopped_;
     const bool wasPaused = paused_;
-    loadCurrent(at);
+    loadCurrent(0);
     stopped_ = wasStopped;
     paused_ = wasPaused;
+}
+
+void MpvPlayer::renderContextDetached()
+{
+    if (handle_)
+        mpv_set_property_string(handle_, "vid", "no");
 }
 
 void MpvPlayer::drainEvents()

@@ -80,6 +80,8 @@ public:
     // The surface calls this once its render context exists: a file loaded before could not
     // open its video output, so it is opened again where it stood.
     void renderContextAttached();
+    // ... and this before it frees it: until the next one exists the file plays without picture.
+    void renderContextDetached();
 
 Q_SIGNALS:
     // The state read by playState() may have changed.

@@ -1,0 +1,149 @@
+#include "player/VideoSurface.h"
+
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QWindow>
+#include <mpv/client.h>
+#include <mpv/render_gl.h>
+
+namespace vemo::player {
+
+namespace {
+
+void* getProcAddress(void*, const char* name)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void*>(context->getProcAddress(QByteArray(name))) : nullptr;
+}
+
+// Runs on one of libmpv's threads: only queues the work on the widget's thread.
+void onUpdate(void* data)
+{
+    QMetaObject::invokeMethod(static_cast<QObject*>(data), "onRenderUpdate", Qt::QueuedConnection);
+}
+
+}  // namespace
+
+VideoSurface::DisplayMode VideoSurface::parseDisplayOption(const QString& option)
+{
+    return option.trimmed().compare(QLatin1String("-mode:max"), Qt::CaseInsensitive) == 0 ? DisplayMode::Max
+                                                                                            : DisplayMode::Normal;
+}
+
+VideoSurface::VideoSurface(const QString& displayOption, QWidget* parent)
+    : QOpenGLWidget(parent),
+      option_(displayOption),
+      mode_(parseDisplayOption(displayOption)),
+      player_(MpvPlayer::Output::Surface)
+{
+    setFocusPolicy(Qt::NoFocus);  // the keyboard stays with the window around the picture
+    if (mode_ == DisplayMode::Max) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    player_.setVisibilityHandler([this](bool visible) { setVisible(visible); });
+}
+
+VideoSurface::~VideoSurface()
+{
+    if (render_) {
+        makeCurrent();
+        freeRenderContext();
+        doneCurrent();
+    }
+}
+
+void VideoSurface::freeRenderContext()
+{
+    if (!render_)
+        return;
+    player_.renderContextDetached();
+    mpv_render_context_set_update_callback(render_, nullptr, nullptr);
+    mpv_render_context_free(render_);
+    render_ = nullptr;
+}
+
+void VideoSurface::initializeGL()
+{
+    if (render_ || !player_.handle())
+        return;
+    mpv_opengl_init_params glInit{&getProcAddress, nullptr};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&render_, player_.handle(), params) < 0) {
+        render_ = nullptr;
+        return;
+    }
+    mpv_render_context_set_update_callback(render_, &onUpdate, this);
+    // The context goes away when the widget moves to another window; a new one follows.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
+        makeCurrent();
+        freeRenderContext();
+        doneCurrent();
+    });
+    if (!swapReported_) {
+        swapReported_ = true;
+        connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+            if (render_)
+                mpv_render_context_report_swap(render_);
+        });
+    }
+    player_.renderContextAttached();
+}
+
+void VideoSurface::paintGL()
+{
+    if (!render_)
+        return;
+    const qreal ratio = devicePixelRatioF();
+    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * ratio),
+                       static_cast<int>(height() * ratio), 0};
+    int flipY = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    mpv_render_context_render(render_, params);
+}
+
+void VideoSurface::renderNow()
+{
+    // Not on screen (hidden, or its window is not exposed): libmpv still waits for each frame
+    // to be drawn, so draw it into the widget's buffer without showing it.
+    makeCurrent();
+    paintGL();
+    doneCurrent();
+}
+
+void VideoSurface::onRenderUpdate()
+{
+    if (!render_)
+        return;
+    if (!(mpv_render_context_update(render_) & MPV_RENDER_UPDATE_FRAME))
+        return;
+    QWindow* handle = window()->windowHandle();
+    if (isVisible() && handle && handle->isExposed())
+        update();
+    else
+        renderNow();
+}
+
+void VideoSurface::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (mode_ == DisplayMode::Normal && event->button() == Qt::LeftButton) {
+        if (player_.playState() == PlayState::Playing)
+            player_.pause();
+        else
+            player_.play();
+        event->accept();
+        return;
+    }
+    QOpenGLWidget::mouseReleaseEvent(event);
+}
+
+}  // namespace vemo::player

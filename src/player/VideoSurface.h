@@ -1,0 +1,63 @@
+#pragma once
+// VideoSurface: the widget that shows a player's picture, drawn by libmpv's render API into a
+// QOpenGLWidget. It owns its player (an MpvPlayer with Output::Surface, sound on).
+//
+// Usage:
+//   // the show screen (gom_main): the picture fills the widget, black bars where the aspect
+//   // differs, no controls, never takes the keyboard focus or the mouse
+//   auto* gom_main = new vemo::player::VideoSurface(QStringLiteral("-mode:max"), showWindow);
+//   gom_main->setGeometry(showWindow->rect());
+//   vemo::player::VideoPlayer& player = gom_main->player();  // setVisible() hides the widget
+//
+//   // the plain player (the preview window): the same picture; a click pauses and resumes
+//   auto* view = new vemo::player::VideoSurface(QStringLiteral("-mode:normal"), window);
+//
+// libmpv needs the widget's OpenGL context to show video; a file set before the widget was
+// first shown is opened again (where it stood) once the context exists. QOpenGLWidget needs a
+// real display (X11, or Xvfb): on Qt's offscreen platform use a surface-less MpvPlayer.
+#include <QOpenGLWidget>
+#include <QString>
+
+#include "player/MpvPlayer.h"
+
+struct mpv_render_context;
+
+namespace vemo::player {
+
+class VideoSurface : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    enum class DisplayMode { Max, Normal };
+
+    // displayOption: "-mode:max" or "-mode:normal" (anything else counts as normal).
+    explicit VideoSurface(const QString& displayOption = QStringLiteral("-mode:normal"),
+                          QWidget* parent = nullptr);
+    ~VideoSurface() override;
+
+    MpvPlayer& player() { return player_; }
+    const MpvPlayer& player() const { return player_; }
+    DisplayMode displayMode() const { return mode_; }
+    QString displayOption() const { return option_; }
+    // True once libmpv draws into this widget.
+    bool hasRenderContext() const { return render_ != nullptr; }
+
+    static DisplayMode parseDisplayOption(const QString& option);
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    Q_INVOKABLE void onRenderUpdate();
+    void renderNow();
+    void freeRenderContext();
+
+    QString option_;
+    DisplayMode mode_;
+    MpvPlayer player_;
+    mpv_render_context* render_ = nullptr;
+    bool swapReported_ = false;
+};
+
+}  // namespace vemo::player
