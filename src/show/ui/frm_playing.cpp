@@ -1,0 +1,68 @@
+#include "show/ui/frm_playing.h"
+
+#include <QFont>
+#include <QTime>
+
+#include "platform/Format.h"
+#include "show/ShowController.h"
+
+namespace vemo::show {
+
+namespace {
+constexpr int kClientWidth = 7185;   // twips
+constexpr int kClientHeight = 8490;
+constexpr int kLabelWidth = 3570;
+constexpr int kLabelHeight = 8445;
+constexpr int kLabelLefts[2] = {0, 3600};
+}  // namespace
+
+frm_playing::frm_playing(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+{
+    setWindowTitle(QStringLiteral(" lists - vemo"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
+    resize(platform::twipsToPixels(kClientWidth), platform::twipsToPixels(kClientHeight));
+
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("Noto Sans CJK JP")});
+    font.setPointSizeF(8.25);
+    for (int i = 0; i < 2; ++i) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("lbl_list%1").arg(i));
+        label->setFont(font);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setWordWrap(false);
+        label->setGeometry(platform::twipsRect(kLabelLefts[i], 0, kLabelWidth, kLabelHeight));
+        lbl_list[i] = label;
+    }
+    lbl_list[0]->setText(QStringLiteral("Now loading..."));
+
+    tmr_time.setInterval(1000);
+    connect(&tmr_time, &QTimer::timeout, this, &frm_playing::onTimeTick);
+    tmr_time.start();
+}
+
+bool frm_playing::isVisible() const { return QWidget::isVisible(); }
+
+void frm_playing::showWindow() { show(); }
+
+void frm_playing::setColumns(const QString& left, const QString& right)
+{
+    const QString texts[2] = {left, right};
+    for (int i = 0; i < 2; ++i) {
+        QLabel* label = lbl_list[i];
+        QString shown = texts[i];
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        label->setText(shown);
+        // The label takes the height of its text and keeps its width: long titles are cut at
+        // its edge.
+        const int height = label->sizeHint().height();
+        label->setGeometry(platform::twipsToPixels(kLabelLefts[i]), 0, platform::twipsToPixels(kLabelWidth),
+                           height);
+    }
+}
+
+void frm_playing::onTimeTick() { setWindowTitle(listClockTitle(QTime::currentTime())); }
+
+}  // namespace vemo::show

@@ -1,0 +1,30 @@
+#pragma once
+// frm_playing: the small always-on-top reservation list with the clock in its title.
+// It only draws: ShowController::Process_List gives it its two columns.
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+
+#include "show/ShowStage.h"
+
+namespace vemo::show {
+
+class frm_playing : public QWidget, public ListWindow {
+    Q_OBJECT
+public:
+    explicit frm_playing(QWidget* parent = nullptr);
+
+    // ListWindow
+    bool isVisible() const override;
+    void showWindow() override;
+    void setColumns(const QString& left, const QString& right) override;
+
+    // Clock (tmr_time, 1000 ms): the title becomes "[hh:mm:ss] list - vemo".
+    void onTimeTick();
+
+    std::array<QLabel*, 2> lbl_list{};
+    QTimer tmr_time;
+};
+
+}  // namespace vemo::show

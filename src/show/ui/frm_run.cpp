@@ -1,0 +1,268 @@
+#include "show/ui/frm_run.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPalette>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTimer>
+
+#include "platform/Format.h"
+#include "player/MpvPlayer.h"
+#include "player/VideoSurface.h"
+#include "show/ui/frm_playing.h"
+#include "show/ui/frm_run_top.h"
+
+namespace vemo::show {
+
+namespace {
+
+// The show window overlaps each screen edge by 10 twips.
+constexpr int kEdgeOverlap = 10;
+
+QColor toQColor(Colour colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+QFont meiryo(double points)
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("メイリオ"), QStringLiteral("Meiryo"), QStringLiteral("Noto Sans CJK JP")});
+    font.setPointSizeF(points);
+    return font;
+}
+
+QLabel* whiteLabel(QWidget* parent, const char* name, double points)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(meiryo(points));
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFocusPolicy(Qt::NoFocus);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(pal);
+    return label;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+ShowInputLine::ShowInputLine(ShowController& show, QWidget* parent) : QLineEdit(parent), show_(show)
+{
+    setObjectName(QStringLiteral("txt_input"));
+    setMaxLength(6);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { show_.setInputText(text); });
+}
+
+void ShowInputLine::keyPressEvent(QKeyEvent* event)
+{
+    const int code = showKeyCode(event->key());
+    QPointer<ShowInputLine> self(this);
+    if (code != 0)
+        show_.onKeyDown(code);
+    if (!self || show_.ended()) {
+        event->accept();
+        return;
+    }
+    // The key's ordinary effect on the line (a character typed or deleted) follows.
+    QLineEdit::keyPressEvent(event);
+}
+
+void ShowInputLine::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // The input line keeps the focus for the whole show.
+    QTimer::singleShot(0, this, [this] {
+        if (show_.ended() || QApplication::activeModalWidget())
+            return;
+        if (!window()->isActiveWindow())
+            window()->activateWindow();
+        setFocus(Qt::OtherFocusReason);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+frm_run* frm_run::open(const RunOptions& options, QWidget* owner)
+{
+    auto* window = new frm_run(options, owner);
+    window->show();
+    window->show_->open();
+    if (options.settingsEntry && options.settingsEntry(4) == QLatin1String("0"))
+        window->list_->showWindow();
+    return window;
+}
+
+frm_run::frm_run(const RunOptions& options, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint), options_(options)
+{
+    setObjectName(QStringLiteral("frm_run"));
+    setWindowTitle(QStringLiteral("vemo"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->geometry());
+
+    if (options_.videoSurface) {
+        auto* surface = new player::VideoSurface(QStringLiteral("-mode:max"), this);
+        surface->setObjectName(QStringLiteral("gom_main"));
+        surface->setFocusPolicy(Qt::NoFocus);
+        gom_main = surface;
+        gomMain_ = &surface->player();
+        ownedStart_ = std::make_unique<player::MpvPlayer>(player::MpvPlayer::Output::AudioOnly);
+    } else {
+        ownedMain_ = std::make_unique<player::MpvPlayer>(player::MpvPlayer::Output::Headless);
+        gomMain_ = ownedMain_.get();
+        ownedStart_ = std::make_unique<player::MpvPlayer>(player::MpvPlayer::Output::Headless);
+    }
+    gomStart_ = ownedStart_.get();
+
+    top_ = new frm_run_top(this);
+    list_ = new frm_playing(this);
+
+    ShowEnvironment env;
+    env.settingsEntry = options_.settingsEntry;
+    env.random = options_.random;
+    env.showCatalogueMessage = options_.showCatalogueMessage;
+    if (!env.showCatalogueMessage) {
+        env.showCatalogueMessage = [this](const QString& message) {
+            top_->hide();
+            QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"), message, QMessageBox::Ok, this);
+            box.exec();
+        };
+    }
+    env.endProgram = options_.endProgram;
+    show_ = new ShowController(*gomMain_, top_->bar(), env, this);
+    show_->setStage(this);
+    show_->setListWindow(list_);
+
+    txt_input = new ShowInputLine(*show_, this);
+    txt_input->setGeometry(0, -200, 120, 24);  // above the window's top edge, never seen
+
+    lbl_loading = whiteLabel(this, "lbl_loading", 48);
+    lbl_setlistinfo = whiteLabel(this, "lbl_setlistinfo", 36);
+    lbl_setlistinfo->hide();
+    lbl_loading->raise();
+    lbl_setlistinfo->raise();
+    setFocusProxy(txt_input);
+}
+
+frm_run::~frm_run()
+{
+    // The logic goes first: it refers to the players and the bar.
+    delete show_;
+    show_ = nullptr;
+}
+
+void frm_run::placeShowWindow()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : geometry();
+    int width = area.width();
+    int height = area.height();
+    if (options_.debugRun) {
+        width /= 2;
+        height /= 2;
+    }
+    const int overlap = platform::twipsToPixels(kEdgeOverlap);
+    setWindowState(Qt::WindowNoState);
+    setGeometry(area.x() - overlap, area.y() - overlap, width + 2 * overlap, height + 2 * overlap);
+    if (gom_main)
+        gom_main->setGeometry(rect());
+}
+
+void frm_run::showBarAndFocus()
+{
+    top_->placeAcross(geometry());
+    top_->showBar();
+    lbl_loading->adjustSize();
+    lbl_loading->move(width() / 2 - lbl_loading->width() / 2, height() / 2 - lbl_loading->height() / 2);
+    activateWindow();
+    txt_input->setFocus(Qt::OtherFocusReason);
+}
+
+void frm_run::setInputText(const QString& text)
+{
+    if (txt_input->text() == text)
+        return;
+    const QSignalBlocker blocker(txt_input);
+    txt_input->setText(text);
+    txt_input->end(false);
+}
+
+void frm_run::setLoadingText(const QString& text)
+{
+    // The sign grows to the right from where the empty label was centred.
+    lbl_loading->setText(text);
+    lbl_loading->adjustSize();
+    lbl_loading->raise();
+}
+
+void frm_run::setSetlistInfoText(const QString& text)
+{
+    lbl_setlistinfo->setText(text);
+    lbl_setlistinfo->adjustSize();
+}
+
+void frm_run::setSetlistInfoColour(Colour colour)
+{
+    QPalette pal = lbl_setlistinfo->palette();
+    pal.setColor(QPalette::WindowText, toQColor(colour));
+    lbl_setlistinfo->setPalette(pal);
+}
+
+void frm_run::setSetlistInfoVisible(bool visible)
+{
+    lbl_setlistinfo->setVisible(visible);
+    if (visible)
+        lbl_setlistinfo->raise();
+}
+
+void frm_run::centreSetlistInfo()
+{
+    lbl_setlistinfo->move(width() / 2 - lbl_setlistinfo->width() / 2, height() / 2 - lbl_setlistinfo->height() / 2);
+}
+
+void frm_run::closeShow()
+{
+    if (closing_)
+        return;
+    closing_ = true;
+    top_->hide();
+    list_->hide();
+    hide();
+    deleteLater();
+    if (options_.onEnded)
+        options_.onEnded();
+}
+
+void frm_run::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    // Closing the window ends the show like Esc confirmed; while loading, once it returns.
+    event->ignore();
+    show_->endShow();
+}
+
+void frm_run::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (gom_main)
+        gom_main->setGeometry(rect());
+}
+
+}  // namespace vemo::show

@@ -1,0 +1,114 @@
+#pragma once
+// frm_run: the show window. A frameless black window over the whole screen (a quarter of it in a
+// debug run) with the player gom_main filling it, the input line txt_input out of sight, the
+// pause sign lbl_loading and the setlist label lbl_setlistinfo. It owns the show's logic
+// (ShowController), the marquee bar frm_run_top and the reservation list frm_playing; it only
+// draws, forwards keys and wires the timers.
+//
+// Usage (the main window's run menu items):
+//   vemo::show::RunOptions options;
+//   options.debugRun = false;                              // "通常起動(&R)"; true: "デバッグ起動(&D)"
+//   options.settingsEntry = [&settings](int n) { return settings.entry(n); };
+//   options.onEnded = [&main] { main.setRunItemsEnabled(true); };
+//   options.endProgram = [&main] { main.quitWithoutSaving(); };
+//   vemo::show::frm_run::open(options, &main);
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "player/VideoPlayer.h"
+#include "show/ShowController.h"
+#include "show/ShowStage.h"
+
+namespace vemo::player {
+class MpvPlayer;
+}
+
+namespace vemo::show {
+
+class frm_run_top;
+class frm_playing;
+
+struct RunOptions {
+    bool debugRun = false;
+    // Settings store entry n (0..5).
+    std::function<QString(int)> settingsEntry;
+    // The show has ended (its windows are going): enable the run menu items again.
+    std::function<void()> onEnded;
+    // A catalogue failure while loading: the message (default: a message box titled "エラー" with
+    // the stop icon), then the end of the program without saving the settings.
+    std::function<void(const QString&)> showCatalogueMessage;
+    std::function<void()> endProgram;
+    // Players with a picture and sound; false gives players without either (tests).
+    bool videoSurface = true;
+    // Uniform random numbers in [0, 1) for the random draw (default: the system's generator).
+    std::function<double()> random;
+};
+
+// The input line: every key of the show arrives here.
+class ShowInputLine : public QLineEdit {
+    Q_OBJECT
+public:
+    ShowInputLine(ShowController& show, QWidget* parent);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    ShowController& show_;
+};
+
+class frm_run : public QWidget, public RunStage {
+    Q_OBJECT
+public:
+    // Creates the show window, shows it and starts the show: the start tick follows 1 ms later.
+    // With listDisplayMode "0" the reservation list opens with it.
+    static frm_run* open(const RunOptions& options, QWidget* owner = nullptr);
+
+    explicit frm_run(const RunOptions& options, QWidget* owner = nullptr);
+    ~frm_run() override;
+
+    ShowController& show() { return *show_; }
+    player::VideoPlayer& gomMain() { return *gomMain_; }
+    player::VideoPlayer& gomStart() { return *gomStart_; }
+    frm_run_top* runTop() const { return top_; }
+    frm_playing* playing() const { return list_; }
+    bool debugRun() const { return options_.debugRun; }
+
+    // RunStage
+    void placeShowWindow() override;
+    void showBarAndFocus() override;
+    void setInputText(const QString& text) override;
+    void setLoadingText(const QString& text) override;
+    void setSetlistInfoText(const QString& text) override;
+    void setSetlistInfoColour(Colour colour) override;
+    void setSetlistInfoVisible(bool visible) override;
+    void centreSetlistInfo() override;
+    void closeShow() override;
+
+    ShowInputLine* txt_input = nullptr;
+    QLabel* lbl_loading = nullptr;
+    QLabel* lbl_setlistinfo = nullptr;
+    QWidget* gom_main = nullptr;  // the picture of gom_main (none without a video surface)
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    RunOptions options_;
+    player::VideoPlayer* gomMain_ = nullptr;
+    player::VideoPlayer* gomStart_ = nullptr;
+    std::unique_ptr<player::MpvPlayer> ownedMain_;
+    std::unique_ptr<player::MpvPlayer> ownedStart_;
+    frm_run_top* top_ = nullptr;
+    frm_playing* list_ = nullptr;
+    ShowController* show_ = nullptr;
+    bool closing_ = false;
+};
+
+}  // namespace vemo::show

@@ -1,0 +1,147 @@
+// The show window on Qt's offscreen platform with players that need no display: opening,
+// geometry, a reservation typed into the input line, and the two ways the show ends.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QScreen>
+
+#include "platform/AppFolder.h"
+#include "platform/TextCodec.h"
+#include "show/ui/frm_playing.h"
+#include "show/ui/frm_run.h"
+#include "show/ui/frm_run_top.h"
+#include "support/TestSupport.h"
+
+using namespace vemo::show;
+
+namespace {
+
+struct WindowRig {
+    WindowRig()
+    {
+        vemo::platform::setAppFolder(home.path());
+        home.write(QStringLiteral("system/default.mp4"),
+                   [] {
+                       QFile f(vemo::test::fixturePath(QStringLiteral("media/ad1s.mp4")));
+                       return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                   }());
+        home.mkdir(QStringLiteral("movies/10 Anime"));
+        home.mkdir(QStringLiteral("movies/11 Pops"));
+        home.write(QStringLiteral("movies/12 Rock/[123456]夜に駆ける.mp4"), "");
+        settings = {"guest", "0", "0", "0", "0", home.path(QStringLiteral("web/vemo"))};
+    }
+    frm_run* open(bool debugRun)
+    {
+        RunOptions options;
+        options.debugRun = debugRun;
+        options.settingsEntry = [this](int n) { return settings.value(n); };
+        options.onEnded = [this] { ++ended; };
+        options.showCatalogueMessage = [this](const QString& m) { messages << m; };
+        options.endProgram = [this] { ++programEnds; };
+        options.videoSurface = false;
+        window = frm_run::open(options);
+        // The start tick, 1 ms after the window has opened.
+        window->show().onActiveTick();
+        return window;
+    }
+    void key(int qtKey, const QString& text = {})
+    {
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+        QApplication::sendEvent(window->txt_input, &press);
+    }
+    void type(const QString& digits)
+    {
+        for (QChar c : digits)
+            key(Qt::Key_0 + (c.unicode() - u'0'), QString(c));
+    }
+    static void deleteLaterNow() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    vemo::test::TempHome home;
+    QStringList settings;
+    QPointer<frm_run> window;
+    int ended = 0;
+    int programEnds = 0;
+    QStringList messages;
+};
+
+TEST(ShowWindow, TypedReservationReachesTheListAndTheSnapshot)
+{
+    WindowRig rig;
+    frm_run* w = rig.open(false);
+    ASSERT_TRUE(rig.messages.isEmpty());
+    MarqueeBar& bar = w->runTop()->bar();
+    EXPECT_EQ(bar.text(), QStringLiteral("べもあくてぃーぶ！"));
+    EXPECT_TRUE(w->runTop()->isVisible());
+    EXPECT_TRUE(w->playing()->isVisible());
+    EXPECT_EQ(w->gomMain().mediaFile(), rig.home.path(QStringLiteral("system/default.mp4")));
+
+    // The window overlaps each screen edge; the bar sits at its corner.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(w->geometry(), screen.adjusted(-1, -1, 1, 1));
+    EXPECT_EQ(w->runTop()->geometry().topLeft(), w->geometry().topLeft());
+    EXPECT_EQ(w->runTop()->width(), w->width());
+    EXPECT_FALSE(w->windowState() & Qt::WindowFullScreen);
+    EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_LT(w->txt_input->geometry().bottom(), 0);  // out of sight
+
+    rig.type(QStringLiteral("123456"));
+    EXPECT_EQ(w->txt_input->text(), QStringLiteral("123456"));
+    EXPECT_EQ(bar.text(), QStringLiteral("入力中 ＞ 12-3456　Press Enter!"));
+    rig.type(QStringLiteral("7"));  // a seventh digit is not taken
+    EXPECT_EQ(w->txt_input->text(), QStringLiteral("123456"));
+    rig.key(Qt::Key_Return, QStringLiteral("\r"));
+
+    EXPECT_TRUE(w->txt_input->text().isEmpty());
+    EXPECT_EQ(bar.text(), QStringLiteral("受付(01) ＞ 12-3456 夜に駆ける"));
+    EXPECT_EQ(w->show().state().reservationCount, 1);
+    EXPECT_TRUE(w->playing()->lbl_list[0]->text().contains(QStringLiteral("\n1/12-3456/夜に駆ける\n")));
+    EXPECT_EQ(rig.home.read(QStringLiteral("web/vemo/pr_list.db")),
+              vemo::platform::encodeCp932(QStringLiteral("0////\r\n123456/夜に駆ける///\r\n")));
+
+    // A letter typed at the end disappears at once; the space of a random draw too.
+    rig.type(QStringLiteral("12"));
+    rig.key(Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(w->txt_input->text(), QStringLiteral("12"));
+    EXPECT_EQ(w->show().inputText(), QStringLiteral("12"));
+
+    // Esc twice ends the show: the windows go and the run menu items come back.
+    rig.key(Qt::Key_Escape);
+    EXPECT_EQ(bar.text(), QStringLiteral("vemoを終了しますか？ Y>Esc"));
+    rig.key(Qt::Key_Escape);
+    EXPECT_EQ(rig.ended, 1);
+    EXPECT_FALSE(w->isVisible());
+    WindowRig::deleteLaterNow();
+    EXPECT_TRUE(rig.window.isNull());
+    EXPECT_EQ(rig.programEnds, 0);
+}
+
+TEST(ShowWindow, DebugRunTakesTheUpperLeftQuarterAndClosingEndsTheShow)
+{
+    WindowRig rig;
+    rig.settings[4] = QStringLiteral("1");
+    frm_run* w = rig.open(true);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(w->geometry(), QRect(screen.x() - 1, screen.y() - 1, screen.width() / 2 + 2, screen.height() / 2 + 2));
+    EXPECT_FALSE(w->playing()->isVisible());  // listDisplayMode "1"
+
+    w->close();
+    EXPECT_EQ(rig.ended, 1);
+    WindowRig::deleteLaterNow();
+    EXPECT_TRUE(rig.window.isNull());
+}
+
+TEST(ShowWindow, CatalogueFailureShowsTheMessageAndEndsTheProgram)
+{
+    WindowRig rig;
+    rig.home.write(QStringLiteral("movies/10 Anime/[950000]bad.mp4"), "");
+    rig.open(false);
+    ASSERT_EQ(rig.messages.size(), 1);
+    EXPECT_TRUE(rig.messages[0].startsWith(QStringLiteral("950000/楽曲番号は100000-899999の範囲で決めてください")));
+    EXPECT_EQ(rig.programEnds, 1);
+    delete rig.window;
+}
+
+}  // namespace
