@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSet>
 
@@ -157,6 +158,25 @@ TEST(MainWindowStartup, ResetShowsTheInformationMessage)
     EXPECT_EQ(shell.messages[0].text, "バージョン違いを検出したため、システム構成を初期化しました");
     EXPECT_FALSE(shell.messages[0].splashVisible);
     EXPECT_EQ(w.startupOnlineId(), "guest");
+}
+
+TEST(MainWindowPanel, ClickOnTheInformationPanelIsReported)
+{
+    FakeShell shell;
+    frm_main w(shell);
+    int clicks = 0;
+    QObject::connect(w.lbl_info, &InfoLabel::clicked, [&] { ++clicks; });
+    const QPointF inside(5, 5);
+    const QPointF outside(-5, -5);
+    for (const QPointF& at : {inside, outside}) {
+        QMouseEvent press(QEvent::MouseButtonPress, at, w.lbl_info->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w.lbl_info->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.lbl_info, &press);
+        QApplication::sendEvent(w.lbl_info, &release);
+    }
+    EXPECT_EQ(clicks, 1) << "a release outside the panel is no click";
 }
 
 TEST(MainWindowMenus, CaptionsAndAccelerators)
