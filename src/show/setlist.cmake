@@ -5,5 +5,6 @@ list(APPEND SHOW_CORE_SOURCES
   SetlistQueueRule.h SetlistQueueRule.cpp
   SetlistExecution.h SetlistExecution.cpp
   SetlistCheck.h SetlistCheck.cpp
+  SetlistShowRunner.h SetlistShowRunner.cpp
   WebRequest.h WebRequest.cpp
 )

@@ -2,3 +2,7 @@
 vemo_add_test(NAME show_setlist_tests
   SOURCES setlist_fakes.h setlist_parser_test.cpp setlist_execution_test.cpp setlist_check_test.cpp webrequest_test.cpp
   LIBS show_core)
+# With the show itself.
+vemo_add_test(NAME show_setlist_show_tests
+  SOURCES setlist_show_test.cpp
+  LIBS show_core)

@@ -1,0 +1,147 @@
+#include "show/SetlistShowRunner.h"
+
+#include <QFileInfo>
+
+#include "platform/AppFolder.h"
+#include "show/Setlist.h"
+#include "show/ShowController.h"
+
+namespace vemo::show {
+
+SetlistShowRunner::SetlistShowRunner(ShowController& show, player::VideoPlayer& gomStart, QObject* parent)
+    : QObject(parent), show_(show), gomStart_(gomStart)
+{
+    SetlistHost& host = *this;
+    SetlistLabel& label = *this;
+    execution_ = std::make_unique<SetlistExecution>(host, label, show.gomMain(), gomStart);
+
+    WebRequestPoller::Hooks hooks;
+    hooks.setlistLoaded = [this] { return show_.state().setlistLoaded == 1; };
+    hooks.reserve = [this](const QString& number, const QString& name) {
+        show_.state().pendingReserver = name;
+        show_.setInputText(number);
+        show_.Process_Input();
+    };
+    hooks.top = [this](int slot) {
+        show_.state().selectedSlot = slot;
+        show_.Process_Song_Top();
+    };
+    hooks.del = [this](int slot) {
+        show_.state().selectedSlot = slot;
+        show_.Process_Song_Del();
+    };
+    poller_ = std::make_unique<WebRequestPoller>(std::move(hooks));
+
+    show.setSetlistRunner(this);
+    connect(&show, &ShowController::showEnded, this, &SetlistShowRunner::stopAll);
+    poller_->tmr_online_checker.start();
+}
+
+SetlistShowRunner::~SetlistShowRunner()
+{
+    stopAll();
+    show_.setSetlistRunner(nullptr);
+}
+
+void SetlistShowRunner::stopAll()
+{
+    poller_->tmr_online_checker.stop();
+    execution_->tmr_setlist.stop();
+    if (execution_->tmr_start.isActive()) {
+        execution_->tmr_start.stop();
+        gomStart_.stop();
+    }
+}
+
+void SetlistShowRunner::loadSetlist(ShowController& show)
+{
+    ShowState& st = show.state();
+    const QString app = platform::appFolder();
+    poller_->setOnlineFolder(st.onlineFolder);
+    execution_->setAppFolder(app);
+    execution_->setAdvertPath(st.advertPath);
+
+    if (QFileInfo(setlistPath(app)).isFile()) {
+        st.setlistColours.clear();
+        for (Colour c : setlistColours())
+            st.setlistColours << QString::number(c);
+    }
+    const SetlistLoadOutcome outcome = vemo::show::loadSetlist(app, st.catalogue, [&show](const QString& text) {
+        show.setInputText(text);
+        show.Process_Input();
+    });
+    if (!outcome.error.isEmpty()) {
+        show.bar().ShowBarMessage(QStringLiteral("エラー ＞ セットリストを読み込めません"), colours::kRed);
+        return;
+    }
+    if (outcome.loaded) {
+        st.setlistLines = outcome.plan.lines;
+        st.setlistLoaded = 1;
+    }
+}
+
+void SetlistShowRunner::startEntry(ShowController& show)
+{
+    const ShowState& st = show.state();
+    // The advertisement path is set by the start tick, which may come after loadSetlist in tests
+    // that skip it; read it afresh.
+    execution_->setAdvertPath(st.advertPath);
+    execution_->startEntry({st.queueNumbers[1], st.queueTitles[1], st.queueTags[1], st.queueDetails[1],
+                            st.queueFiles[1]});
+}
+
+void SetlistShowRunner::ShowBarMessage(const QString& text, Colour colour)
+{
+    show_.bar().ShowBarMessage(text, colour);
+}
+
+void SetlistShowRunner::setCycleTimers(bool on)
+{
+    if (on) {
+        show_.tmr_checker.start();
+        show_.tmr_margin.start();
+    } else {
+        show_.tmr_checker.stop();
+        show_.tmr_margin.stop();
+    }
+}
+
+void SetlistShowRunner::takeEntryOut() { show_.takeHead(); }
+
+SetlistEntry SetlistShowRunner::slotZero() const
+{
+    const ShowState& st = show_.state();
+    return {st.queueNumbers[0], st.queueTitles[0], st.queueTags[0], st.queueDetails[0], st.queueFiles[0]};
+}
+
+QDateTime SetlistShowRunner::now() const
+{
+    const auto& clock = show_.environment().now;
+    return clock ? clock() : QDateTime::currentDateTime();
+}
+
+void SetlistShowRunner::setText(const QString& text)
+{
+    if (RunStage* stage = show_.stage())
+        stage->setSetlistInfoText(text);
+}
+
+void SetlistShowRunner::setColour(Colour colour)
+{
+    if (RunStage* stage = show_.stage())
+        stage->setSetlistInfoColour(colour);
+}
+
+void SetlistShowRunner::setVisible(bool visible)
+{
+    if (RunStage* stage = show_.stage())
+        stage->setSetlistInfoVisible(visible);
+}
+
+void SetlistShowRunner::centre()
+{
+    if (RunStage* stage = show_.stage())
+        stage->centreSetlistInfo();
+}
+
+}  // namespace vemo::show

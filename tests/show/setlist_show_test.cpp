@@ -1,0 +1,143 @@
+// The setlist and the web reservations on a running show: loading at the end of Process_Load,
+// setlist entries from the interval end, and web requests through the real queue.
+#include <gtest/gtest.h>
+
+#include "ShowFakes.h"
+#include "platform/TextCodec.h"
+#include "platform/TextFile.h"
+#include "show/SetlistShowRunner.h"
+
+using namespace vemo::show;
+using namespace vemo::show::test;
+
+namespace {
+
+struct SetlistShow : ShowRig {
+    SetlistShow()
+    {
+        home.write("movies/Anime/[100005]Opening.mp4", "v");
+        home.write("movies/Anime/Ending.mp4", "v");  // automatic number 100000
+        runner = std::make_unique<SetlistShowRunner>(*show, gomStart);
+    }
+    void setlist(const QString& text) { home.write("system/setlist.txt", vemo::platform::encodeText(text)); }
+    void request(const char* file, const QString& line)
+    {
+        home.write(QStringLiteral("web/vemo/") + file, vemo::platform::encodeText(line + "\r\n"));
+        runner->poller().onOnlineCheckerTick();
+    }
+    QStringList snapshot() const
+    {
+        auto lines = vemo::platform::readLines(home.path("web/vemo/pr_list.db"));
+        return lines.ok() ? lines.value() : QStringList{};
+    }
+
+    FakePlayer gomStart;
+    std::unique_ptr<SetlistShowRunner> runner;
+};
+
+}  // namespace
+
+TEST(SetlistShow, LoadingQueuesTheSetlistThroughTheQueue)
+{
+    SetlistShow s;
+    s.setlist(QStringLiteral("print(3,1,Hello)\r\nplay(100005,開幕)\r\nplay(654321)\r\nstart(18:30)\r\n"));
+    s.show->Process_Load();
+    const ShowState& st = s.st();
+    EXPECT_EQ(st.setlistLoaded, 1);
+    EXPECT_EQ(st.setlistLines.size(), 4);
+    EXPECT_EQ(st.setlistColours.value(1), "255");
+    EXPECT_EQ(s.queueTitles(), (QStringList{"SETLIST-PRINT", QStringLiteral("開幕"), "SETLIST-START"}));
+    EXPECT_EQ(st.queueNumbers[1], 1000);
+    EXPECT_EQ(st.queueNumbers[3], 1101);
+    EXPECT_TRUE(s.surface.texts.contains(QStringLiteral("エラー ＞ 番号が登録されていません")));
+    EXPECT_EQ(s.barText(), QStringLiteral("受付(03) ＞ 00-1101 SETLIST-START"));
+}
+
+TEST(SetlistShow, WithoutASetlistWebRequestsStayOff)
+{
+    SetlistShow s;
+    s.show->Process_Load();
+    EXPECT_EQ(s.st().setlistLoaded, 0);
+    s.request("add_song.tmp", "100005,Taro");
+    EXPECT_TRUE(s.home.exists("web/vemo/add_song.tmp"));
+    EXPECT_EQ(s.st().reservationCount, 0);
+}
+
+TEST(SetlistShow, WebReservationsGoThroughTheQueue)
+{
+    SetlistShow s;
+    s.setlist("");
+    s.show->Process_Load();
+    ASSERT_EQ(s.st().setlistLoaded, 1);
+
+    s.request("add_song.tmp", QStringLiteral("100005,\"山田, 太郎\""));
+    EXPECT_EQ(s.barText(), QStringLiteral("受付(01) ＞ 10-0005 Opening (予約：山田, 太郎)"));
+    EXPECT_EQ(s.snapshot().value(1), QStringLiteral("100005/Opening///山田, 太郎"));
+
+    // A refused number drops its name; the next reservation has none.
+    s.request("add_song.tmp", "654321,Hanako");
+    EXPECT_EQ(s.barText(), QStringLiteral("エラー ＞ 番号が登録されていません"));
+    EXPECT_TRUE(s.st().pendingReserver.isEmpty());
+    s.request("add_song.tmp", "999999,Jiro");
+    EXPECT_EQ(s.barText(), QStringLiteral("受付(02) ＞ 10-0000 Ending"));
+    EXPECT_EQ(s.st().queueNotes[2], "");
+    EXPECT_EQ(s.snapshot().value(2), "100000/Ending///");
+
+    // Slot 2 to the top, then cancel slot 2; operation 7 does nothing.
+    s.request("change_song.tmp", "2,0");
+    EXPECT_EQ(s.queueTitles(), (QStringList{"Ending", "Opening"}));
+    s.request("change_song.tmp", "2,7");
+    EXPECT_EQ(s.queueTitles(), (QStringList{"Ending", "Opening"}));
+    EXPECT_FALSE(s.home.exists("web/vemo/change_song.tmp"));
+    s.request("change_song.tmp", "2,1");
+    EXPECT_EQ(s.queueTitles(), QStringList{"Ending"});
+    EXPECT_EQ(s.barText(), QStringLiteral("予約取消 ＞ 10-0005 Opening (予約：山田, 太郎)"));
+}
+
+TEST(SetlistShow, IntervalEndRunsAPrintEntryAndHandsBack)
+{
+    SetlistShow s;
+    s.setlist(QStringLiteral("print(2,3,[tj] left)\r\nplay(100005)\r\n"));
+    s.show->Process_Load();
+    s.st().advertPath = s.home.path("system/default.mp4");
+    s.player.finish();
+    s.show->onCheckerTick();  // schedules the interval
+    EXPECT_EQ(s.barText(), QStringLiteral("Next ... Setlist information"));
+    s.show->onMarginTick();
+    EXPECT_EQ(s.barText(), QStringLiteral("Setlist information"));
+    EXPECT_FALSE(s.show->tmr_checker.isActive());
+    EXPECT_FALSE(s.show->tmr_margin.isActive());
+    EXPECT_FALSE(s.player.visible);
+    EXPECT_EQ(s.stage.setlistInfo, QStringLiteral(" 1秒 left"));
+    EXPECT_EQ(s.st().queueNumbers[0], 1000);
+    EXPECT_EQ(s.st().reservationCount, 1);
+    EXPECT_EQ(s.queueTitles(), QStringList{"Opening"});
+
+    s.runner->execution().onSetlistTick();
+    EXPECT_EQ(s.stage.setlistInfo, QStringLiteral(" 0秒 left"));
+    s.runner->execution().onSetlistTick();
+    EXPECT_TRUE(s.show->tmr_checker.isActive());
+    EXPECT_TRUE(s.player.visible);
+    EXPECT_EQ(s.player.playState(), vemo::player::PlayState::Stopped);
+    // The monitor goes on with the queue: the next song gets its interval.
+    s.show->onCheckerTick();
+    EXPECT_EQ(s.barText(), QStringLiteral("５秒後に再生します...10-0005 Opening"));
+}
+
+TEST(SetlistShow, EndingTheShowStopsTheSetlistTimers)
+{
+    SetlistShow s;
+    s.setlist(QStringLiteral("start(18:30,wait.mp3)\r\n"));
+    s.show->Process_Load();
+    s.player.finish();
+    s.show->onCheckerTick();
+    s.show->onMarginTick();
+    EXPECT_TRUE(s.runner->execution().tmr_start.isActive());
+    EXPECT_EQ(s.gomStart.media, s.home.path("wait.mp3"));
+    EXPECT_TRUE(s.runner->poller().tmr_online_checker.isActive());
+    s.show->endShow();
+    EXPECT_FALSE(s.runner->execution().tmr_setlist.isActive());
+    EXPECT_FALSE(s.runner->execution().tmr_start.isActive());
+    EXPECT_FALSE(s.runner->poller().tmr_online_checker.isActive());
+    EXPECT_EQ(s.gomStart.playState(), vemo::player::PlayState::Stopped);
+}
