@@ -15,14 +15,28 @@
 
 namespace vemo::platform {
 
+namespace {
+
+// Upper case of one UTF-16 unit on its own; ASCII without the table lookup.
+inline char16_t upperUnit(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') ? char16_t(c - 0x20) : c;
+    return QChar(c).toUpper().unicode();
+}
+
+}  // namespace
+
 int compareIgnoringCase(const QString& a, const QString& b)
 {
     const qsizetype n = std::min(a.size(), b.size());
-    const QChar* pa = a.constData();
-    const QChar* pb = b.constData();
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t ua = pa[i].toUpper().unicode();
-        const char16_t ub = pb[i].toUpper().unicode();
+        if (pa[i] == pb[i])
+            continue;
+        const char16_t ua = upperUnit(pa[i]);
+        const char16_t ub = upperUnit(pb[i]);
         if (ua != ub)
             return ua < ub ? -1 : 1;
     }
@@ -33,11 +47,25 @@ int compareIgnoringCase(const QString& a, const QString& b)
 
 bool ntfsLess(const QString& a, const QString& b)
 {
-    const int c = compareIgnoringCase(a, b);
-    if (c != 0)
-        return c < 0;
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](QChar x, QChar y) { return x.unicode() < y.unicode(); });
+    // One pass: the first difference once case is ignored decides; failing that, the shorter
+    // name; failing that, the first difference of the original units.
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
+    int exact = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (pa[i] == pb[i])
+            continue;
+        const char16_t ua = upperUnit(pa[i]);
+        const char16_t ub = upperUnit(pb[i]);
+        if (ua != ub)
+            return ua < ub;
+        if (exact == 0)
+            exact = pa[i] < pb[i] ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return exact < 0;
 }
 
 void sortNtfs(QStringList& names) { std::sort(names.begin(), names.end(), ntfsLess); }
@@ -218,7 +246,7 @@ Result<std::vector<FileStamp>> listFileStamps(const QString& folder)
     return files;
 }
 
-Result<QStringList> listFileNames(const QString& folder)
+Result<QStringList> listFileNames(const QString& folder, NameOrder order)
 {
     QStringList names;
     const int err = walkFolder(folder, [&](int fd, const dirent* e) {
@@ -233,7 +261,8 @@ Result<QStringList> listFileNames(const QString& folder)
     if (err != 0)
         return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")
                          .arg(QDir::toNativeSeparators(folder), errnoText(err))};
-    sortNtfs(names);
+    if (order == NameOrder::Listing)
+        sortNtfs(names);
     return names;
 }
 

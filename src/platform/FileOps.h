@@ -34,9 +34,12 @@ struct FileStamp {
 // that cannot be read gives an error.
 Result<std::vector<FileStamp>> listFileStamps(const QString& folder);
 
-// The names of the plain files directly inside a folder, in listing order, as listFileStamps
-// gives them but without a stat call for entries whose type the listing already tells.
-Result<QStringList> listFileNames(const QString& folder);
+enum class NameOrder { Listing, Unsorted };
+
+// The names of the plain files directly inside a folder, as listFileStamps gives them but without
+// a stat call for entries whose type the listing already tells. In listing order, or, for callers
+// that only look names up, in the order the folder happens to return them.
+Result<QStringList> listFileNames(const QString& folder, NameOrder order = NameOrder::Listing);
 
 enum class MoveStatus { Ok, TargetExists, SourceMissing, Failed };
 

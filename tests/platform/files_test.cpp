@@ -24,6 +24,26 @@ TEST(Listing, UsesTheNtfsOrderAndSkipsHiddenEntries)
     EXPECT_EQ(listEntries(home.path("m"), EntryKind::FoldersOnly), QStringList{"folder"});
 }
 
+TEST(Listing, TheComparisonIgnoresCaseFirstThenTakesTheCodeUnits)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool less;
+    } cases[] = {
+        {"a", "B", true},          {"B", "a", false},   {"A", "a", true},  {"a", "A", false},
+        {"ab", "AB", false},       {"AB", "ab", true},  {"Ab", "aB", true}, {"ab", "abc", true},
+        {"ABC", "ab", false},      {"Z", "_", true},    {"z", "_", true},  {"a", "a", false},
+        {"\xc3\xa9", "\xc3\x89", false},  // é and É: equal ignoring case, É's unit is lower
+        {"\xc3\xa9x", "\xc3\x89y", true},  {"\xe3\x81\x82", "A", false},
+    };
+    for (const Case& c : cases) {
+        const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+        EXPECT_EQ(ntfsLess(a, b), c.less) << c.a << " < " << c.b;
+        EXPECT_EQ(compareIgnoringCase(a, b) < 0, c.less && a.toUpper() != b.toUpper()) << c.a << " " << c.b;
+    }
+}
+
 TEST(Moves, NeverReplaceAnExistingFile)
 {
     vemo::test::TempHome home;
@@ -83,6 +103,11 @@ TEST(Listing, FileStampsGiveThePlainFilesWithTheirTimesInListingOrder)
     auto plain = listFileNames(home.path("m"));
     ASSERT_TRUE(plain.ok());
     EXPECT_EQ(*plain, expected);
+    auto unsorted = listFileNames(home.path("m"), NameOrder::Unsorted);
+    ASSERT_TRUE(unsorted.ok());
+    QStringList names2 = *unsorted;
+    sortNtfs(names2);
+    EXPECT_EQ(names2, expected);
 
     // A plain file or a missing path holds no files; neither is an error.
     EXPECT_TRUE(listFileStamps(home.path("m/b.mp4"))->empty());
