@@ -81,13 +81,13 @@ SetlistCheckReport checkSetlist(const SetlistCheckOptions& o)
     SetlistCheckReport report;
     const QString path = setlistPath(o.appFolder);
     if (!QFileInfo(path).isFile()) {
-        report.lines << QStringLiteral("no setlist: %1").arg(platform::nativePath(path));
+        report.failure = QStringLiteral("no setlist: %1").arg(platform::nativePath(path));
         report.exitCode = 1;
         return report;
     }
     auto fileLines = platform::readLines(path);
     if (!fileLines.ok()) {
-        report.lines << fileLines.error();
+        report.failure = fileLines.error();
         report.exitCode = 1;
         return report;
     }
@@ -95,7 +95,7 @@ SetlistCheckReport checkSetlist(const SetlistCheckOptions& o)
     SongCatalogue catalogue;
     const Status built = buildCatalogue(catalogue, o);
     if (!built.ok()) {
-        report.lines << built.error();
+        report.failure = built.error();
         report.exitCode = 1;
         return report;
     }
@@ -155,6 +155,29 @@ SetlistCheckReport checkSetlist(const SetlistCheckOptions& o)
     }
     report.lines = out;
     return report;
+}
+
+int runCheckSetlistCommand(const QStringList& args, const SetlistCheckOptions& options, QTextStream& out,
+                           QTextStream& err)
+{
+    if (!args.isEmpty()) {
+        err << QStringLiteral("vemo check-setlist: 余分な引数: ") << args.join(u' ') << '\n'
+            << QStringLiteral("詳しくは vemo --help を見てください。\n");
+        err.flush();
+        return 2;
+    }
+    const SetlistCheckReport report = checkSetlist(options);
+    if (!report.failure.isEmpty()) {
+        QString message = report.failure;
+        message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        err << message << '\n';
+        err.flush();
+        return report.exitCode;
+    }
+    for (const QString& line : report.lines)
+        out << line << '\n';
+    out.flush();
+    return report.exitCode;
 }
 
 }  // namespace vemo::show

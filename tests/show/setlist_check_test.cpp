@@ -94,8 +94,8 @@ TEST(SetlistCheck, CatalogueFollowsTheStartModeAndMissingFilesFail)
     CheckHome h;
     const SetlistCheckReport none = h.check();
     EXPECT_EQ(none.exitCode, 1);
-    ASSERT_EQ(none.lines.size(), 1);
-    EXPECT_TRUE(none.lines[0].startsWith("no setlist: ")) << none.lines[0].toStdString();
+    EXPECT_TRUE(none.lines.isEmpty());
+    EXPECT_TRUE(none.failure.startsWith("no setlist: ")) << none.failure.toStdString();
 
     h.setlist(QStringLiteral("play(100005)\r\n"));
     // Smart start without run.db scans; an unknown start mode builds no catalogue.
@@ -105,7 +105,38 @@ TEST(SetlistCheck, CatalogueFollowsTheStartModeAndMissingFilesFail)
     h.home.write("system/run.db", vemo::platform::encodeText(QStringLiteral(" 1 \r\n10Gone.mp4\r\n")));
     const SetlistCheckReport broken = h.check(1);
     EXPECT_EQ(broken.exitCode, 1);
-    ASSERT_EQ(broken.lines.size(), 1);
-    EXPECT_TRUE(broken.lines[0].contains(QStringLiteral("楽曲番号とフォルダが一致しません")))
-        << broken.lines[0].toStdString();
+    EXPECT_TRUE(broken.lines.isEmpty());
+    EXPECT_TRUE(broken.failure.contains(QStringLiteral("楽曲番号とフォルダが一致しません")))
+        << broken.failure.toStdString();
+}
+
+TEST(SetlistCheck, CommandPrintsLinesWithLfOrTheFailureAndRefusesExtraArguments)
+{
+    CheckHome h;
+    h.setlist(QStringLiteral("play(100005)\r\nprint(2,0,ようこそ)\r\n"));
+    QString out, err;
+    {
+        QTextStream o(&out), e(&err);
+        EXPECT_EQ(runCheckSetlistCommand({}, {h.home.path(), 0, 0}, o, e), 0);
+    }
+    EXPECT_EQ(out, QStringLiteral("1\tplay 100005 Opening\n2\tprint 1000 t=2 c=0 ようこそ\n"));
+    EXPECT_TRUE(err.isEmpty());
+
+    out.clear();
+    {
+        QTextStream o(&out), e(&err);
+        EXPECT_EQ(runCheckSetlistCommand({"extra"}, {h.home.path(), 0, 0}, o, e), 2);
+    }
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(err.contains("extra"));
+
+    err.clear();
+    h.home.write("movies/Anime/[950000]Wrong.mp4", "v");  // the scan fails on its number
+    {
+        QTextStream o(&out), e(&err);
+        EXPECT_EQ(runCheckSetlistCommand({}, {h.home.path(), 0, 0}, o, e), 1);
+    }
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(err.contains(QStringLiteral("楽曲番号は100000-899999の範囲で決めてください"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(u'\r'));
 }
