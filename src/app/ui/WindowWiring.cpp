@@ -20,13 +20,19 @@
 
 #include "app/ui/WindowRaise.h"
 #include "app/ui/frm_main.h"
+#include "setlist/ui/frm_setlist.h"
 
 namespace vemo::app {
 
 void wireWindows(frm_main& main, SettingsStore& settings)
 {
-    (void)main;
     (void)settings;
+
+    // The setlist editor saves when it closes; opening it again re-reads the file.
+    static QPointer<setlist::frm_setlist> setlistEditor;
+    main.setOpener(MenuAction::SetlistManage, [&main] {
+        openOrRaise(setlistEditor, [&] { return new setlist::frm_setlist(&main); });
+    });
 }
 
 }  // namespace vemo::app
