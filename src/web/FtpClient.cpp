@@ -22,13 +22,19 @@ QByteArray encodePath(const QString& path)
     return bytes.toPercentEncoding("/");
 }
 
-size_t discardBody(char*, size_t size, size_t count, void*) { return size * count; }
+size_t discardBody(char*, size_t size, size_t count, void*)
+{
+    return size * count;
+}
 
 }  // namespace
 
 FtpClient::FtpClient() = default;
 
-FtpClient::~FtpClient() { close(); }
+FtpClient::~FtpClient()
+{
+    close();
+}
 
 bool FtpClient::openSession()
 {
@@ -64,8 +70,8 @@ bool FtpClient::perform(const QString& pathInUrl, bool upload)
     return rc == CURLE_OK;
 }
 
-bool FtpClient::connect(const QString& host, int port, const QString& user,
-                        const QString& password, int timeoutSeconds)
+bool FtpClient::connect(const QString& host, int port, const QString& user, const QString& password,
+                        int timeoutSeconds)
 {
     connected_ = false;
     if (!curl_) {
@@ -73,8 +79,9 @@ bool FtpClient::connect(const QString& host, int port, const QString& user,
         return false;
     }
     static const QString notInHost = QStringLiteral("/@?#\\ \t\r\n");
-    const bool badHost = host.isEmpty()
-        || std::any_of(host.begin(), host.end(), [](QChar c) { return notInHost.contains(c); });
+    const bool badHost = host.isEmpty() || std::any_of(host.begin(), host.end(), [](QChar c) {
+                             return notInHost.contains(c);
+                         });
     if (badHost) {
         lastError_ = int(CURLE_URL_MALFORMAT);
         return false;

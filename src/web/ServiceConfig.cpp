@@ -62,9 +62,11 @@ QString ServiceConfig::defaultFileText()
 {
     const ServiceConfig d;
     const QStringList lines = {
-        QStringLiteral("; vemo web service: the addresses of the service's servers and the song-list"),
+        QStringLiteral(
+            "; vemo web service: the addresses of the service's servers and the song-list"),
         QStringLiteral("; upload account. Fill in the values the service's operator gave you."),
-        QStringLiteral("; Keep this file readable by its owner only: it holds the upload password."),
+        QStringLiteral(
+            "; Keep this file readable by its owner only: it holds the upload password."),
         QStringLiteral("[service]"),
         QStringLiteral("web=") + d.web,
         QStringLiteral("registration=") + d.registration,

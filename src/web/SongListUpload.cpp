@@ -7,7 +7,7 @@ namespace vemo::web {
 QString uploadLine(const UploadSong& song)
 {
     return platform::sixDigits(song.number) + u'/' + song.title + u'/' + song.tag + u'/'
-        + song.detail;
+           + song.detail;
 }
 
 QString collectingCaption(int count)

@@ -32,8 +32,8 @@ using SongListScan = std::function<Result<std::vector<UploadSong>>(
 QString uploadLine(const UploadSong& song);
 
 // Window captions while the upload runs.
-QString collectingCaption(int count);         // "(1/5) 12counts"
-QString numberingCaption(const QString& pc);  // "(2/5) 05.3%"
+QString collectingCaption(int count);                  // "(1/5) 12counts"
+QString numberingCaption(const QString& pc);           // "(2/5) 05.3%"
 QString writingCaption(qsizetype i, qsizetype count);  // "(3/5)33%" for song i (from 0) of count
 inline constexpr const char16_t* kUploadingCaption = u"(4/5)Uploading...";
 inline constexpr const char16_t* kGetInfoCaption = u"(5/5)Get info";

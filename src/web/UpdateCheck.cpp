@@ -14,7 +14,7 @@ const QString kFailedText = QStringLiteral("ネットワーク接続に失敗し
 }  // namespace
 
 UpdateCheck::UpdateCheck(UpdateCheckView& view, Shell& shell, QString appFolder,
-                         QString programVersion, QString startId)
+                         QString programVersion, std::function<QString()> startId)
     : view_(view),
       shell_(shell),
       appFolder_(std::move(appFolder)),
@@ -26,13 +26,13 @@ UpdateCheck::UpdateCheck(UpdateCheckView& view, Shell& shell, QString appFolder,
 QString UpdateCheck::infoPath() const
 {
     return QStringLiteral("/vemo/main.cgi?mode=info&ver=") + queryValue(programVersion_)
-        + QStringLiteral("&stt=") + queryValue(startId_);
+           + QStringLiteral("&stt=") + queryValue(startId_ ? startId_() : QString());
 }
 
 QString UpdateCheck::downloadPath() const
 {
     return QStringLiteral("/vemo/main.cgi?mode=dl&ver=") + queryValue(programVersion_)
-        + QStringLiteral("&stt=") + queryValue(startId_);
+           + QStringLiteral("&stt=") + queryValue(startId_ ? startId_() : QString());
 }
 
 UpdateCheck::Panel UpdateCheck::panelFor(const QString& reply, const QString& programVersion)
@@ -45,8 +45,8 @@ UpdateCheck::Panel UpdateCheck::panelFor(const QString& reply, const QString& pr
     if (double(running) < published) {
         panel.announced = true;
         panel.text = QStringLiteral("最新バージョン「") + QString::number(published / 100.0, 'f', 2)
-            + QStringLiteral("」が公開されました。\nクリックするとダウンロードします\n")
-            + QString(50, u'-') + u'\n' + info;
+                     + QStringLiteral("」が公開されました。\nクリックするとダウンロードします\n")
+                     + QString(50, u'-') + u'\n' + info;
     } else {
         panel.text = info;
     }

@@ -7,6 +7,7 @@
 // The main window owns the timer (tmr_act) and the panel (lbl_info); it calls onActTick() when
 // the timer fires and onInfoClicked() when the panel is clicked.
 #include <QString>
+#include <functional>
 
 #include "web/UrlFetch.h"
 #include "web/WebInterfaces.h"
@@ -27,10 +28,10 @@ inline constexpr int kUpdateAttempts = 6;  // the first and five retries
 
 class UpdateCheck {
 public:
-    // startId: onlineId as it stood right after the settings were loaded; the download link
-    // carries it even if the account check changes the ID later.
+    // startId gives onlineId as it stood right after the settings were loaded (the main window's
+    // copy); the requests carry it even if the account check changes the ID later.
     UpdateCheck(UpdateCheckView& view, Shell& shell, QString appFolder, QString programVersion,
-                QString startId);
+                std::function<QString()> startId);
 
     // tmr_act fired.
     void onActTick();
@@ -57,7 +58,7 @@ private:
     Shell& shell_;
     QString appFolder_;
     QString programVersion_;
-    QString startId_;
+    std::function<QString()> startId_;
     UrlFetch int_info;
     int failures_ = 0;
     bool announced_ = false;

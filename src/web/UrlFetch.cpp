@@ -49,8 +49,8 @@ QByteArray charsetOf(const QByteArray& contentType)
 bool isShiftJisName(const QByteArray& name)
 {
     // Servers that say Shift_JIS send Microsoft's variant in practice.
-    static const QByteArray names[] = {"shift_jis", "shift-jis", "sjis",   "x-sjis",
-                                       "windows-31j", "cp932",   "ms932", "ms_kanji"};
+    static const QByteArray names[] = {"shift_jis",   "shift-jis", "sjis",  "x-sjis",
+                                       "windows-31j", "cp932",     "ms932", "ms_kanji"};
     for (const QByteArray& n : names)
         if (name == n)
             return true;
@@ -83,9 +83,15 @@ QString decodeBody(const QByteArray& body, const QByteArray& contentType)
     return dec.decode(body);
 }
 
-UrlFetch::UrlFetch(int timeoutSeconds) { setTimeoutSeconds(timeoutSeconds); }
+UrlFetch::UrlFetch(int timeoutSeconds)
+{
+    setTimeoutSeconds(timeoutSeconds);
+}
 
-void UrlFetch::setTimeoutSeconds(int seconds) { timeoutSeconds_ = seconds < 1 ? 1 : seconds; }
+void UrlFetch::setTimeoutSeconds(int seconds)
+{
+    timeoutSeconds_ = seconds < 1 ? 1 : seconds;
+}
 
 QString UrlFetch::OpenRequest()
 {

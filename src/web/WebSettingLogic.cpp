@@ -16,7 +16,8 @@ namespace {
 const QString kCheckTitle = QStringLiteral("認証");
 const QString kErrorTitle = QStringLiteral("エラー");
 const QString kUploadTitle = QStringLiteral("アップロード");
-const QString kUploadQuestion = QStringLiteral("この処理は数分かかることがあります。実行しますか？");
+const QString kUploadQuestion =
+    QStringLiteral("この処理は数分かかることがあります。実行しますか？");
 const QString kFtpConnectFailed = QStringLiteral("FTPサーバへ接続できませんでした。");
 const QString kFtpFolderFailed = QStringLiteral("ディレクトリの移動に失敗しました。");
 const QString kFtpPutFailed = QStringLiteral("ファイルの取得に失敗しました。");
@@ -46,8 +47,7 @@ private:
 }  // namespace
 
 WebSettingLogic::WebSettingLogic(WebSettingView& view, MessageBoxes& boxes, Shell& shell,
-                                 SettingsAccess settings, QString appFolder,
-                                 QString programVersion)
+                                 SettingsAccess settings, QString appFolder, QString programVersion)
     : view_(view),
       boxes_(boxes),
       shell_(shell),
@@ -75,20 +75,20 @@ void WebSettingLogic::fieldsChanged(const QString& id, const QString& password)
 QString WebSettingLogic::accountCheckPath(const QString& id, const QString& password) const
 {
     return QStringLiteral("/vemo/main.cgi?mode=online_id_check&ver=") + queryValue(programVersion_)
-        + QStringLiteral("&stt=") + queryValue(id) + QStringLiteral("&stt_pw=")
-        + queryValue(password);
+           + QStringLiteral("&stt=") + queryValue(id) + QStringLiteral("&stt_pw=")
+           + queryValue(password);
 }
 
 QString WebSettingLogic::historyLoadPath(const QString& id) const
 {
     return QStringLiteral("/vemo/main.cgi?mode=upload_history_load&ver=")
-        + queryValue(programVersion_) + QStringLiteral("&stt=") + queryValue(id);
+           + queryValue(programVersion_) + QStringLiteral("&stt=") + queryValue(id);
 }
 
 QString WebSettingLogic::historyAddPath(const QString& id) const
 {
     return QStringLiteral("/vemo/main.cgi?mode=upload_history_add&ver=")
-        + queryValue(programVersion_) + QStringLiteral("&stt=") + queryValue(id);
+           + queryValue(programVersion_) + QStringLiteral("&stt=") + queryValue(id);
 }
 
 void WebSettingLogic::showHistoryReply(const QString& reply)
@@ -126,12 +126,13 @@ void WebSettingLogic::checkAccount(const QString& id, const QString& password)
             break;
         case u'N':
         case u'P':
-            boxes_.message(kCheckTitle,
-                           bracketed
-                               + (reply.at(0) == u'N'
-                                      ? QStringLiteral("のアカウントは、一般と確認が取れました ")
-                                      : QStringLiteral("のアカウントは、プラチナと確認が取れました ")),
-                           MessageIcon::Information);
+            boxes_.message(
+                kCheckTitle,
+                bracketed
+                    + (reply.at(0) == u'N'
+                           ? QStringLiteral("のアカウントは、一般と確認が取れました ")
+                           : QStringLiteral("のアカウントは、プラチナと確認が取れました ")),
+                MessageIcon::Information);
             accountId_ = id;
             unlocked_ = true;
             view_.setUploadSectionEnabled(true);
@@ -146,7 +147,8 @@ void WebSettingLogic::checkAccount(const QString& id, const QString& password)
                            MessageIcon::Information);
             break;
         case u'O':
-            boxes_.message(kCheckTitle, bracketed + QStringLiteral("のアカウントは、規制されたアカウントです"),
+            boxes_.message(kCheckTitle,
+                           bracketed + QStringLiteral("のアカウントは、規制されたアカウントです"),
                            MessageIcon::Information);
             accountId_ = id;
             break;
@@ -195,8 +197,9 @@ void WebSettingLogic::upload()
         view_.letEventsRun();
     };
     Result<std::vector<UploadSong>> songs =
-        scan_ ? scan_(appFolder_, numberingMode, progress)
-              : Result<std::vector<UploadSong>>(Error{QStringLiteral("楽曲の一覧を読み込めません")});
+        scan_
+            ? scan_(appFolder_, numberingMode, progress)
+            : Result<std::vector<UploadSong>>(Error{QStringLiteral("楽曲の一覧を読み込めません")});
 
     if (!songs) {
         // An incomplete list must not replace the one on the server: nothing is sent.
@@ -222,10 +225,10 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
     // (QTemporaryFile removes it at the latest when it goes out of scope).
     QTemporaryFile file(tempFolder_ + QStringLiteral("/vemo_db_XXXXXX.txt"));
     if (!file.open()) {
-        boxes_.message(kErrorTitle,
-                       QStringLiteral("アップロード用のファイルを作れませんでした。\n")
-                           + file.errorString(),
-                       MessageIcon::Error);
+        boxes_.message(
+            kErrorTitle,
+            QStringLiteral("アップロード用のファイルを作れませんでした。\n") + file.errorString(),
+            MessageIcon::Error);
         return false;
     }
     const QString path = file.fileName();  // gives the file its name in the folder now
@@ -277,8 +280,8 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
     else if (!ftp.putFile(path, QStringLiteral("db.txt")))
         failure = kFtpPutFailed;
     if (!failure.isEmpty())
-        boxes_.message(QString::fromUtf16(kProgramTitle), failure + QString::number(ftp.lastError()),
-                       MessageIcon::None);
+        boxes_.message(QString::fromUtf16(kProgramTitle),
+                       failure + QString::number(ftp.lastError()), MessageIcon::None);
     ftp.close();
     file.remove();
     return true;

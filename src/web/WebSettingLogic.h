@@ -19,11 +19,11 @@ class WebSettingView {
 public:
     virtual ~WebSettingView() = default;
     virtual void setCaption(const QString& caption) = 0;
-    virtual void setIdText(const QString& id) = 0;                               // txt_onlineid
-    virtual void setCheckButton(bool enabled, const QString& caption) = 0;       // cmd_onlineid
+    virtual void setIdText(const QString& id) = 0;                          // txt_onlineid
+    virtual void setCheckButton(bool enabled, const QString& caption) = 0;  // cmd_onlineid
     virtual void setUploadSectionEnabled(bool enabled) = 0;  // frame_upload, lbl_upload, cmd_upload
-    virtual void setUploadButton(bool enabled, const QString& caption) = 0;      // cmd_upload
-    virtual void setHistoryText(const QString& text) = 0;                        // lbl_upload
+    virtual void setUploadButton(bool enabled, const QString& caption) = 0;  // cmd_upload
+    virtual void setHistoryText(const QString& text) = 0;                    // lbl_upload
     virtual void focusWindow() = 0;
     // Lets pending window events run, so that the window repaints during the long steps.
     virtual void letEventsRun() = 0;

@@ -60,7 +60,10 @@ ServerProcess::ServerProcess(const QString& script, const QStringList& args)
         port_ = line.mid(5).toInt();
 }
 
-ServerProcess::~ServerProcess() { stop(); }
+ServerProcess::~ServerProcess()
+{
+    stop();
+}
 
 void ServerProcess::stop()
 {
@@ -116,7 +119,8 @@ QStringList ServiceServer::modes() const
 {
     QStringList out;
     for (const QJsonObject& r : requests())
-        out.append(r.value(QStringLiteral("params")).toObject().value(QStringLiteral("mode")).toString());
+        out.append(
+            r.value(QStringLiteral("params")).toObject().value(QStringLiteral("mode")).toString());
     return out;
 }
 

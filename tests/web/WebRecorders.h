@@ -106,14 +106,15 @@ struct FakeSettings {
 inline void writeServiceIni(const TempHome& home, const QString& web, int ftpPort = 21,
                             const QString& ftpPassword = {}, int retryMs = 60000)
 {
-    const QString text = QStringLiteral(
-                             "[service]\r\nweb=%1\r\nregistration=%1/vemo/\r\nftp_host=127.0.0.1\r\n"
-                             "ftp_port=%2\r\nftp_user=vemo\r\nftp_password=%3\r\ntimeout=5\r\n"
-                             "update_retry_ms=%4\r\n")
-                             .arg(web)
-                             .arg(ftpPort)
-                             .arg(ftpPassword)
-                             .arg(retryMs);
+    const QString text =
+        QStringLiteral(
+            "[service]\r\nweb=%1\r\nregistration=%1/vemo/\r\nftp_host=127.0.0.1\r\n"
+            "ftp_port=%2\r\nftp_user=vemo\r\nftp_password=%3\r\ntimeout=5\r\n"
+            "update_retry_ms=%4\r\n")
+            .arg(web)
+            .arg(ftpPort)
+            .arg(ftpPassword)
+            .arg(retryMs);
     home.write(QStringLiteral("system/service.ini"), text.toUtf8());
 }
 

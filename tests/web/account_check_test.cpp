@@ -38,9 +38,9 @@ protected:
         server_->reply(QStringLiteral("upload_history_load"), kHistory.toUtf8());
         w_ = std::make_unique<Window>();
         w_->settings.entries[0] = QStringLiteral("old");
-        w_->logic = std::make_unique<WebSettingLogic>(w_->view, w_->boxes, w_->shell,
-                                                      w_->settings.access(), home_.path(),
-                                                      QStringLiteral("2.00"));
+        w_->logic =
+            std::make_unique<WebSettingLogic>(w_->view, w_->boxes, w_->shell, w_->settings.access(),
+                                              home_.path(), QStringLiteral("2.00"));
         w_->logic->load();
     }
 
@@ -80,7 +80,8 @@ TEST_F(AccountCheckTest, EachAnswerCodeHasItsMessageAndEffect)
         QString storedId;
     } cases[] = {
         {"N", QStringLiteral("[abc]のアカウントは、一般と確認が取れました "), true, "abc"},
-        {"Nplus more text", QStringLiteral("[abc]のアカウントは、一般と確認が取れました "), true, "abc"},
+        {"Nplus more text", QStringLiteral("[abc]のアカウントは、一般と確認が取れました "), true,
+         "abc"},
         {"P", QStringLiteral("[abc]のアカウントは、プラチナと確認が取れました "), true, "abc"},
         {"O", QStringLiteral("[abc]のアカウントは、規制されたアカウントです"), false, "abc"},
         {"I", QStringLiteral("未登録のIDか、IDが間違っています"), false, "old"},
@@ -111,12 +112,13 @@ TEST_F(AccountCheckTest, EachAnswerCodeHasItsMessageAndEffect)
         EXPECT_EQ(w_->logic->accountId(), c.storedId);
         EXPECT_EQ(w_->settings.idsSet, QStringList{c.storedId});
         // The history of the ID typed is loaded whatever the answer was, I and W included.
-        EXPECT_EQ(server_->modes(),
-                  (QStringList{QStringLiteral("online_id_check"), QStringLiteral("upload_history_load")}));
+        EXPECT_EQ(server_->modes(), (QStringList{QStringLiteral("online_id_check"),
+                                                 QStringLiteral("upload_history_load")}));
         EXPECT_EQ(server_->requests().value(1).value("params").toObject().value("stt").toString(),
                   QStringLiteral("abc"));
         EXPECT_EQ(w_->view.history, kHistory);
-        EXPECT_EQ(w_->view.checkCaptions, (QStringList{QStringLiteral("check..."), QStringLiteral("認証")}));
+        EXPECT_EQ(w_->view.checkCaptions,
+                  (QStringList{QStringLiteral("check..."), QStringLiteral("認証")}));
         EXPECT_TRUE(w_->view.checkEnabled);
         EXPECT_EQ(w_->view.focused, 1);
         // Nothing of the answer ever unlocked or stored the password.
@@ -135,9 +137,11 @@ TEST_F(AccountCheckTest, GuestOffersTheRegistrationPageAndLoadsNoHistory)
         ASSERT_EQ(w_->boxes.shown.size(), 1);
         EXPECT_TRUE(w_->boxes.shown[0].question);
         EXPECT_EQ(w_->boxes.shown[0].title, QStringLiteral("認証"));
-        EXPECT_EQ(w_->boxes.shown[0].text,
-                  QStringLiteral("ゲストアカウントです\n[はい]をクリックすると、登録ページへ移動します"));
-        EXPECT_EQ(w_->shell.opened, yes ? QStringList{server_->base() + QStringLiteral("/vemo/")} : QStringList{});
+        EXPECT_EQ(
+            w_->boxes.shown[0].text,
+            QStringLiteral("ゲストアカウントです\n[はい]をクリックすると、登録ページへ移動します"));
+        EXPECT_EQ(w_->shell.opened,
+                  yes ? QStringList{server_->base() + QStringLiteral("/vemo/")} : QStringList{});
         EXPECT_EQ(server_->modes(), QStringList{QStringLiteral("online_id_check")});
         EXPECT_EQ(w_->logic->accountId(), QStringLiteral("old"));
         EXPECT_FALSE(w_->logic->uploadUnlocked());
@@ -169,8 +173,9 @@ TEST_F(AccountCheckTest, AnEmptyHistoryReplyIsAnErrorAfterTheAnswer)
     answer("N");
     server_->reply(QStringLiteral("upload_history_load"), {});
     w_->logic->checkAccount(QStringLiteral("abc"), QStringLiteral("pw"));
-    EXPECT_EQ(w_->boxes.texts(), (QStringList{QStringLiteral("[abc]のアカウントは、一般と確認が取れました "),
-                                           QStringLiteral("ネットワーク接続に失敗しました")}));
+    EXPECT_EQ(w_->boxes.texts(),
+              (QStringList{QStringLiteral("[abc]のアカウントは、一般と確認が取れました "),
+                           QStringLiteral("ネットワーク接続に失敗しました")}));
     EXPECT_EQ(w_->boxes.shown[1].icon, MessageIcon::Error);
     EXPECT_TRUE(w_->logic->uploadUnlocked());
     EXPECT_EQ(w_->view.history, QString());  // the label keeps its text
@@ -190,7 +195,8 @@ TEST_F(AccountCheckTest, QueryValuesArrivePercentEncodedAndCannotChangeTheReques
     EXPECT_EQ(check.value("stt").toString(), id);
     EXPECT_EQ(check.value("stt_pw").toString(), pw);
     EXPECT_EQ(check.size(), 4);
-    EXPECT_TRUE(requests[0].value("path").toString().contains(QStringLiteral("&stt=a%26mode%3Ddl%20b&")));
+    EXPECT_TRUE(
+        requests[0].value("path").toString().contains(QStringLiteral("&stt=a%26mode%3Ddl%20b&")));
     const QJsonObject history = requests[1].value("params").toObject();
     EXPECT_EQ(history.value("mode").toString(), QStringLiteral("upload_history_load"));
     EXPECT_EQ(history.value("stt").toString(), id);
@@ -225,8 +231,8 @@ TEST(WebSettingFields, CheckButtonEnablesOnceBothFieldsHoldText)
         const char* pw;
         bool enabledAfter;
     } steps[] = {
-        {"guest", "", false}, {"", "x", false}, {"guest", "x", true},
-        {"guest", "", true},  // emptying a field does not disable it again
+        {"guest", "", false}, {"", "x", false},
+        {"guest", "x", true}, {"guest", "", true},  // emptying a field does not disable it again
         {"", "", true},
     };
     for (const Step& s : steps) {

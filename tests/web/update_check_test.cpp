@@ -54,7 +54,8 @@ test::ServiceServer* UpdateCheckTest::server_ = nullptr;
 TEST_F(UpdateCheckTest, ANewerVersionIsAnnouncedAndTheClickDownloadsIt)
 {
     server_->reply(QStringLiteral("info"), QStringLiteral("201\r\nHello\r\n二行目").toUtf8());
-    UpdateCheck check(view_, shell_, home_.path(), QStringLiteral("2.00"), QStringLiteral("a&b"));
+    UpdateCheck check(view_, shell_, home_.path(), QStringLiteral("2.00"),
+                      [] { return QStringLiteral("a&b"); });
     check.onActTick();
 
     ASSERT_EQ(view_.texts.size(), 2);
@@ -70,8 +71,9 @@ TEST_F(UpdateCheckTest, ANewerVersionIsAnnouncedAndTheClickDownloadsIt)
     EXPECT_EQ(info.value("stt").toString(), QStringLiteral("a&b"));
 
     check.onInfoClicked();
-    EXPECT_EQ(shell_.opened,
-              QStringList{server_->base() + QStringLiteral("/vemo/main.cgi?mode=dl&ver=2.00&stt=a%26b")});
+    EXPECT_EQ(
+        shell_.opened,
+        QStringList{server_->base() + QStringLiteral("/vemo/main.cgi?mode=dl&ver=2.00&stt=a%26b")});
 }
 
 TEST_F(UpdateCheckTest, NoAnnouncementUnlessTheServerHasANewerVersion)
@@ -90,7 +92,8 @@ TEST_F(UpdateCheckTest, NoAnnouncementUnlessTheServerHasANewerVersion)
         server_->reply(QStringLiteral("info"), c.reply);
         RecordingUpdateView view;
         test::RecordingShell shell;
-        UpdateCheck check(view, shell, home_.path(), QStringLiteral("2.00"), QStringLiteral("guest"));
+        UpdateCheck check(view, shell, home_.path(), QStringLiteral("2.00"),
+                          [] { return QStringLiteral("guest"); });
         check.onActTick();
         EXPECT_EQ(view.texts.value(view.texts.size() - 1), c.panel);
         EXPECT_EQ(view.tag, QStringLiteral("0"));
@@ -99,8 +102,10 @@ TEST_F(UpdateCheckTest, NoAnnouncementUnlessTheServerHasANewerVersion)
         EXPECT_TRUE(shell.opened.isEmpty());
     }
     // Versions compare as hundredths: a running 2.01 is not older than a published 201.
-    EXPECT_FALSE(UpdateCheck::panelFor(QStringLiteral("201\r\nx"), QStringLiteral("2.01")).announced);
-    EXPECT_TRUE(UpdateCheck::panelFor(QStringLiteral("202\r\nx"), QStringLiteral("2.01")).announced);
+    EXPECT_FALSE(
+        UpdateCheck::panelFor(QStringLiteral("201\r\nx"), QStringLiteral("2.01")).announced);
+    EXPECT_TRUE(
+        UpdateCheck::panelFor(QStringLiteral("202\r\nx"), QStringLiteral("2.01")).announced);
 }
 
 TEST_F(UpdateCheckTest, FailuresAreRetriedFiveTimesThenGivenUp)
@@ -118,16 +123,20 @@ TEST_F(UpdateCheckTest, FailuresAreRetriedFiveTimesThenGivenUp)
 
         RecordingUpdateView view;
         test::RecordingShell shell;
-        UpdateCheck check(view, shell, home_.path(), QStringLiteral("2.00"), QStringLiteral("guest"));
+        UpdateCheck check(view, shell, home_.path(), QStringLiteral("2.00"),
+                          [] { return QStringLiteral("guest"); });
         for (int n = 1; n <= 5; ++n) {
             check.onActTick();
-            EXPECT_EQ(view.texts.value(view.texts.size() - 1),
-                      QStringLiteral("ネットワーク接続に失敗しました\n1分後にリトライします(%1回目)").arg(n));
+            EXPECT_EQ(
+                view.texts.value(view.texts.size() - 1),
+                QStringLiteral("ネットワーク接続に失敗しました\n1分後にリトライします(%1回目)")
+                    .arg(n));
             EXPECT_TRUE(view.running);
             EXPECT_EQ(check.actTag(), QString::number(n));
         }
         check.onActTick();
-        EXPECT_EQ(view.texts.value(view.texts.size() - 1), QStringLiteral("ネットワーク接続に失敗しました"));
+        EXPECT_EQ(view.texts.value(view.texts.size() - 1),
+                  QStringLiteral("ネットワーク接続に失敗しました"));
         EXPECT_FALSE(view.running);
         EXPECT_EQ(view.intervals, QList<int>(5, 25));  // update_retry_ms
         EXPECT_EQ(view.tag, QStringLiteral("0"));
@@ -137,7 +146,8 @@ TEST_F(UpdateCheckTest, FailuresAreRetriedFiveTimesThenGivenUp)
 TEST_F(UpdateCheckTest, ARetryThatSucceedsEndsTheCheck)
 {
     server_->reply(QStringLiteral("info"), {});
-    UpdateCheck check(view_, shell_, home_.path(), QStringLiteral("2.00"), QStringLiteral("guest"));
+    UpdateCheck check(view_, shell_, home_.path(), QStringLiteral("2.00"),
+                      [] { return QStringLiteral("guest"); });
     check.onActTick();
     ASSERT_TRUE(view_.running);
     server_->reply(QStringLiteral("info"), "201\r\nnews");

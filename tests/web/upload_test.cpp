@@ -83,10 +83,11 @@ protected:
         view_.onCaption = [this](const QString& caption) {
             if (caption != QStringLiteral("(4/5)Uploading..."))
                 return;
-            const QStringList files = QDir(home_.path(QStringLiteral("tmp"))).entryList(QDir::Files);
+            const QStringList files =
+                QDir(home_.path(QStringLiteral("tmp"))).entryList(QDir::Files);
             tempFilesDuringUpload_ = files;
             for (const QString& f : files) {
-                struct stat st{};
+                struct stat st {};
                 ::stat(QFile::encodeName(home_.path(QStringLiteral("tmp/") + f)).constData(), &st);
                 tempModes_.append(st.st_mode & 0777);
             }
@@ -142,14 +143,14 @@ TEST_F(UploadTest, SendsTheSongListAndShowsTheNewHistory)
     ASSERT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
     EXPECT_TRUE(boxes_.shown[0].question);
     EXPECT_EQ(boxes_.shown[0].title, QStringLiteral("アップロード"));
-    EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("この処理は数分かかることがあります。実行しますか？"));
+    EXPECT_EQ(boxes_.shown[0].text,
+              QStringLiteral("この処理は数分かかることがあります。実行しますか？"));
     EXPECT_EQ(boxes_.shown[0].icon, MessageIcon::Question);
     EXPECT_EQ(scanModes_, QList<int>{1});
 
     EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))), kThreeSongLines);
-    EXPECT_EQ(view_.captions,
-              (QStringList{"(1/5) 1counts", "(2/5) 100.0%", "(3/5)33%", "(3/5)100%",
-                           "(4/5)Uploading...", "(5/5)Get info", " WebSetting"}));
+    EXPECT_EQ(view_.captions, (QStringList{"(1/5) 1counts", "(2/5) 100.0%", "(3/5)33%", "(3/5)100%",
+                                           "(4/5)Uploading...", "(5/5)Get info", " WebSetting"}));
     EXPECT_EQ(view_.history, QStringLiteral("2024/06/01 3曲"));
     ASSERT_EQ(web_->requests().size(), 1);
     const QJsonObject add = web_->requests()[0].value("params").toObject();
@@ -207,13 +208,13 @@ TEST_F(UploadTest, FtpFailuresShowTheirTextAndCodeThenTheHistoryIsStillRequested
     const int deadPort = test::freeLoopbackPort();
     const Case cases[] = {
         {"missing account folder", ftp_->port(), kPassword, true,
-         QStringLiteral("ディレクトリの移動に失敗しました。9")},           // CURLE_REMOTE_ACCESS_DENIED
+         QStringLiteral("ディレクトリの移動に失敗しました。9")},  // CURLE_REMOTE_ACCESS_DENIED
         {"wrong password", ftp_->port(), QStringLiteral("nope"), false,
-         QStringLiteral("FTPサーバへ接続できませんでした。67")},          // CURLE_LOGIN_DENIED
+         QStringLiteral("FTPサーバへ接続できませんでした。67")},  // CURLE_LOGIN_DENIED
         {"no password configured", ftp_->port(), QString(), false,
          QStringLiteral("FTPサーバへ接続できませんでした。67")},
         {"server not running", deadPort, kPassword, false,
-         QStringLiteral("FTPサーバへ接続できませんでした。7")},           // CURLE_COULDNT_CONNECT
+         QStringLiteral("FTPサーバへ接続できませんでした。7")},  // CURLE_COULDNT_CONNECT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -268,7 +269,8 @@ TEST_F(UploadTest, AScanThatStopsUploadsNothing)
     ASSERT_EQ(boxes_.shown.size(), 2);
     EXPECT_EQ(boxes_.shown[1].title, QStringLiteral("エラー"));
     EXPECT_EQ(boxes_.shown[1].icon, MessageIcon::Error);
-    EXPECT_EQ(boxes_.shown[1].text, QStringLiteral("999999/楽曲番号は100000-899999の範囲で決めてください"));
+    EXPECT_EQ(boxes_.shown[1].text,
+              QStringLiteral("999999/楽曲番号は100000-899999の範囲で決めてください"));
     QFile after(ftp_->root(QStringLiteral("upload_db/abc/db.txt")));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
@@ -280,8 +282,9 @@ TEST_F(UploadTest, AScanThatStopsUploadsNothing)
 TEST_F(UploadTest, AnIdThatWouldLeaveTheAccountFolderIsRefusedBeforeAnything)
 {
     const qsizetype logBefore = ftp_->log().size();
-    for (const QString id : {QStringLiteral("../abc"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
-                             QStringLiteral(".."), QStringLiteral("x\ty"), QStringLiteral(".")}) {
+    for (const QString id :
+         {QStringLiteral("../abc"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
+          QStringLiteral(".."), QStringLiteral("x\ty"), QStringLiteral(".")}) {
         SCOPED_TRACE(id.toStdString());
         web_->clearRequests();
         logic_->checkAccount(id, QStringLiteral("pw"));  // the server answers N
@@ -322,7 +325,8 @@ TEST_F(UploadTest, ScansTheMoviesFolderOfTheApplication)
     logic_->upload();
     ASSERT_EQ(boxes_.shown.size(), 2);
     EXPECT_EQ(boxes_.shown[1].title, QStringLiteral("エラー"));
-    EXPECT_TRUE(boxes_.shown[1].text.contains(QStringLiteral("楽曲番号は100000-899999の範囲で決めてください")))
+    EXPECT_TRUE(boxes_.shown[1].text.contains(
+        QStringLiteral("楽曲番号は100000-899999の範囲で決めてください")))
         << boxes_.shown[1].text.toStdString();
     EXPECT_TRUE(web_->requests().isEmpty());
     EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))),

@@ -105,7 +105,7 @@ TEST(QueryValue, EncodesEveryByteButTheUnreservedOnes)
     EXPECT_EQ(queryValue(QStringLiteral("abc-_.~XYZ09")), QStringLiteral("abc-_.~XYZ09"));
     EXPECT_EQ(queryValue(QStringLiteral("a&mode=dl b")), QStringLiteral("a%26mode%3Ddl%20b"));
     EXPECT_EQ(queryValue(QStringLiteral("#?/+%")), QStringLiteral("%23%3F%2F%2B%25"));
-    EXPECT_EQ(queryValue(QStringLiteral("あ")), QStringLiteral("%82%A0"));        // CP932
+    EXPECT_EQ(queryValue(QStringLiteral("あ")), QStringLiteral("%82%A0"));                // CP932
     EXPECT_EQ(queryValue(QStringLiteral("é\u301C")), QStringLiteral("%C3%A9%E3%80%9C"));  // UTF-8
 }
 
@@ -124,7 +124,7 @@ TEST(ServiceConfigFile, AMissingFileIsCreatedPrivateWithTheDefaults)
     EXPECT_EQ(c.updateRetryMs, 60000);
 
     const QString path = home.path(QStringLiteral("system/service.ini"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     const QByteArray text = home.read(QStringLiteral("system/service.ini"));
@@ -141,19 +141,19 @@ TEST(ServiceConfigFile, AMissingFileIsCreatedPrivateWithTheDefaults)
 
 TEST(ServiceConfigFile, ReadsTheServiceSectionAndKeepsDefaultsForBadValues)
 {
-    const ServiceConfig c = ServiceConfig::parse(QStringLiteral(
-        "; comment\r\n"
-        "web=http://outside.example\r\n"  // before any section: ignored
-        "[other]\r\nftp_user=nobody\r\n"
-        "[service]\r\n"
-        "  web = http://10.0.0.5:8080/ \r\n"
-        "registration=http://10.0.0.5:8080/vemo/\r\n"
-        "ftp_host=10.0.0.6\r\n"
-        "ftp_port=2121\r\n"
-        "FTP_PASSWORD=s3cret=x\r\n"
-        "timeout=abc\r\n"
-        "update_retry_ms=-5\r\n"
-        "unknown=1\r\n"));
+    const ServiceConfig c = ServiceConfig::parse(
+        QStringLiteral("; comment\r\n"
+                       "web=http://outside.example\r\n"  // before any section: ignored
+                       "[other]\r\nftp_user=nobody\r\n"
+                       "[service]\r\n"
+                       "  web = http://10.0.0.5:8080/ \r\n"
+                       "registration=http://10.0.0.5:8080/vemo/\r\n"
+                       "ftp_host=10.0.0.6\r\n"
+                       "ftp_port=2121\r\n"
+                       "FTP_PASSWORD=s3cret=x\r\n"
+                       "timeout=abc\r\n"
+                       "update_retry_ms=-5\r\n"
+                       "unknown=1\r\n"));
     EXPECT_EQ(c.web, QStringLiteral("http://10.0.0.5:8080/"));
     EXPECT_EQ(c.registration, QStringLiteral("http://10.0.0.5:8080/vemo/"));
     EXPECT_EQ(c.ftpHost, QStringLiteral("10.0.0.6"));
@@ -165,7 +165,8 @@ TEST(ServiceConfigFile, ReadsTheServiceSectionAndKeepsDefaultsForBadValues)
     EXPECT_EQ(c.webUrl(QStringLiteral("/vemo/main.cgi?mode=info")),
               QStringLiteral("http://10.0.0.5:8080/vemo/main.cgi?mode=info"));
 
-    EXPECT_EQ(ServiceConfig::parse(QStringLiteral("[service]\nftp_port=70000\ntimeout=0\n")).ftpPort, 21);
+    EXPECT_EQ(
+        ServiceConfig::parse(QStringLiteral("[service]\nftp_port=70000\ntimeout=0\n")).ftpPort, 21);
 }
 
 }  // namespace

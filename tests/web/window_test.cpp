@@ -35,8 +35,8 @@ protected:
         home_.mkdir(QStringLiteral("system"));
         test::writeServiceIni(home_, server_->base(), 21, QStringLiteral("ftp-secret"), 20);
         settings_.entries[0] = QStringLiteral("stored");
-        window_ = std::make_unique<frm_websetting>(settings_.access(), home_.path(),
-                                                   QStringLiteral("2.00"), nullptr, &boxes_, &shell_);
+        window_ = std::make_unique<frm_websetting>(
+            settings_.access(), home_.path(), QStringLiteral("2.00"), nullptr, &boxes_, &shell_);
     }
 
     static test::ServiceServer* server_;
@@ -71,9 +71,17 @@ TEST_F(WebWindowTest, LayoutAndInitialState)
         {w.frame_dim, w.frame_dim->title(), 4200, 120, 3855, 3135, true},
         {w.lbl_dim, w.lbl_dim->text(), 120, 360, 3615, 1455, true},
     };
-    const QStringList texts = {"オンラインID", "ID:", "stored", "PW:", "", "認証", "楽曲DBアップロード",
-                               "認証後アップロードできます", "アップロード履歴はありません",
-                               "定義データ各種DL", "ウェブ予約をおこなう"};
+    const QStringList texts = {"オンラインID",
+                               "ID:",
+                               "stored",
+                               "PW:",
+                               "",
+                               "認証",
+                               "楽曲DBアップロード",
+                               "認証後アップロードできます",
+                               "アップロード履歴はありません",
+                               "定義データ各種DL",
+                               "ウェブ予約をおこなう"};
     for (int i = 0; i < int(std::size(controls)); ++i) {
         const Control& c = controls[i];
         SCOPED_TRACE(c.widget->objectName().toStdString());
@@ -108,7 +116,8 @@ TEST_F(WebWindowTest, EnterInThePasswordFieldChecksEvenWithTheButtonDisabled)
     const QJsonObject check = server_->requests()[0].value("params").toObject();
     EXPECT_EQ(check.value("stt").toString(), QStringLiteral("stored"));
     EXPECT_EQ(check.value("stt_pw").toString(), QString());
-    EXPECT_EQ(boxes_.texts(), QStringList{QStringLiteral("[stored]のアカウントは、一般と確認が取れました ")});
+    EXPECT_EQ(boxes_.texts(),
+              QStringList{QStringLiteral("[stored]のアカウントは、一般と確認が取れました ")});
     EXPECT_TRUE(w.frame_upload->isEnabled());
     EXPECT_TRUE(w.cmd_upload->isEnabled());
     EXPECT_EQ(w.cmd_upload->text(), QStringLiteral("アップロード"));
@@ -162,15 +171,16 @@ bool waitFor(Done done)
 
 TEST_F(WebWindowTest, UpdateCheckOnARealTimerRetriesAtTheConfiguredIntervalThenGivesUp)
 {
-    test::writeServiceIni(home_, QStringLiteral("http://127.0.0.1:%1").arg(test::freeLoopbackPort()),
-                          21, {}, 20);
+    test::writeServiceIni(
+        home_, QStringLiteral("http://127.0.0.1:%1").arg(test::freeLoopbackPort()), 21, {}, 20);
     QTimer tmr_act;
     tmr_act.setSingleShot(true);
     tmr_act.setInterval(1);
     QLabel lbl_info(QStringLiteral("ネットワークに接続しています..."));
     QString tag = QStringLiteral("0");
-    UpdateCheckBinding binding(tmr_act, lbl_info, [&](const QString& t) { tag = t; }, home_.path(),
-                               QStringLiteral("2.00"), QStringLiteral("guest"), nullptr, &shell_);
+    UpdateCheckBinding binding(
+        tmr_act, lbl_info, [&](const QString& t) { tag = t; }, home_.path(), QStringLiteral("2.00"),
+        [] { return QStringLiteral("guest"); }, nullptr, &shell_);
     QStringList seen;
     QObject::connect(&tmr_act, &QTimer::timeout, [&] { seen.append(lbl_info.text()); });
     tmr_act.start();
@@ -182,7 +192,9 @@ TEST_F(WebWindowTest, UpdateCheckOnARealTimerRetriesAtTheConfiguredIntervalThenG
     // (5回目), then the final text.
     ASSERT_EQ(seen.size(), 6);
     for (int n = 1; n <= 5; ++n)
-        EXPECT_EQ(seen[n - 1], QStringLiteral("ネットワーク接続に失敗しました\n1分後にリトライします(%1回目)").arg(n));
+        EXPECT_EQ(
+            seen[n - 1],
+            QStringLiteral("ネットワーク接続に失敗しました\n1分後にリトライします(%1回目)").arg(n));
     EXPECT_EQ(seen[5], QStringLiteral("ネットワーク接続に失敗しました"));
     QTest::qWait(60);
     EXPECT_EQ(seen.size(), 6) << "no attempt after the sixth";
@@ -197,16 +209,18 @@ TEST_F(WebWindowTest, UpdateCheckAnnouncementOnTheLabelAndTheClick)
     tmr_act.setInterval(1);
     QLabel lbl_info;
     QString tag = QStringLiteral("0");
-    UpdateCheckBinding binding(tmr_act, lbl_info, [&](const QString& t) { tag = t; }, home_.path(),
-                               QStringLiteral("2.00"), QStringLiteral("first"), nullptr, &shell_);
+    UpdateCheckBinding binding(
+        tmr_act, lbl_info, [&](const QString& t) { tag = t; }, home_.path(), QStringLiteral("2.00"),
+        [] { return QStringLiteral("first"); }, nullptr, &shell_);
     tmr_act.start();
     ASSERT_TRUE(waitFor([&] { return tag == QStringLiteral("1"); }));
     EXPECT_TRUE(lbl_info.text().endsWith(QString(50, u'-') + QStringLiteral("\n<i>Hello</i>")));
     EXPECT_EQ(lbl_info.textFormat(), Qt::PlainText);
     EXPECT_FALSE(tmr_act.isActive());
     binding.onInfoClicked();
-    EXPECT_EQ(shell_.opened,
-              QStringList{server_->base() + QStringLiteral("/vemo/main.cgi?mode=dl&ver=2.00&stt=first")});
+    EXPECT_EQ(
+        shell_.opened,
+        QStringList{server_->base() + QStringLiteral("/vemo/main.cgi?mode=dl&ver=2.00&stt=first")});
 }
 
 }  // namespace

@@ -16,11 +16,11 @@ namespace vemo::web {
 class UpdateCheckBinding : public QObject, private UpdateCheckView {
     Q_OBJECT
 public:
-    // setInfoTag stores lbl_info's tag. startId: the ID the program started with.
+    // setInfoTag stores lbl_info's tag; startId gives the ID the program started with.
     // shell defaults to the browser.
     UpdateCheckBinding(QTimer& tmr_act, QLabel& lbl_info,
                        std::function<void(const QString&)> setInfoTag, const QString& appFolder,
-                       const QString& programVersion, const QString& startId,
+                       const QString& programVersion, std::function<QString()> startId,
                        QObject* parent = nullptr, Shell* shell = nullptr);
     ~UpdateCheckBinding() override;
 

@@ -22,8 +22,14 @@ QFont windowFont(const QString& family, const QString& latinName)
     return font;
 }
 
-QFont meiryo() { return windowFont(QStringLiteral("メイリオ"), QStringLiteral("Meiryo")); }
-QFont msPGothic() { return windowFont(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic")); }
+QFont meiryo()
+{
+    return windowFont(QStringLiteral("メイリオ"), QStringLiteral("Meiryo"));
+}
+QFont msPGothic()
+{
+    return windowFont(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"));
+}
 
 template <typename W>
 W* place(W* widget, const char* name, int left, int top, int width, int height)
@@ -49,8 +55,10 @@ frm_websetting::frm_websetting(SettingsAccess settings, const QString& appFolder
     frame_onlineid = place(new QGroupBox(QStringLiteral("オンラインID"), this), "frame_onlineid",
                            120, 120, 3855, 1335);
     frame_onlineid->setFont(meiryo());
-    Label1[0] = place(new QLabel(QStringLiteral("ID:"), frame_onlineid), "Label1_0", 120, 360, 495, 375);
-    Label1[1] = place(new QLabel(QStringLiteral("PW:"), frame_onlineid), "Label1_1", 120, 840, 495, 375);
+    Label1[0] =
+        place(new QLabel(QStringLiteral("ID:"), frame_onlineid), "Label1_0", 120, 360, 495, 375);
+    Label1[1] =
+        place(new QLabel(QStringLiteral("PW:"), frame_onlineid), "Label1_1", 120, 840, 495, 375);
     for (QLabel* label : Label1)
         label->setFont(meiryo());
     txt_onlineid = place(new QLineEdit(QString::fromUtf16(kGuestId), frame_onlineid),
@@ -78,8 +86,8 @@ frm_websetting::frm_websetting(SettingsAccess settings, const QString& appFolder
     lbl_upload->setWordWrap(true);
     lbl_upload->setEnabled(false);
 
-    frame_dim = place(new QGroupBox(QStringLiteral("定義データ各種DL"), this), "frame_dim", 4200, 120,
-                      3855, 3135);
+    frame_dim = place(new QGroupBox(QStringLiteral("定義データ各種DL"), this), "frame_dim", 4200,
+                      120, 3855, 3135);
     frame_dim->setFont(meiryo());
     lbl_dim = place(new QLabel(frame_dim), "lbl_dim", 120, 360, 3615, 1455);
     lbl_dim->setFont(meiryo());
@@ -120,9 +128,15 @@ void frm_websetting::closeEvent(QCloseEvent* event)
     hide();
 }
 
-void frm_websetting::setCaption(const QString& caption) { setWindowTitle(caption); }
+void frm_websetting::setCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+}
 
-void frm_websetting::setIdText(const QString& id) { txt_onlineid->setText(id); }
+void frm_websetting::setIdText(const QString& id)
+{
+    txt_onlineid->setText(id);
+}
 
 void frm_websetting::setCheckButton(bool enabled, const QString& caption)
 {
@@ -156,6 +170,9 @@ void frm_websetting::focusWindow()
     setFocus();
 }
 
-void frm_websetting::letEventsRun() { QCoreApplication::processEvents(); }
+void frm_websetting::letEventsRun()
+{
+    QCoreApplication::processEvents();
+}
 
 }  // namespace vemo::web

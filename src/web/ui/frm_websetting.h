@@ -20,7 +20,8 @@ public:
     // The window loads at once: the ID field shows the stored ID (settings entry 0).
     // boxes and shell default to Qt's message boxes and the browser.
     frm_websetting(SettingsAccess settings, const QString& appFolder, const QString& programVersion,
-                   QWidget* parent = nullptr, MessageBoxes* boxes = nullptr, Shell* shell = nullptr);
+                   QWidget* parent = nullptr, MessageBoxes* boxes = nullptr,
+                   Shell* shell = nullptr);
     ~frm_websetting() override;
 
     WebSettingLogic& logic() { return *logic_; }
