@@ -120,6 +120,9 @@ int walkFolder(const QString& folder, Visit&& visit)
     return err;
 }
 
+// File names are UTF-8 on the systems the program runs on (Qt's own assumption on Unix).
+QString decodeName(const char* name) { return QString::fromUtf8(name, qsizetype(std::strlen(name))); }
+
 bool isPlainFile(int dirFd, const dirent* e, struct stat* st)
 {
     if (::fstatat(dirFd, e->d_name, st, 0) != 0)
@@ -236,7 +239,7 @@ Result<std::vector<FileStamp>> listFileStamps(const QString& folder)
     const int err = walkFolder(folder, [&](int fd, const dirent* e) {
         struct stat st {};
         if (isPlainFile(fd, e, &st))
-            files.push_back({QFile::decodeName(e->d_name), static_cast<qint64>(st.st_mtim.tv_sec)});
+            files.push_back({decodeName(e->d_name), static_cast<qint64>(st.st_mtim.tv_sec)});
     });
     if (err != 0)
         return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")
@@ -256,7 +259,7 @@ Result<QStringList> listFileNames(const QString& folder, NameOrder order)
             plain = isPlainFile(fd, e, &st);
         }
         if (plain)
-            names.append(QFile::decodeName(e->d_name));
+            names.append(decodeName(e->d_name));
     });
     if (err != 0)
         return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")

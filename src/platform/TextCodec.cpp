@@ -17,17 +17,6 @@ bool hasNonAscii(const QByteArray& bytes)
     return false;
 }
 
-bool isValidUtf8(const QByteArray& bytes, QString* out)
-{
-    QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString s = dec.decode(bytes);
-    if (dec.hasError())
-        return false;
-    if (out)
-        *out = std::move(s);
-    return true;
-}
-
 }  // namespace
 
 QString decodeCp932(const QByteArray& bytes)
@@ -66,9 +55,10 @@ QString decodeText(const QByteArray& bytes)
         return dec.decode(bytes.mid(3));
     }
     if (hasNonAscii(bytes)) {
-        QString s;
-        if (isValidUtf8(bytes, &s))
-            return s;
+        // The validity check stops at the first byte that cannot be UTF-8, which in Shift_JIS
+        // text comes early; only then is the text decoded, once.
+        if (QByteArrayView(bytes).isValidUtf8())
+            return QString::fromUtf8(bytes);
         return decodeCp932(bytes);
     }
     return QString::fromLatin1(bytes);
