@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cstring>
 
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueScan.h"
-#include "platform/Format.h"
 
 namespace vemo::catalogue {
 
@@ -42,26 +42,53 @@ bool libraryMissing(const QString& appFolder, QTextStream& err)
     return true;
 }
 
+// Writes into a text whose room was made beforehand: no capacity checks per piece.
+struct Writer {
+    char16_t* at;
+    void put(QStringView s)
+    {
+        std::memcpy(at, s.utf16(), size_t(s.size()) * sizeof(char16_t));
+        at += s.size();
+    }
+    void put(char16_t c) { *at++ = c; }
+    void sixDigits(int number)
+    {
+        for (int i = 5; i >= 0; --i, number /= 10)
+            at[i] = char16_t(u'0' + number % 10);
+        at += 6;
+    }
+};
+
 }  // namespace
 
 void writeCatalogueListing(const SongCatalogue& catalogue, QTextStream& out)
 {
-    QString chunk;
-    chunk.reserve(1 << 16);
+    QString chunk(1 << 16, Qt::Uninitialized);
+    char16_t* begin = reinterpret_cast<char16_t*>(chunk.data());
+    Writer w{begin};
+    const QStringList& folders = catalogue.movieFolders();
     for (int n : catalogue.occupiedNumbers()) {
-        const std::optional<SongRecord> r = catalogue.record(n);
-        chunk += platform::sixDigits(n);
-        for (const QString* field : {&r->folder, &r->fileName, &r->title, &r->tag, &r->detail}) {
-            chunk += u'\t';
-            chunk += *field;
+        const SongCatalogue::SongView song = catalogue.view(n);
+        const int slot = n / 10000 - 10;
+        const QStringView folder = slot >= 0 && slot < folders.size() ? QStringView(folders.at(slot)) : QStringView();
+        const qsizetype length = 6 + folder.size() + song.fileName.size() + song.title.size() +
+                                 song.tag.size() + song.detail.size() + 8;
+        if (length > chunk.size() - (w.at - begin)) {
+            out << QStringView(begin, w.at - begin);
+            if (length > chunk.size())
+                chunk.resize(length);
+            w.at = begin = reinterpret_cast<char16_t*>(chunk.data());
         }
-        chunk += catalogue.isAutoNumber(n) ? u"\ta\n" : u"\tf\n";
-        if (chunk.size() > (1 << 16) - 2048) {
-            out << chunk;
-            chunk.clear();
+        w.sixDigits(n);
+        for (QStringView field : {folder, song.fileName, song.title, song.tag, song.detail}) {
+            w.put(u'\t');
+            w.put(field);
         }
+        w.put(u'\t');
+        w.put(catalogue.isAutoNumber(n) ? u'a' : u'f');
+        w.put(u'\n');
     }
-    out << chunk;
+    out << QStringView(begin, w.at - begin);
     out.flush();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -22,15 +23,36 @@ QString lineMessage(int lineNumber, const QString& what)
 }
 
 // A non-negative decimal count between spaces (" 12 "), or nothing.
-std::optional<int> songCount(const QString& line)
+std::optional<int> songCount(QStringView line)
 {
-    const QString digits = line.trimmed();
+    const QStringView digits = line.trimmed();
     if (digits.isEmpty() || digits.size() > 9)
         return std::nullopt;
     for (QChar c : digits)
         if (c < u'0' || c > u'9')
             return std::nullopt;
-    return digits.toInt();
+    return int(digits.toInt());
+}
+
+// The lines of a text as splitLines() cuts them (CR LF, LF or CR; no empty line after a final
+// break), as views into the text.
+std::vector<QStringView> lineViews(const QString& text)
+{
+    std::vector<QStringView> lines;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i] != u'\r' && p[i] != u'\n')
+            continue;
+        lines.emplace_back(p + start, i - start);
+        if (p[i] == u'\r' && i + 1 < n && p[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.emplace_back(p + start, n - start);
+    return lines;
 }
 
 // Two decimal digits naming a folder prefix, as a folder slot; -1 otherwise.
@@ -107,11 +129,11 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
     auto text = platform::readText(catalogueDatabasePath(appFolder));
     if (!text)
         return fail(ScanFailure::Unreadable, text.error());
-    const QStringList lines = platform::splitLines(*text);
-    const std::optional<int> count = lines.isEmpty() ? std::nullopt : songCount(lines.first());
+    const std::vector<QStringView> lines = lineViews(*text);
+    const std::optional<int> count = lines.empty() ? std::nullopt : songCount(lines.front());
     if (!count)
         return fail(ScanFailure::Unreadable, lineMessage(1, QStringLiteral("が楽曲数ではありません")));
-    if (*count > lines.size() - 1)
+    if (*count > qsizetype(lines.size()) - 1)
         return fail(ScanFailure::Unreadable,
                     QStringLiteral("run.dbの楽曲数（%1）に対して行が足りません（%2行）\r\n"
                                    "DB構築をやり直してください")
@@ -119,7 +141,8 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
                         .arg(lines.size() - 1));
 
     const QString movies = detail::moviesPath(appFolder);
-    std::array<std::optional<QStringList>, kFolderSlots> listed;  // each folder listed once
+    // Each folder is listed once; its names are only looked up.
+    std::array<std::optional<QSet<QString>>, kFolderSlots> listed;
     detail::ReportThrottle throttle(progress.intervalMs);
     detail::NumberAllocator allocator(catalogue);
 
@@ -129,11 +152,11 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
             if (progress.stopRequested && progress.stopRequested())
                 return fail(ScanFailure::Stopped, scanStoppedMessage());
         }
-        const QString& line = lines.at(k + 1);
+        const QStringView line = lines[size_t(k) + 1];
         const int lineNumber = k + 2;
         if (line.size() < 3)
             return fail(ScanFailure::Unreadable, lineMessage(lineNumber, QStringLiteral("が短すぎます")));
-        const int slot = prefixSlot(QStringView(line).left(2));
+        const int slot = prefixSlot(line.left(2));
         const QString folder = catalogue.folderInSlot(slot);
         if (folder.isEmpty())
             return fail(ScanFailure::Unreadable,
@@ -142,17 +165,17 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
         if (slot >= 80)
             return fail(ScanFailure::Limit, folderSlotTooHighMessage(folder));
 
-        const QString fileName = line.mid(2);
-        std::optional<QStringList>& files = listed[size_t(slot)];
+        const QString fileName = line.mid(2).toString();
+        std::optional<QSet<QString>>& files = listed[size_t(slot)];
         if (!files) {
-            auto names = platform::listFileNames(movies + QLatin1Char('/') + folder);
+            auto names = platform::listFileNames(movies + QLatin1Char('/') + folder,
+                                                 platform::NameOrder::Unsorted);
             if (!names)
                 return fail(ScanFailure::Unreadable, names.error());
-            files = std::move(*names);
+            files.emplace(names->cbegin(), names->cend());
         }
         const SongFileName parsed = parseSongFileName(fileName);
-        const auto found = std::lower_bound(files->cbegin(), files->cend(), fileName, platform::ntfsLess);
-        if (found == files->cend() || *found != fileName)
+        if (!files->contains(fileName))
             return fail(ScanFailure::FolderMismatch,
                         folderMismatchMessage(parsed.numberText(), folder, fileName));
 

@@ -22,6 +22,28 @@ QString TestRegExp(const QRegularExpression& pattern, const QString& text)
     return joined;
 }
 
+QString TestRegExp(const QRegularExpression& pattern, const QString& text, QChar opening)
+{
+    QString joined;
+    if (!pattern.isValid())
+        return joined;
+    qsizetype from = text.indexOf(opening);
+    if (from < 0)
+        return joined;
+    // The text is checked once here instead of by the engine at every search.
+    const auto check = text.isValidUtf16() ? QRegularExpression::DontCheckSubjectStringMatchOption
+                                           : QRegularExpression::NoMatchOption;
+    while (from >= 0) {
+        const QRegularExpressionMatch m = pattern.match(text, from, QRegularExpression::NormalMatch, check);
+        if (!m.hasMatch())
+            break;
+        joined += m.capturedView(0);
+        // An empty match cannot happen here (the match holds `opening`), so the search moves on.
+        from = text.indexOf(opening, std::max(m.capturedEnd(0), from + 1));
+    }
+    return joined;
+}
+
 QString TestRegExp(const QString& pattern, const QString& text)
 {
     // A handful of patterns are used over and over (the file-name grammar, the setlist lines);

@@ -14,6 +14,11 @@ QString TestRegExp(const QString& pattern, const QString& text);
 // caseInsensitive() builds one).
 QString TestRegExp(const QRegularExpression& pattern, const QString& text);
 
+// The same test for a pattern of which every match begins with the character `opening`, one
+// without other letter cases (a bracket, say). The engine is only run where that character still
+// occurs, which spares the final, failing search after the last match. The result is the same.
+QString TestRegExp(const QRegularExpression& pattern, const QString& text, QChar opening);
+
 // A compiled pattern with the test's options.
 QRegularExpression caseInsensitive(const QString& pattern);
 

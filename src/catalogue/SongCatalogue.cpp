@@ -108,6 +108,12 @@ QString SongCatalogue::tag(int number) const { return part(recordAt(number), 2).
 QString SongCatalogue::detail(int number) const { return part(recordAt(number), 3).toString(); }
 QString SongCatalogue::fileName(int number) const { return part(recordAt(number), 0).toString(); }
 
+SongCatalogue::SongView SongCatalogue::view(int number) const
+{
+    const int id = recordAt(number);
+    return {part(id, 1), part(id, 2), part(id, 3), part(id, 0)};
+}
+
 QString SongCatalogue::folderInSlot(int slot) const
 {
     return slot >= 0 && slot < movieFolders_.size() ? movieFolders_.at(slot) : QString();

@@ -59,6 +59,16 @@ public:
     std::vector<int> occupiedNumbers() const;
     int count() const;
 
+    // The texts of slot `number` without copying them (all empty for a free slot). The views
+    // stay valid until the catalogue is changed.
+    struct SongView {
+        QStringView title;
+        QStringView tag;
+        QStringView detail;
+        QStringView fileName;
+    };
+    SongView view(int number) const;
+
     // Name of the entry in folder slot `slot` (empty when none or out of range).
     QString folderInSlot(int slot) const;
     // Appends a number to autoNumbers().

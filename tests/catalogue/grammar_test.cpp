@@ -51,6 +51,10 @@ TEST(SongFileName, ParsesTheMarkedParts)
         // Empty pairs of each kind vanish; an empty square pair stays beside a fixed number.
         {u"a[]b【】c｛｝d.mp4"_s, "", "", "", "abcd"},
         {u"[100000]a[]b.mp4"_s, "100000", "", "", "a[]b"},
+        // Every occurrence goes, left to right; a pair formed by a removal stays.
+        {u"a[]b[]c.mp4"_s, "", "", "", "abc"},
+        {u"a[[]]b.mp4"_s, "", "", "", "a[]b"},
+        {u"x【】【】y.mp4"_s, "", u"】【"_s, "", "xy"},
         // Only the full-width curly brackets mark a detail; spaces stay.
         {u"「曲」 {x} (y).mp4"_s, "", "", "", u"「曲」 {x} (y)"_s},
         {u"【Tag】 Song ｛d｝.mp4"_s, "", "Tag", "d", " Song "},
