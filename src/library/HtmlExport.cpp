@@ -18,8 +18,9 @@ constexpr char16_t kHeaderRow[] =
 constexpr char16_t kTable[] =
     u"<table border=\"1\" bordercolor=\"silver\" bordercolorlight=\"silver\" bordercolordark=\"silver\" "
     u"cellpadding=\"2\" cellspacing=\"0\" width=\"640\">";
+// Our own notice, and a link back to the top of what can be a very long page.
 constexpr char16_t kFooter[] =
-    u"<br>この一覧は <a href=\"https://vemo.jp/\">vemo（べも）</a> で作成しました。</body></html>";
+    u"<br>この一覧は vemo（べも）の楽曲管理で作成しました。 <a href=\"#top\">ページの先頭へ</a></body></html>";
 
 void appendHtmlText(QString& out, const QString& text)
 {

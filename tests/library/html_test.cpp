@@ -124,7 +124,7 @@ TEST(HtmlExport, WrittenFileIsCp932AndParsesCleanly)
             cells.append(c.toString());
         EXPECT_EQ(cells, expected[i]) << i;
     }
-    EXPECT_EQ(parsed["links"].toArray().size(), 1);
+    EXPECT_EQ(parsed["links"].toArray(), QJsonArray{"#top"});
 }
 
 TEST(HtmlExport, TextCp932CannotHoldTurnsTheFileIntoUtf8)
