@@ -8,6 +8,7 @@
 
 #include "app/SettingsStore.h"
 #include "catalogue/CatalogueCommands.h"
+#include "library/Export.h"
 #include "platform/AppFolder.h"
 
 namespace vemo::app {
@@ -26,6 +27,12 @@ const std::vector<Command>& commandTable()
              QTextStream out(stdout), err(stderr);
              const QString home = platform::appFolder();
              return catalogue::runBuildDbCommand(args, home, SettingsStore::peek(home).intEntry(1), out, err);
+         }},
+        {QStringLiteral("export-html"), QString::fromUtf8(library::kExportHtmlUsage),
+         [](const QStringList& args) {
+             QTextStream out(stdout), err(stderr);
+             const QString home = platform::appFolder();
+             return library::runExportHtmlCommand(args, home, SettingsStore::peek(home).intEntry(1), out, err);
          }},
     };
     return table;
