@@ -20,6 +20,7 @@
 
 #include "app/ui/WindowRaise.h"
 #include "app/ui/frm_main.h"
+#include "library/ui/frm_musicmanage.h"
 #include "setlist/ui/frm_setlist.h"
 
 namespace vemo::app {
@@ -32,6 +33,18 @@ void wireWindows(frm_main& main, SettingsStore& settings)
     static QPointer<setlist::frm_setlist> setlistEditor;
     main.setOpener(MenuAction::SetlistManage, [&main] {
         openOrRaise(setlistEditor, [&] { return new setlist::frm_setlist(&main); });
+    });
+
+    // The library manager scans when it opens; opening it again only brings it forward.
+    static QPointer<library::frm_musicmanage> musicManage;
+    main.setOpener(MenuAction::MusicManage, [&main, &settings] {
+        openOrRaise(musicManage, [&] {
+            library::LibraryContext context;
+            context.setting = [&settings](int n) { return settings.entry(n); };
+            auto* window = new library::frm_musicmanage(std::move(context), &main);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            return window;
+        });
     });
 }
 
