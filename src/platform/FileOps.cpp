@@ -233,7 +233,7 @@ int copyExclusive(const QByteArray& from, const QByteArray& to)
 
 }  // namespace
 
-Result<std::vector<FileStamp>> listFileStamps(const QString& folder)
+Result<std::vector<FileStamp>> listFileStamps(const QString& folder, NameOrder order)
 {
     std::vector<FileStamp> files;
     const int err = walkFolder(folder, [&](int fd, const dirent* e) {
@@ -244,8 +244,9 @@ Result<std::vector<FileStamp>> listFileStamps(const QString& folder)
     if (err != 0)
         return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")
                          .arg(QDir::toNativeSeparators(folder), errnoText(err))};
-    std::sort(files.begin(), files.end(),
-              [](const FileStamp& a, const FileStamp& b) { return ntfsLess(a.name, b.name); });
+    if (order == NameOrder::Listing)
+        std::sort(files.begin(), files.end(),
+                  [](const FileStamp& a, const FileStamp& b) { return ntfsLess(a.name, b.name); });
     return files;
 }
 

@@ -27,14 +27,16 @@ struct FileStamp {
     qint64 modified = 0;
 };
 
+enum class NameOrder { Listing, Unsorted };
+
 // The plain files directly inside a folder (symbolic links to plain files included; hidden
-// entries, sub-folders and broken links left out) in listing order, each with its modification
-// time. One pass over the folder (readdir, and fstatat on the folder's descriptor), cheap enough
+// entries, sub-folders and broken links left out), each with its modification time, in listing
+// order or, for callers that do their own ordering, in the order the folder happens to return
+// them. One pass over the folder (readdir, and fstatat on the folder's descriptor), cheap enough
 // for folders of many thousand files. A path that is not a folder gives an empty list; a folder
 // that cannot be read gives an error.
-Result<std::vector<FileStamp>> listFileStamps(const QString& folder);
-
-enum class NameOrder { Listing, Unsorted };
+Result<std::vector<FileStamp>> listFileStamps(const QString& folder,
+                                              NameOrder order = NameOrder::Listing);
 
 // The names of the plain files directly inside a folder, as listFileStamps gives them but without
 // a stat call for entries whose type the listing already tells. In listing order, or, for callers

@@ -100,6 +100,14 @@ TEST(Listing, FileStampsGiveThePlainFilesWithTheirTimesInListingOrder)
     EXPECT_EQ((*stamps)[2].modified, when.toSecsSinceEpoch());
     EXPECT_EQ((*stamps)[3].modified, when.toSecsSinceEpoch());  // the link's target
 
+    auto unsortedStamps = listFileStamps(home.path("m"), NameOrder::Unsorted);
+    ASSERT_TRUE(unsortedStamps.ok());
+    QStringList stampNames;
+    for (const FileStamp& f : *unsortedStamps)
+        stampNames << f.name;
+    sortNtfs(stampNames);
+    EXPECT_EQ(stampNames, expected);
+
     auto plain = listFileNames(home.path("m"));
     ASSERT_TRUE(plain.ok());
     EXPECT_EQ(*plain, expected);
