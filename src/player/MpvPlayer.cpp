@@ -3,7 +3,8 @@
 #include <QByteArray>
 #include <algorithm>
 #include <QMetaObject>
-#include <QPointer>
+#include <QDir>
+#include <QFileInfo>
 #include <clocale>
 #include <cmath>
 #include <cstring>
@@ -18,15 +19,11 @@ namespace {
 enum Observed : quint64 { kIdleActive = 1, kEofReached = 2, kPause = 3 };
 
 // The wakeup callback runs on one of libmpv's threads: it only queues the drain on the
-// player's own thread. The QPointer guards against a call queued just before destruction.
-struct WakeupTarget {
-    QPointer<MpvPlayer> player;
-};
-
+// player's own thread. The destructor clears the callback before the player goes away, and a
+// call still queued then is dropped with the player.
 void onWakeup(void* data)
 {
-    auto* target = static_cast<WakeupTarget*>(data);
-    QMetaObject::invokeMethod(target->player.data(), &MpvPlayer::drainEvents, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(static_cast<MpvPlayer*>(data), &MpvPlayer::drainEvents, Qt::QueuedConnection);
 }
 
 bool flagValue(const mpv_event_property& property)
@@ -90,9 +87,7 @@ MpvPlayer::MpvPlayer(Output output, QObject* parent) : QObject(parent), output_(
     mpv_observe_property(handle_, kIdleActive, "idle-active", MPV_FORMAT_FLAG);
     mpv_observe_property(handle_, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(handle_, kPause, "pause", MPV_FORMAT_FLAG);
-    auto* target = new WakeupTarget{this};
-    wakeupTarget_ = target;
-    mpv_set_wakeup_callback(handle_, &onWakeup, target);
+    mpv_set_wakeup_callback(handle_, &onWakeup, this);
 }
 
 MpvPlayer::~MpvPlayer()
@@ -102,7 +97,6 @@ MpvPlayer::~MpvPlayer()
         mpv_terminate_destroy(handle_);
         handle_ = nullptr;
     }
-    delete static_cast<WakeupTarget*>(wakeupTarget_);
 }
 
 bool MpvPlayer::command(std::initializer_list<const char*> args)
@@ -120,7 +114,11 @@ void MpvPlayer::setFlag(const char* name, bool value)
 
 void MpvPlayer::loadCurrent(double startSeconds)
 {
-    const QByteArray path = mediaFile_.toUtf8();
+    // A relative path is made absolute: to libmpv "-" is the standard input and "name:..."
+    // may read as a protocol.
+    const QString absolute = QFileInfo(mediaFile_).isRelative() ? QDir::current().absoluteFilePath(mediaFile_)
+                                                                 : mediaFile_;
+    const QByteArray path = absolute.toUtf8();
     const QByteArray options = QByteArrayLiteral("start=") + QByteArray::number(startSeconds, 'f', 3);
     // The path goes as an argument of its own: no shell, no option parsing.
     const char* args[] = {"loadfile", path.constData(), "replace", options.constData(), nullptr};

@@ -97,7 +97,6 @@ private:
 
     Output output_;
     mpv_handle* handle_ = nullptr;
-    void* wakeupTarget_ = nullptr;
     QString error_;
     QString mediaFile_;
     std::function<void(bool)> visibilityHandler_;

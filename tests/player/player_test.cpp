@@ -1,6 +1,8 @@
 // MpvPlayer with the real libmpv (no picture, no sound) on the tiny committed clips.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -179,6 +181,31 @@ TEST_F(PlayerTest, AFailureOfTheFileBeforeDoesNotMarkTheNextOne)
     ASSERT_TRUE(waitFor([&] { return player.position() > 0.3; }));
     EXPECT_FALSE(player.loadFailed());
     EXPECT_EQ(player.playState(), PlayState::Playing);
+}
+
+TEST_F(PlayerTest, NamesAreTakenLiterally)
+{
+    // File names reach libmpv as they are: no shell, no option parsing, no protocol prefixes.
+    vemo::test::TempHome home;
+    QFile clip(media("clip1s.mp4"));
+    ASSERT_TRUE(clip.open(QIODevice::ReadOnly));
+    const QByteArray bytes = clip.readAll();
+    const QString names[] = {QStringLiteral("曲 'a' \"b\" ;$(x) ～.mp4"), QStringLiteral("--vo=x.mp4"),
+                             QStringLiteral("http:"), QStringLiteral("-")};
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        home.write(name, bytes);
+        for (const QString& path : {home.path(name), name}) {  // full and relative
+            player.setMediaFile(path);
+            player.play();
+            EXPECT_TRUE(waitFor([&] { return player.position() > 0.1; }));
+            EXPECT_EQ(player.playState(), PlayState::Playing);
+            EXPECT_EQ(player.mediaFile(), path);
+        }
+    }
+    QDir::setCurrent(previous);
 }
 
 TEST_F(PlayerTest, EmptyFileNameUnloads)
