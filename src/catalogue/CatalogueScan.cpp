@@ -26,7 +26,6 @@ struct Collected {
     qint32 record;
     qint32 fixedNumber;  // -1: none
     qint32 slot;
-    qint32 positionInFolder;
 };
 
 // "yyyy/mm/dd hh:mm:ss" of the local time, as a number that sorts the same way.
@@ -92,7 +91,8 @@ struct ScanRun {
     Status collect();
     void order(std::vector<qint32>& sequence) const;
     Status number(const std::vector<qint32>& sequence);
-    bool folderHolds(int slot, QStringView fileName) const;
+    bool folderHolds(int slot, QStringView fileName);
+    std::array<std::vector<qint32>, kVisitedSlots> nameIndex;
 };
 
 Status ScanRun::collect()
@@ -106,7 +106,11 @@ Status ScanRun::collect()
         const QString folder = catalogue.folderInSlot(slot);
         if (folder.isEmpty())
             continue;
-        auto listed = platform::listFileStamps(movies + QLatin1Char('/') + folder);
+        // The files come in the folder's own order: the numbering orders them itself, and what
+        // depends on the listing order (the first file of the folder, the first bad number) is
+        // worked out below without sorting every folder.
+        auto listed = platform::listFileStamps(movies + QLatin1Char('/') + folder,
+                                               platform::NameOrder::Unsorted);
         if (!listed)
             return fail(ScanFailure::Unreadable, listed.error());
         if (listed->empty())
@@ -114,6 +118,9 @@ Status ScanRun::collect()
         if (slot >= kFirstSlotTooHigh)
             return fail(ScanFailure::Limit, folderSlotTooHighMessage(folder));
 
+        const QString* firstName = nullptr;  // the folder's first file in listing order
+        const QString* badName = nullptr;    // the first file in listing order with a bad number
+        QString badNumber;
         int position = 0;
         for (const platform::FileStamp& file : *listed) {
             if (position > 0) {
@@ -125,18 +132,24 @@ Status ScanRun::collect()
                         return fail(ScanFailure::Stopped, scanStoppedMessage());
                 }
             }
+            if (!firstName || platform::ntfsLess(file.name, *firstName))
+                firstName = &file.name;
             const SongFileName parsed = parseSongFileName(file.name);
             qint32 fixed = -1;
             if (parsed.hasFixedNumber()) {
                 fixed = parsed.number();
-                if (fixed < kFirstSongNumber || fixed > kLastSongNumber)
-                    return fail(ScanFailure::NumberRange,
-                                numberRangeMessage(parsed.numberText(), position == 0));
+                if ((fixed < kFirstSongNumber || fixed > kLastSongNumber) &&
+                    (!badName || platform::ntfsLess(file.name, *badName))) {
+                    badName = &file.name;
+                    badNumber = parsed.numberText();
+                }
             }
             const int record = catalogue.addRecord(parsed.title, parsed.tag, parsed.detail, file.name);
-            files.push_back({localTimeKey(file.modified), record, fixed, slot, position});
+            files.push_back({localTimeKey(file.modified), record, fixed, slot});
             ++position;
         }
+        if (badName)
+            return fail(ScanFailure::NumberRange, numberRangeMessage(badNumber, badName == firstName));
     }
     folderBegin[kVisitedSlots] = files.size();
     if (pendingCount > 0 && progress.collecting) {
@@ -163,8 +176,13 @@ void ScanRun::order(std::vector<qint32>& sequence) const
             const Collected& y = files[size_t(b)];
             if (x.slot != y.slot)
                 return x.slot < y.slot;
-            return concatenationLess(catalogue.recordTitle(x.record), name(a),
-                                     catalogue.recordTitle(y.record), name(b));
+            const QStringView tx = catalogue.recordTitle(x.record);
+            const QStringView ty = catalogue.recordTitle(y.record);
+            if (concatenationLess(tx, name(a), ty, name(b)))
+                return true;
+            if (concatenationLess(ty, name(b), tx, name(a)))
+                return false;
+            return nameLess(a, b);
         });
         return;
     }
@@ -190,24 +208,24 @@ void ScanRun::order(std::vector<qint32>& sequence) const
     });
 }
 
-bool ScanRun::folderHolds(int slot, QStringView fileName) const
+bool ScanRun::folderHolds(int slot, QStringView fileName)
 {
     if (slot < 0 || slot >= kVisitedSlots)
         return false;
-    // Each folder's files were collected in listing order, which ntfsLess sorts by.
-    const auto first = folderBegin[static_cast<size_t>(slot)];
-    const auto last = folderBegin[static_cast<size_t>(slot) + 1];
-    size_t lo = first;
-    size_t hi = last;
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        const QStringView candidate = catalogue.recordFileName(files[mid].record);
-        if (concatenationLess(candidate, {}, fileName, {}))
-            lo = mid + 1;
-        else
-            hi = mid;
+    // Files are looked up in another folder only for fixed numbers that point there: the
+    // folder gets a sorted index the first time it is asked.
+    std::vector<qint32>& index = nameIndex[static_cast<size_t>(slot)];
+    auto name = [this](qint32 i) { return catalogue.recordFileName(files[size_t(i)].record); };
+    if (index.empty()) {
+        const size_t first = folderBegin[static_cast<size_t>(slot)];
+        const size_t last = folderBegin[static_cast<size_t>(slot) + 1];
+        for (size_t i = first; i < last; ++i)
+            index.push_back(qint32(i));
+        std::sort(index.begin(), index.end(), [&](qint32 a, qint32 b) { return name(a) < name(b); });
     }
-    return lo < last && catalogue.recordFileName(files[lo].record) == fileName;
+    const auto found = std::lower_bound(index.begin(), index.end(), fileName,
+                                        [&](qint32 i, QStringView n) { return name(i) < n; });
+    return found != index.end() && name(*found) == fileName;
 }
 
 Status ScanRun::number(const std::vector<qint32>& sequence)
@@ -315,7 +333,7 @@ Status load_file(SongCatalogue& catalogue, const QString& appFolder, int numberi
     if (failure)
         *failure = ScanFailure::None;
     catalogue.clear();
-    ScanRun run{catalogue, appFolder, numberingMode, progress, failure, {}, {}};
+    ScanRun run{catalogue, appFolder, numberingMode, progress, failure, {}, {}, {}};
     if (Status folders = fillMovieFolders(catalogue, appFolder); !folders)
         return run.fail(ScanFailure::Limit, folders.error());
     if (Status collected = run.collect(); !collected)

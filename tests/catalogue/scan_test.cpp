@@ -148,6 +148,10 @@ TEST(Scan, RangeMessageNamesTheFirstFileOfAFolderDifferently)
         {{u"a.mp4"_s, u"[099999]b.mp4"_s}, u"099999楽曲番号は100000-899999の範囲で決めてください"_s},
         {{u"a.mp4"_s, u"b.mp4"_s, u"[900000]c.mp4"_s},
          u"900000楽曲番号は100000-899999の範囲で決めてください"_s},
+        // The first bad number in listing order is the one reported ("C" sorts before "[").
+        {{u"[950000]a.mp4"_s, u"[000001]b.mp4"_s}, u"000001/楽曲番号は100000-899999の範囲で決めてください"_s},
+        {{u"[950000]a.mp4"_s, u"[000001]b.mp4"_s, u"c.mp4"_s},
+         u"000001楽曲番号は100000-899999の範囲で決めてください"_s},
     };
     for (const Case& c : cases) {
         TempHome home;
