@@ -21,7 +21,10 @@
 #include "app/ui/WindowRaise.h"
 #include "app/ui/frm_main.h"
 #include "library/ui/frm_musicmanage.h"
+#include "platform/AppFolder.h"
 #include "setlist/ui/frm_setlist.h"
+#include "web/ui/UpdateCheckBinding.h"
+#include "web/ui/frm_websetting.h"
 
 namespace vemo::app {
 
@@ -46,6 +49,27 @@ void wireWindows(frm_main& main, SettingsStore& settings)
             return window;
         });
     });
+
+    // The web settings window is made once and only hidden when closed, so opening it again
+    // shows it as it was. The account check reads and replaces the ID in the settings store.
+    static QPointer<web::frm_websetting> webSetting;
+    main.setOpener(MenuAction::WebSetting, [&main, &settings] {
+        openOrRaise(webSetting, [&] {
+            web::SettingsAccess access{[&settings](int n) { return settings.entry(n); },
+                                       [&settings](const QString& id) { settings.setId(id); }};
+            return new web::frm_websetting(access, platform::appFolder(),
+                                           QString::fromLatin1(kProgramVersion), &main);
+        });
+    });
+
+    // The update check: tmr_act runs it once the window is shown; a click on lbl_info opens the
+    // download link of an announced version, with the ID the program started with.
+    auto* updateCheck = new web::UpdateCheckBinding(
+        main.tmr_act, *main.lbl_info, [&main](const QString& tag) { main.lbl_info->tag = tag; },
+        platform::appFolder(), QString::fromLatin1(kProgramVersion),
+        [&main] { return main.startupOnlineId(); }, &main);
+    QObject::connect(main.lbl_info, &InfoLabel::clicked, updateCheck,
+                     &web::UpdateCheckBinding::onInfoClicked);
 }
 
 }  // namespace vemo::app
