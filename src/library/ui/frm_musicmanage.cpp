@@ -26,6 +26,7 @@
 #include "library/Rename.h"
 #include "library/Search.h"
 #include "library/SongList.h"
+#include "library/ui/InfoLabel.h"
 #include "library/ui/Preview.h"
 #include "library/ui/QtLibraryDialogs.h"
 #include "platform/AppFolder.h"
@@ -57,7 +58,7 @@ QFont fixedPitchFont()
     QFont f;
     f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("Noto Sans Mono CJK JP"), kFontFallback});
     f.setStyleHint(QFont::Monospace);
-    f.setPointSize(9);
+    f.setPixelSize(12);  // 9 points at 96 dots per inch
     return f;
 }
 
@@ -126,7 +127,7 @@ void frm_musicmanage::buildControls()
     lst_allfile_search = makeList(searchModel_, "lst_allfile_search");
     lst_allfile_search->hide();
 
-    lbl_musicinfo = named(new QLabel(frame_allfile), "lbl_musicinfo");
+    lbl_musicinfo = named(new InfoLabel(frame_allfile), "lbl_musicinfo");
     lbl_musicinfo->move(twipsToPixels(120), twipsToPixels(6360));
     lbl_musicinfo->setFont(fixedPitchFont());
     lbl_musicinfo->setTextFormat(Qt::PlainText);
