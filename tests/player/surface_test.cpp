@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QThread>
 #include <functional>
@@ -81,6 +82,10 @@ TEST(VideoSurface, ShowsTheClipFullScreenAndHoldsTheFirstFrameOfTheAdvertisement
     show.setGeometry(QGuiApplication::primaryScreen()->geometry());
     auto* gom_main = new VideoSurface(QStringLiteral("-mode:max"), &show);
     gom_main->setGeometry(show.rect());
+    // No controls: the keyboard and the mouse stay with the show window.
+    EXPECT_EQ(gom_main->displayMode(), VideoSurface::DisplayMode::Max);
+    EXPECT_EQ(gom_main->focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(gom_main->testAttribute(Qt::WA_TransparentForMouseEvents));
     show.show();
     ASSERT_TRUE(waitFor([&] { return gom_main->hasRenderContext(); }));
     auto& player = gom_main->player();
@@ -165,6 +170,23 @@ TEST(FrmTestplayer, FollowsTheWindowSizeAndPlays)
     const QPoint centre = pictureSpot(preview.gom_testplayer()->geometry());
     ASSERT_TRUE(waitFor([&] { return screenHue(&preview, centre) == Hue::Blue; }))
         << hueName(screenHue(&preview, centre));
+
+    // The plain player: a click on the picture pauses, the next one resumes.
+    auto click = [&] {
+        VideoSurface* surface = preview.gom_testplayer();
+        const QPointF at(surface->width() / 2.0, surface->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, at, surface->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, surface->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(surface, &press);
+        QApplication::sendEvent(surface, &release);
+    };
+    click();
+    EXPECT_EQ(preview.player().playState(), PlayState::Paused);
+    click();
+    EXPECT_EQ(preview.player().playState(), PlayState::Playing);
+
     preview.close();
     EXPECT_EQ(preview.player().playState(), PlayState::Stopped);
 }
