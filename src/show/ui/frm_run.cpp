@@ -13,6 +13,7 @@
 #include "platform/Format.h"
 #include "player/MpvPlayer.h"
 #include "player/VideoSurface.h"
+#include "show/SetlistShowRunner.h"
 #include "show/ui/frm_playing.h"
 #include "show/ui/frm_run_top.h"
 
@@ -146,6 +147,7 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     show_ = new ShowController(*gomMain_, top_->bar(), env, this);
     show_->setStage(this);
     show_->setListWindow(list_);
+    setlist_ = new SetlistShowRunner(*show_, *gomStart_, this);
 
     txt_input = new ShowInputLine(*show_, this);
     txt_input->setGeometry(0, -200, 120, 24);  // above the window's top edge, never seen
@@ -160,7 +162,9 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
 
 frm_run::~frm_run()
 {
-    // The logic goes first: it refers to the players and the bar.
+    // The logic goes first: it refers to the players and the bar; the setlist refers to the logic.
+    delete setlist_;
+    setlist_ = nullptr;
     delete show_;
     show_ = nullptr;
 }

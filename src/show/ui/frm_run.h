@@ -31,6 +31,7 @@ namespace vemo::show {
 
 class frm_run_top;
 class frm_playing;
+class SetlistShowRunner;
 
 struct RunOptions {
     bool debugRun = false;
@@ -77,6 +78,8 @@ public:
     player::VideoPlayer& gomStart() { return *gomStart_; }
     frm_run_top* runTop() const { return top_; }
     frm_playing* playing() const { return list_; }
+    // The setlist execution and the web reservations (tmr_setlist, tmr_start, tmr_online_checker).
+    SetlistShowRunner* setlistRunner() const { return setlist_; }
     bool debugRun() const { return options_.debugRun; }
 
     // RunStage
@@ -108,6 +111,7 @@ private:
     frm_run_top* top_ = nullptr;
     frm_playing* list_ = nullptr;
     ShowController* show_ = nullptr;
+    SetlistShowRunner* setlist_ = nullptr;
     bool closing_ = false;
 };
 
