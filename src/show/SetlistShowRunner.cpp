@@ -122,8 +122,9 @@ QDateTime SetlistShowRunner::now() const
 
 void SetlistShowRunner::setText(const QString& text)
 {
+    // The captions break their lines with CR LF; a label breaks them at LF alone.
     if (RunStage* stage = show_.stage())
-        stage->setSetlistInfoText(text);
+        stage->setSetlistInfoText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 void SetlistShowRunner::setColour(Colour colour)

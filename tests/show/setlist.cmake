@@ -6,3 +6,10 @@ vemo_add_test(NAME show_setlist_tests
 vemo_add_test(NAME show_setlist_show_tests
   SOURCES setlist_show_test.cpp
   LIBS show_core)
+# On the show window, once the show's windows are built.
+if(TARGET show_ui)
+  vemo_add_test(NAME show_setlist_window_tests
+    SOURCES setlist_window_test.cpp
+    LIBS show_ui
+    GUI)
+endif()
