@@ -8,3 +8,9 @@ list(APPEND SHOW_CORE_SOURCES
   ShowList.cpp
   ShowLoad.cpp
 )
+list(APPEND SHOW_UI_SOURCES
+  ui/frm_run.h
+  ui/frm_run.cpp
+  ui/frm_playing.h
+  ui/frm_playing.cpp
+)

@@ -4,6 +4,14 @@ vemo_add_test(NAME show_tests
           show_cycle_test.cpp show_keys_test.cpp
   LIBS show_core)
 
+# The show window on the offscreen platform, with players that need no display.
+if(TARGET show_ui)
+  vemo_add_test(NAME show_window_tests
+    SOURCES show_window_test.cpp
+    LIBS show_ui
+    GUI)
+endif()
+
 # The playback cycle with the real libmpv player on the committed clips (runs its intervals in
 # real time).
 if(TARGET player_core)
