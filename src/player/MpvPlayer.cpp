@@ -1,10 +1,10 @@
 #include "player/MpvPlayer.h"
 
 #include <QByteArray>
-#include <algorithm>
-#include <QMetaObject>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <cstring>

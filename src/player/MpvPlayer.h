@@ -13,9 +13,12 @@
 //   player.play();              // Playing; a natural end reads Stopped again
 //
 // The player lives on the thread that created it (the user-interface thread). libmpv's
-// wakeup callback only queues a call of drainEvents() on that thread; the state callers read
-// is derived from the properties observed there (idle-active, pause, eof-reached) and from a
-// failed load, never from guesses about timing.
+// wakeup callback only queues a call of drainEvents() on that thread, which reads the observed
+// properties idle-active, eof-reached and pause and the end of a file that failed to open.
+// playState() is derived from those and from the last command given (Stop, Pause, Play; libmpv
+// applies "pause" before mpv_set_property returns), never from guesses about timing. While a
+// file is still opening, or Play's seek back to the start has not finished, the old
+// eof-reached and idle-active values are not believed.
 //
 // The process must use the "C" numeric locale when the player is created (QCoreApplication and
 // QApplication set the locale from the environment: call setlocale(LC_NUMERIC, "C") after them).
