@@ -150,7 +150,14 @@ bool FtpClient::putFile(const QString& localPath, const QString& remoteName)
     curl_easy_setopt(h, CURLOPT_READFUNCTION, nullptr);  // fread from READDATA
     curl_easy_setopt(h, CURLOPT_READDATA, in);
     curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, curl_off_t(size < 0 ? 0 : size));
+    // A long list on a slow line may take longer than the time-out in all: the transfer fails
+    // only when it stalls for that long.
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, 0L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(timeoutSeconds_));
     const bool ok = perform(folder_ + remoteName, true);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT, long(timeoutSeconds_));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 0L);
     curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
     std::fclose(in);
     return ok;

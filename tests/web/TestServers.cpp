@@ -129,13 +129,13 @@ void ServiceServer::clearRequests()
     QFile::remove(control_.filePath(QStringLiteral("requests.log")));
 }
 
-FtpServer::FtpServer(const QString& user, const QString& password)
+FtpServer::FtpServer(const QString& user, const QString& password, const QString& permissions)
 {
     QDir().mkpath(dir_.filePath(QStringLiteral("root")));
     process_ = std::make_unique<ServerProcess>(
         QStringLiteral("ftp_server.py"),
         QStringList{dir_.filePath(QStringLiteral("root")), user, password,
-                    dir_.filePath(QStringLiteral("ftp.log"))});
+                    dir_.filePath(QStringLiteral("ftp.log")), permissions});
 }
 
 QString FtpServer::root(const QString& relative) const

@@ -58,7 +58,9 @@ private:
 
 class FtpServer {
 public:
-    FtpServer(const QString& user, const QString& password);
+    // permissions: pyftpdlib's letters ("elr" lets the user read only).
+    FtpServer(const QString& user, const QString& password,
+              const QString& permissions = QStringLiteral("elradfmwMT"));
 
     int port() const { return process_->port(); }
     // The folder served as "/".

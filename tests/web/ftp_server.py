@@ -1,9 +1,10 @@
 """A real FTP server for the tests (pyftpdlib), on 127.0.0.1.
 
-Usage: ftp_server.py ROOT USER PASSWORD LOGFILE
+Usage: ftp_server.py ROOT USER PASSWORD LOGFILE [PERMISSIONS]
 
 Serves ROOT to USER with PASSWORD on a free port of 127.0.0.1, prints "PORT <n>" on its first
-line, and logs every command and reply to LOGFILE.
+line, and logs every command and reply to LOGFILE. PERMISSIONS are pyftpdlib's letters
+(default "elradfmwMT": everything; "elr" only reads).
 """
 import logging
 import sys
@@ -15,9 +16,10 @@ from pyftpdlib.servers import FTPServer
 
 def main():
     root, user, password, logfile = sys.argv[1:5]
+    perm = sys.argv[5] if len(sys.argv) > 5 else "elradfmwMT"
     logging.basicConfig(filename=logfile, level=logging.DEBUG)
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elradfmwMT")
+    authorizer.add_user(user, password, root, perm=perm)
     handler = FTPHandler
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0  # answer a wrong password at once

@@ -16,7 +16,7 @@ import os
 import sys
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, HTTPServer
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -56,7 +56,8 @@ class Handler(BaseHTTPRequestHandler):
 
 def main():
     Handler.control = sys.argv[1]
-    server = HTTPServer(("127.0.0.1", 0), Handler)
+    ThreadingHTTPServer.daemon_threads = True
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
     print("PORT", server.server_address[1], flush=True)
     try:
         server.serve_forever()

@@ -206,7 +206,13 @@ TEST_F(UploadTest, FtpFailuresShowTheirTextAndCodeThenTheHistoryIsStillRequested
         QString message;
     };
     const int deadPort = test::freeLoopbackPort();
+    // A server on which the account may enter its folder but not store a file.
+    test::FtpServer readOnly(QStringLiteral("vemo"), kPassword, QStringLiteral("elr"));
+    ASSERT_NE(readOnly.port(), 0);
+    QDir().mkpath(readOnly.root(QStringLiteral("upload_db/abc")));
     const Case cases[] = {
+        {"file refused", readOnly.port(), kPassword, false,
+         QStringLiteral("ファイルの取得に失敗しました。25")},  // CURLE_UPLOAD_FAILED
         {"missing account folder", ftp_->port(), kPassword, true,
          QStringLiteral("ディレクトリの移動に失敗しました。9")},  // CURLE_REMOTE_ACCESS_DENIED
         {"wrong password", ftp_->port(), QStringLiteral("nope"), false,
@@ -237,6 +243,7 @@ TEST_F(UploadTest, FtpFailuresShowTheirTextAndCodeThenTheHistoryIsStillRequested
         EXPECT_EQ(web_->modes(), QStringList{QStringLiteral("upload_history_add")});
         EXPECT_EQ(view_.history, QStringLiteral("2024/06/01 3曲"));
         EXPECT_FALSE(QFile::exists(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))));
+        EXPECT_FALSE(QFile::exists(readOnly.root(QStringLiteral("upload_db/abc/db.txt"))));
         EXPECT_FALSE(QDir(ftp_->root(QStringLiteral("upload_db/abc"))).exists() && c.removeFolder)
             << "the account folder must never be created";
         expectRestored();
