@@ -145,6 +145,7 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
     std::array<std::optional<QSet<QString>>, kFolderSlots> listed;
     detail::ReportThrottle throttle(progress.intervalMs);
     detail::NumberAllocator allocator(catalogue);
+    SongFileNameParser parser;
 
     for (int k = 0; k < *count; ++k) {
         if (progress.numbering && throttle.due(k + 1 == *count)) {
@@ -174,21 +175,21 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
                 return fail(ScanFailure::Unreadable, names.error());
             files.emplace(names->cbegin(), names->cend());
         }
-        const SongFileName parsed = parseSongFileName(fileName);
+        const SongFileNameParser::Parts& parsed = parser.parse(fileName);
         if (!files->contains(fileName))
             return fail(ScanFailure::FolderMismatch,
                         folderMismatchMessage(parsed.numberText(), folder, fileName));
 
         if (numberingMode != kNameOrder && parsed.hasFixedNumber()) {
             const int number = parsed.number();
-            catalogue.store(number, parsed.title, parsed.tag, parsed.detail, fileName);
+            catalogue.place(number, catalogue.addRecord(parsed.title, parsed.tag, parsed.detail, fileName));
             allocator.mayHaveFreed(number);
             continue;
         }
         const int number = allocator.lowestFree(slot);
         if (number < 0)
             return fail(ScanFailure::Limit, blockFullMessage(folder));
-        catalogue.store(number, parsed.title, parsed.tag, parsed.detail, fileName);
+        catalogue.place(number, catalogue.addRecord(parsed.title, parsed.tag, parsed.detail, fileName));
         if (catalogue.occupied(number))
             catalogue.appendAutoNumber(number);
     }

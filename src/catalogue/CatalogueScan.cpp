@@ -121,6 +121,7 @@ Status ScanRun::collect()
         const QString* firstName = nullptr;  // the folder's first file in listing order
         const QString* badName = nullptr;    // the first file in listing order with a bad number
         QString badNumber;
+        SongFileNameParser parser;
         int position = 0;
         for (const platform::FileStamp& file : *listed) {
             if (position > 0) {
@@ -134,7 +135,7 @@ Status ScanRun::collect()
             }
             if (!firstName || platform::ntfsLess(file.name, *firstName))
                 firstName = &file.name;
-            const SongFileName parsed = parseSongFileName(file.name);
+            const SongFileNameParser::Parts& parsed = parser.parse(file.name);
             qint32 fixed = -1;
             if (parsed.hasFixedNumber()) {
                 fixed = parsed.number();

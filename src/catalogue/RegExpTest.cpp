@@ -22,14 +22,14 @@ QString TestRegExp(const QRegularExpression& pattern, const QString& text)
     return joined;
 }
 
-QString TestRegExp(const QRegularExpression& pattern, const QString& text, QChar opening)
+void appendMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
+                   QString& joined)
 {
-    QString joined;
     if (!pattern.isValid())
-        return joined;
+        return;
     qsizetype from = text.indexOf(opening);
     if (from < 0)
-        return joined;
+        return;
     // The text is checked once here instead of by the engine at every search.
     const auto check = text.isValidUtf16() ? QRegularExpression::DontCheckSubjectStringMatchOption
                                            : QRegularExpression::NoMatchOption;
@@ -37,10 +37,17 @@ QString TestRegExp(const QRegularExpression& pattern, const QString& text, QChar
         const QRegularExpressionMatch m = pattern.match(text, from, QRegularExpression::NormalMatch, check);
         if (!m.hasMatch())
             break;
-        joined += m.capturedView(0);
+        const qsizetype end = m.capturedEnd(0);
+        joined += QStringView(text).sliced(m.capturedStart(0), end - m.capturedStart(0));
         // An empty match cannot happen here (the match holds `opening`), so the search moves on.
-        from = text.indexOf(opening, std::max(m.capturedEnd(0), from + 1));
+        from = text.indexOf(opening, std::max(end, from + 1));
     }
+}
+
+QString TestRegExp(const QRegularExpression& pattern, const QString& text, QChar opening)
+{
+    QString joined;
+    appendMatches(pattern, text, opening, joined);
     return joined;
 }
 

@@ -18,6 +18,9 @@ QString TestRegExp(const QRegularExpression& pattern, const QString& text);
 // without other letter cases (a bracket, say). The engine is only run where that character still
 // occurs, which spares the final, failing search after the last match. The result is the same.
 QString TestRegExp(const QRegularExpression& pattern, const QString& text, QChar opening);
+// The same, appending the joined matches to `joined` (a buffer a loop can reuse).
+void appendMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
+                   QString& joined);
 
 // A compiled pattern with the test's options.
 QRegularExpression caseInsensitive(const QString& pattern);

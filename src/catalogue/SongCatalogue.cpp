@@ -31,8 +31,8 @@ void SongCatalogue::clear()
     count_ = 0;
 }
 
-int SongCatalogue::addRecord(const QString& title, const QString& tag, const QString& detail,
-                             const QString& fileName)
+int SongCatalogue::addRecord(QStringView title, QStringView tag, QStringView detail,
+                             QStringView fileName)
 {
     const size_t needed = size_t(fileName.size() + title.size() + tag.size() + detail.size());
     if (text_.empty() || text_.back().capacity() - text_.back().size() < needed) {
@@ -47,8 +47,8 @@ int SongCatalogue::addRecord(const QString& title, const QString& tag, const QSt
     slot.titleLength = static_cast<quint32>(title.size());
     slot.tagLength = static_cast<quint32>(tag.size());
     slot.detailLength = static_cast<quint32>(detail.size());
-    for (const QString* s : {&fileName, &title, &tag, &detail})
-        block.insert(block.end(), s->utf16(), s->utf16() + s->size());
+    for (QStringView s : {fileName, title, tag, detail})
+        block.insert(block.end(), s.utf16(), s.utf16() + s.size());
     records_.push_back(slot);
     return static_cast<int>(records_.size()) - 1;
 }

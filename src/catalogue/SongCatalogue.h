@@ -77,8 +77,7 @@ public:
     // Building blocks of the scan and the database reader: the texts of a song are kept once in
     // a record, and a record is then placed in a slot (placing a record with an empty title frees
     // the slot). Record ids stay valid until clear().
-    int addRecord(const QString& title, const QString& tag, const QString& detail,
-                  const QString& fileName);
+    int addRecord(QStringView title, QStringView tag, QStringView detail, QStringView fileName);
     void place(int number, int recordId);
     QStringView recordTitle(int recordId) const;
     QStringView recordFileName(int recordId) const;

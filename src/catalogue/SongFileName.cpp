@@ -2,7 +2,6 @@
 
 #include "catalogue/RegExpTest.h"
 
-#include <QVarLengthArray>
 #include <cstring>
 
 namespace vemo::catalogue {
@@ -10,31 +9,61 @@ namespace vemo::catalogue {
 namespace {
 
 // The part's value: the joined matches without their first and last character.
-QString partValue(const QString& name, QChar opening, const QRegularExpression& re)
+QStringView partValue(const QString& name, QChar opening, const QRegularExpression& re, QString& buffer)
 {
-    QString found = TestRegExp(re, name, opening);
-    if (found.size() < 2)
+    buffer.resize(0);
+    appendMatches(re, name, opening, buffer);
+    if (buffer.size() < 2)
         return {};
-    found.chop(1);
-    found.remove(0, 1);
-    return found;
+    return QStringView(buffer).sliced(1, buffer.size() - 2);
+}
+
+int sixDigitNumber(QStringView digits)
+{
+    int n = 0;
+    const qsizetype count = std::min<qsizetype>(digits.size(), 6);
+    for (qsizetype i = 0; i < count; ++i)
+        n = n * 10 + (digits[i].unicode() - u'0');
+    return n;
+}
+
+const QRegularExpression& fixedNumberPattern()
+{
+    static const QRegularExpression re = caseInsensitive(QString::fromUtf16(kFixedNumberPattern));
+    return re;
+}
+const QRegularExpression& tagPattern()
+{
+    static const QRegularExpression re = caseInsensitive(QString::fromUtf16(kTagPattern));
+    return re;
+}
+const QRegularExpression& detailPattern()
+{
+    static const QRegularExpression re = caseInsensitive(QString::fromUtf16(kDetailPattern));
+    return re;
+}
+
+// The first occurrence of open + value + close in text at or after `from`, or -1. The marked
+// parts are short, so each occurrence of the opening bracket is simply compared in place.
+qsizetype findMarked(QStringView text, qsizetype from, char16_t open, QStringView value, char16_t close)
+{
+    const qsizetype length = value.size() + 2;
+    for (qsizetype at = text.indexOf(QChar(open), from); at >= 0 && at + length <= text.size();
+         at = text.indexOf(QChar(open), at + 1)) {
+        if (text[at + length - 1] == QChar(close) && text.sliced(at + 1, value.size()) == value)
+            return at;
+    }
+    return -1;
 }
 
 // Removes every occurrence of open + value + close from `title`, left to right and without
 // overlaps (QString::remove's rule), moving the text once instead of once per occurrence.
 void removePart(QString& title, char16_t open, QStringView value, char16_t close)
 {
-    const qsizetype first = title.indexOf(QChar(open));
-    if (first < 0)
-        return;
-    QVarLengthArray<char16_t, 128> marked;
-    marked.append(open);
-    marked.append(value.utf16(), value.size());
-    marked.append(close);
-    const QStringView needle(marked.data(), marked.size());
-    qsizetype hit = QStringView(title).indexOf(needle, first);
+    qsizetype hit = findMarked(title, 0, open, value, close);
     if (hit < 0)
         return;
+    const qsizetype length = value.size() + 2;
     char16_t* text = reinterpret_cast<char16_t*>(title.data());
     const qsizetype size = title.size();
     qsizetype write = hit;
@@ -43,8 +72,8 @@ void removePart(QString& title, char16_t open, QStringView value, char16_t close
         // [read, hit) is kept; the region searched next lies beyond anything written so far.
         std::memmove(text + write, text + read, size_t(hit - read) * sizeof(char16_t));
         write += hit - read;
-        read = hit + needle.size();
-        hit = QStringView(text, size).indexOf(needle, read);
+        read = hit + length;
+        hit = findMarked(QStringView(text, size), read, open, value, close);
     }
     std::memmove(text + write, text + read, size_t(size - read) * sizeof(char16_t));
     title.truncate(write + (size - read));
@@ -65,32 +94,34 @@ void cutExtension(QString& rest)
 
 }  // namespace
 
-int SongFileName::number() const
+int SongFileName::number() const { return sixDigitNumber(fixedNumber); }
+int SongFileNameParser::Parts::number() const { return sixDigitNumber(fixedNumber); }
+
+const SongFileNameParser::Parts& SongFileNameParser::parse(const QString& fileName)
 {
-    int n = 0;
-    const qsizetype digits = std::min<qsizetype>(fixedNumber.size(), 6);
-    for (qsizetype i = 0; i < digits; ++i)
-        n = n * 10 + (fixedNumber.at(i).unicode() - u'0');
-    return n;
+    parts_.fixedNumber = partValue(fileName, u'[', fixedNumberPattern(), fixed_);
+    parts_.tag = partValue(fileName, u'【', tagPattern(), tag_);
+    parts_.detail = partValue(fileName, u'｛', detailPattern(), detail_);
+
+    title_.resize(0);
+    title_.append(QStringView(fileName));  // a copy into the kept buffer, never shared
+    removePart(title_, u'[', parts_.fixedNumber, u']');
+    removePart(title_, u'【', parts_.tag, u'】');
+    removePart(title_, u'｛', parts_.detail, u'｝');
+    cutExtension(title_);
+    parts_.title = title_;
+    return parts_;
 }
 
 SongFileName parseSongFileName(const QString& fileName)
 {
-    static const QRegularExpression fixedRe = caseInsensitive(QString::fromUtf16(kFixedNumberPattern));
-    static const QRegularExpression tagRe = caseInsensitive(QString::fromUtf16(kTagPattern));
-    static const QRegularExpression detailRe = caseInsensitive(QString::fromUtf16(kDetailPattern));
-
+    SongFileNameParser parser;
+    const SongFileNameParser::Parts& parts = parser.parse(fileName);
     SongFileName parsed;
-    parsed.fixedNumber = partValue(fileName, u'[', fixedRe);
-    parsed.tag = partValue(fileName, u'【', tagRe);
-    parsed.detail = partValue(fileName, u'｛', detailRe);
-
-    QString rest = fileName;
-    removePart(rest, u'[', parsed.fixedNumber, u']');
-    removePart(rest, u'【', parsed.tag, u'】');
-    removePart(rest, u'｛', parsed.detail, u'｝');
-    cutExtension(rest);
-    parsed.title = std::move(rest);
+    parsed.fixedNumber = parts.fixedNumber.toString();
+    parsed.tag = parts.tag.toString();
+    parsed.detail = parts.detail.toString();
+    parsed.title = parts.title.toString();
     return parsed;
 }
 

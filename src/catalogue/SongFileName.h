@@ -28,4 +28,27 @@ struct SongFileName {
 
 SongFileName parseSongFileName(const QString& fileName);
 
+// The same grammar for loops over many names: the parts are views into the name or into buffers
+// the parser keeps, valid until its next parse() (no allocation per name once warmed up).
+class SongFileNameParser {
+public:
+    struct Parts {
+        QStringView fixedNumber;
+        QStringView tag;
+        QStringView detail;
+        QStringView title;
+        bool hasFixedNumber() const { return !fixedNumber.isEmpty(); }
+        int number() const;
+        QString numberText() const { return fixedNumber.left(6).toString(); }
+    };
+    const Parts& parse(const QString& fileName);
+
+private:
+    Parts parts_;
+    QString fixed_;
+    QString tag_;
+    QString detail_;
+    QString title_;
+};
+
 }  // namespace vemo::catalogue

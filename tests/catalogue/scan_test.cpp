@@ -267,8 +267,9 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
             ASSERT_TRUE(s->status.ok());
             EXPECT_EQ(s->catalogue.count(), 10001);
             EXPECT_TRUE(s->catalogue.occupied(109999));
-            if (mode == kNameOrder)
+            if (mode == kNameOrder) {
                 EXPECT_EQ(s->catalogue.title(109999), "09999");
+            }
         }
         song(home, u"A/more.mp4"_s);
         auto s = scan(home, kUpdateTimeOrder);
