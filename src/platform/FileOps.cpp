@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -268,6 +269,118 @@ Result<QStringList> listFileNames(const QString& folder, NameOrder order)
     if (order == NameOrder::Listing)
         sortNtfs(names);
     return names;
+}
+
+namespace {
+
+size_t hashBytes(const char* p, size_t n)
+{
+    size_t h = 1469598103934665603ull;  // FNV-1a
+    for (size_t i = 0; i < n; ++i)
+        h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
+    return h;
+}
+
+// UTF-8 of a name; false for text no file name can hold (a lone surrogate).
+bool encodeUtf8(QStringView name, std::string& out)
+{
+    out.clear();
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = name[i].unicode();
+        if (c >= 0xD800 && c <= 0xDFFF) {
+            if (c >= 0xDC00 || i + 1 >= n || !name[i + 1].isLowSurrogate())
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1].unicode() - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<FileNameSet> FileNameSet::read(const QString& folder)
+{
+    FileNameSet set;
+    std::string repaired;
+    const int err = walkFolder(folder, [&](int fd, const dirent* e) {
+        bool plain = e->d_type == DT_REG;
+        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            plain = isPlainFile(fd, e, &st);
+        }
+        if (!plain)
+            return;
+        const size_t length = std::strlen(e->d_name);
+        if (QByteArrayView(e->d_name, qsizetype(length)).isValidUtf8()) {
+            set.add(e->d_name, length);
+        } else if (encodeUtf8(decodeName(e->d_name), repaired)) {
+            // Bytes that are no UTF-8 are looked up the way the listings show them.
+            set.add(repaired.data(), repaired.size());
+        }
+    });
+    if (err != 0)
+        return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")
+                         .arg(QDir::toNativeSeparators(folder), errnoText(err))};
+    // A table at most half full; names are placed after the listing, when their number is known.
+    size_t capacity = 16;
+    while (capacity < set.starts_.size() * 2)
+        capacity *= 2;
+    set.table_.assign(capacity, -1);
+    for (size_t i = 0; i < set.starts_.size(); ++i) {
+        const size_t begin = set.starts_[i];
+        const size_t end = i + 1 < set.starts_.size() ? set.starts_[i + 1] : set.bytes_.size();
+        size_t slot = hashBytes(set.bytes_.data() + begin, end - begin) & (capacity - 1);
+        while (set.table_[slot] >= 0)
+            slot = (slot + 1) & (capacity - 1);
+        set.table_[slot] = qint32(i);
+    }
+    return set;
+}
+
+void FileNameSet::add(const char* name, size_t length)
+{
+    starts_.push_back(quint32(bytes_.size()));
+    bytes_.insert(bytes_.end(), name, name + length);
+}
+
+bool FileNameSet::find(const char* name, size_t length, size_t hash) const
+{
+    if (table_.empty())
+        return false;
+    const size_t mask = table_.size() - 1;
+    for (size_t slot = hash & mask; table_[slot] >= 0; slot = (slot + 1) & mask) {
+        const size_t i = size_t(table_[slot]);
+        const size_t begin = starts_[i];
+        const size_t end = i + 1 < starts_.size() ? starts_[i + 1] : bytes_.size();
+        if (end - begin == length && std::memcmp(bytes_.data() + begin, name, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool FileNameSet::contains(QStringView name) const
+{
+    thread_local std::string utf8;
+    if (name.isEmpty() || !encodeUtf8(name, utf8))
+        return false;
+    return find(utf8.data(), utf8.size(), hashBytes(utf8.data(), utf8.size()));
 }
 
 MoveResult renameNoReplace(const QString& from, const QString& to)

@@ -43,6 +43,25 @@ Result<std::vector<FileStamp>> listFileStamps(const QString& folder,
 // that only look names up, in the order the folder happens to return them.
 Result<QStringList> listFileNames(const QString& folder, NameOrder order = NameOrder::Listing);
 
+// The names of the plain files of a folder (as listFileNames gives them) for "does the folder
+// hold a file of this name" questions. The names are kept as the bytes the folder lists, not
+// decoded one by one, so reading a folder of thousands of files costs little more than the
+// listing itself.
+class FileNameSet {
+public:
+    static Result<FileNameSet> read(const QString& folder);
+    bool contains(QStringView name) const;
+    qsizetype size() const { return qsizetype(starts_.size()); }
+
+private:
+    void add(const char* name, size_t length);
+    bool find(const char* name, size_t length, size_t hash) const;
+
+    std::vector<char> bytes_;        // every name, one after the other
+    std::vector<quint32> starts_;    // where name i begins in bytes_ (it ends where i + 1 begins)
+    std::vector<qint32> table_;      // open addressing: name index or -1
+};
+
 enum class MoveStatus { Ok, TargetExists, SourceMissing, Failed };
 
 struct MoveResult {

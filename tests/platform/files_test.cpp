@@ -2,6 +2,9 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/FileOps.h"
 #include "support/TestSupport.h"
 
@@ -122,6 +125,36 @@ TEST(Listing, FileStampsGiveThePlainFilesWithTheirTimesInListingOrder)
     EXPECT_TRUE(listFileNames(home.path("missing"))->isEmpty());
 }
 
+TEST(Listing, FileNameSetsAnswerForThePlainFilesOfAFolder)
+{
+    vemo::test::TempHome home;
+    const QStringList files{"a.mp4", "A.MP4", QStringLiteral("曲【タグ】.mp4"), QStringLiteral("😀.mp4"),
+                            "no extension"};
+    for (const QString& f : files)
+        home.write("m/" + f, "");
+    home.write("m/.hidden", "");
+    home.mkdir("m/sub");
+    QFile::link(home.path("m/a.mp4"), home.path("m/link.mp4"));
+    // A name whose bytes are no UTF-8 is found under the text the listings show for it.
+    const QByteArray raw = QFile::encodeName(home.path("m")) + "/bad\xff.mp4";
+    ::close(::open(raw.constData(), O_WRONLY | O_CREAT, 0644));
+
+    auto set = FileNameSet::read(home.path("m"));
+    ASSERT_TRUE(set.ok()) << set.error().toStdString();
+    auto names = listFileNames(home.path("m"));
+    ASSERT_TRUE(names.ok());
+    EXPECT_EQ(set->size(), 7);
+    EXPECT_EQ(set->size(), names->size());
+    for (const QString& name : *names)
+        EXPECT_TRUE(set->contains(name)) << name.toStdString();
+    for (const QString& f : files + QStringList{"link.mp4"})
+        EXPECT_TRUE(names->contains(f)) << f.toStdString();
+    for (const QString& absent : {QString("sub"), QString(".hidden"), QString("a.MP4"), QString("a.mp"),
+                                  QString(""), QString(QChar(0xD800)) + "x"})
+        EXPECT_FALSE(set->contains(absent)) << absent.toStdString();
+    EXPECT_EQ(FileNameSet::read(home.path("missing"))->size(), 0);
+}
+
 TEST(Listing, AFolderThatCannotBeOpenedIsAnError)
 {
     vemo::test::TempHome home;
@@ -132,4 +165,5 @@ TEST(Listing, AFolderThatCannotBeOpenedIsAnError)
     ASSERT_FALSE(stamps.ok());
     EXPECT_TRUE(stamps.error().contains("loop1")) << stamps.error().toStdString();
     EXPECT_FALSE(listFileNames(home.path("loop1")).ok());
+    EXPECT_FALSE(FileNameSet::read(home.path("loop1")).ok());
 }
