@@ -23,6 +23,7 @@
 #include "library/ui/frm_musicmanage.h"
 #include "platform/AppFolder.h"
 #include "setlist/ui/frm_setlist.h"
+#include "show/ui/frm_run.h"
 #include "web/ui/UpdateCheckBinding.h"
 #include "web/ui/frm_websetting.h"
 
@@ -31,6 +32,20 @@ namespace vemo::app {
 void wireWindows(frm_main& main, SettingsStore& settings)
 {
     (void)settings;
+
+    // The show, in normal or debug run. The main window disables both run items before this
+    // runs; the show enables them again when it ends. A catalogue failure while the show loads
+    // ends the program without saving the settings.
+    auto openShow = [&main, &settings](bool debugRun) {
+        show::RunOptions options;
+        options.debugRun = debugRun;
+        options.settingsEntry = [&settings](int n) { return settings.entry(n); };
+        options.onEnded = [&main] { main.setRunItemsEnabled(true); };
+        options.endProgram = [&main] { main.quitWithoutSaving(); };
+        show::frm_run::open(options, &main);
+    };
+    main.setOpener(MenuAction::DefaultRun, [openShow] { openShow(false); });
+    main.setOpener(MenuAction::DebugRun, [openShow] { openShow(true); });
 
     // The setlist editor saves when it closes; opening it again re-reads the file.
     static QPointer<setlist::frm_setlist> setlistEditor;
