@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -142,7 +141,7 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
 
     const QString movies = detail::moviesPath(appFolder);
     // Each folder is listed once; its names are only looked up.
-    std::array<std::optional<QSet<QString>>, kFolderSlots> listed;
+    std::array<std::optional<platform::FileNameSet>, kFolderSlots> listed;
     detail::ReportThrottle throttle(progress.intervalMs);
     detail::NumberAllocator allocator(catalogue);
     SongFileNameParser parser;
@@ -167,13 +166,12 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
             return fail(ScanFailure::Limit, folderSlotTooHighMessage(folder));
 
         const QString fileName = line.mid(2).toString();
-        std::optional<QSet<QString>>& files = listed[size_t(slot)];
+        std::optional<platform::FileNameSet>& files = listed[size_t(slot)];
         if (!files) {
-            auto names = platform::listFileNames(movies + QLatin1Char('/') + folder,
-                                                 platform::NameOrder::Unsorted);
+            auto names = platform::FileNameSet::read(movies + QLatin1Char('/') + folder);
             if (!names)
                 return fail(ScanFailure::Unreadable, names.error());
-            files.emplace(names->cbegin(), names->cend());
+            files = std::move(*names);
         }
         const SongFileNameParser::Parts& parsed = parser.parse(fileName);
         if (!files->contains(fileName))

@@ -22,13 +22,25 @@ QString TestRegExp(const QRegularExpression& pattern, const QString& text)
     return joined;
 }
 
-void appendMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
-                   QString& joined)
+namespace {
+
+qsizetype indexOfUnit(const QString& text, char16_t c, qsizetype from)
 {
-    if (!pattern.isValid())
-        return;
-    qsizetype from = text.indexOf(opening);
-    if (from < 0)
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (p[i] == c)
+            return i;
+    return -1;
+}
+
+}  // namespace
+
+void findMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
+                 MatchRanges& ranges)
+{
+    ranges.clear();
+    qsizetype from = indexOfUnit(text, opening.unicode(), 0);
+    if (from < 0 || !pattern.isValid())
         return;
     // The text is checked once here instead of by the engine at every search.
     const auto check = text.isValidUtf16() ? QRegularExpression::DontCheckSubjectStringMatchOption
@@ -37,11 +49,21 @@ void appendMatches(const QRegularExpression& pattern, const QString& text, QChar
         const QRegularExpressionMatch m = pattern.match(text, from, QRegularExpression::NormalMatch, check);
         if (!m.hasMatch())
             break;
+        const qsizetype start = m.capturedStart(0);
         const qsizetype end = m.capturedEnd(0);
-        joined += QStringView(text).sliced(m.capturedStart(0), end - m.capturedStart(0));
+        ranges.append({start, end - start});
         // An empty match cannot happen here (the match holds `opening`), so the search moves on.
-        from = text.indexOf(opening, std::max(end, from + 1));
+        from = indexOfUnit(text, opening.unicode(), std::max(end, from + 1));
     }
+}
+
+void appendMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
+                   QString& joined)
+{
+    MatchRanges ranges;
+    findMatches(pattern, text, opening, ranges);
+    for (const MatchRange& r : ranges)
+        joined += QStringView(text).sliced(r.start, r.length);
 }
 
 QString TestRegExp(const QRegularExpression& pattern, const QString& text, QChar opening)

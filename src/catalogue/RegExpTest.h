@@ -2,6 +2,7 @@
 // The shared regular-expression test: every match of a pattern in a text, joined.
 #include <QRegularExpression>
 #include <QString>
+#include <QVarLengthArray>
 
 namespace vemo::catalogue {
 
@@ -21,6 +22,15 @@ QString TestRegExp(const QRegularExpression& pattern, const QString& text, QChar
 // The same, appending the joined matches to `joined` (a buffer a loop can reuse).
 void appendMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
                    QString& joined);
+
+// Where the matches joined by TestRegExp lie in the text, in order.
+struct MatchRange {
+    qsizetype start;
+    qsizetype length;
+};
+using MatchRanges = QVarLengthArray<MatchRange, 4>;
+void findMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
+                 MatchRanges& ranges);
 
 // A compiled pattern with the test's options.
 QRegularExpression caseInsensitive(const QString& pattern);

@@ -8,14 +8,29 @@ namespace vemo::catalogue {
 
 namespace {
 
-// The part's value: the joined matches without their first and last character.
+// The part's value: the joined matches without their first and last character. A single match
+// (the usual case) is a view into the name; several are joined in `buffer`.
 QStringView partValue(const QString& name, QChar opening, const QRegularExpression& re, QString& buffer)
 {
-    buffer.resize(0);
-    appendMatches(re, name, opening, buffer);
-    if (buffer.size() < 2)
+    MatchRanges ranges;
+    findMatches(re, name, opening, ranges);
+    if (ranges.isEmpty())
         return {};
+    if (ranges.size() == 1)
+        return QStringView(name).sliced(ranges[0].start + 1, ranges[0].length - 2);
+    buffer.resize(0);
+    for (const MatchRange& r : ranges)
+        buffer += QStringView(name).sliced(r.start, r.length);
     return QStringView(buffer).sliced(1, buffer.size() - 2);
+}
+
+qsizetype indexOfUnit(QStringView text, char16_t c, qsizetype from)
+{
+    const char16_t* p = text.utf16();
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (p[i] == c)
+            return i;
+    return -1;
 }
 
 int sixDigitNumber(QStringView digits)
@@ -48,8 +63,8 @@ const QRegularExpression& detailPattern()
 qsizetype findMarked(QStringView text, qsizetype from, char16_t open, QStringView value, char16_t close)
 {
     const qsizetype length = value.size() + 2;
-    for (qsizetype at = text.indexOf(QChar(open), from); at >= 0 && at + length <= text.size();
-         at = text.indexOf(QChar(open), at + 1)) {
+    for (qsizetype at = indexOfUnit(text, open, from); at >= 0 && at + length <= text.size();
+         at = indexOfUnit(text, open, at + 1)) {
         if (text[at + length - 1] == QChar(close) && text.sliced(at + 1, value.size()) == value)
             return at;
     }
