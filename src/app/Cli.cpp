@@ -10,6 +10,7 @@
 #include "catalogue/CatalogueCommands.h"
 #include "library/Export.h"
 #include "platform/AppFolder.h"
+#include "show/SetlistCheck.h"
 
 namespace vemo::app {
 
@@ -33,6 +34,14 @@ const std::vector<Command>& commandTable()
              QTextStream out(stdout), err(stderr);
              const QString home = platform::appFolder();
              return library::runExportHtmlCommand(args, home, SettingsStore::peek(home).intEntry(1), out, err);
+         }},
+        {QStringLiteral("check-setlist"), QString::fromUtf8(show::kCheckSetlistUsage),
+         [](const QStringList& args) {
+             QTextStream out(stdout), err(stderr);
+             const QString home = platform::appFolder();
+             const SettingsStore settings = SettingsStore::peek(home);
+             return show::runCheckSetlistCommand(
+                 args, {home, settings.intEntry(startMode), settings.intEntry(numberingMode)}, out, err);
          }},
     };
     return table;
