@@ -284,32 +284,33 @@ size_t hashBytes(const char* p, size_t n)
 // UTF-8 of a name; false for text no file name can hold (a lone surrogate).
 bool encodeUtf8(QStringView name, std::string& out)
 {
-    out.clear();
+    out.resize(size_t(name.size()) * 3);  // a surrogate pair takes 4 bytes for its 2 units
+    char* o = out.data();
+    const char16_t* p = name.utf16();
     const qsizetype n = name.size();
     for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = name[i].unicode();
-        if (c >= 0xD800 && c <= 0xDFFF) {
-            if (c >= 0xDC00 || i + 1 >= n || !name[i + 1].isLowSurrogate())
-                return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1].unicode() - 0xDC00);
-            ++i;
-        }
+        char32_t c = p[i];
         if (c < 0x80) {
-            out += char(c);
+            *o++ = char(c);
         } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            if (c >= 0xDC00 || i + 1 >= n || p[i + 1] < 0xDC00 || p[i + 1] > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            ++i;
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
     }
+    out.resize(size_t(o - out.data()));
     return true;
 }
 
@@ -318,58 +319,52 @@ bool encodeUtf8(QStringView name, std::string& out)
 Result<FileNameSet> FileNameSet::read(const QString& folder)
 {
     FileNameSet set;
-    std::string repaired;
     const int err = walkFolder(folder, [&](int fd, const dirent* e) {
         bool plain = e->d_type == DT_REG;
         if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
             struct stat st {};
             plain = isPlainFile(fd, e, &st);
         }
-        if (!plain)
-            return;
-        const size_t length = std::strlen(e->d_name);
-        if (QByteArrayView(e->d_name, qsizetype(length)).isValidUtf8()) {
-            set.add(e->d_name, length);
-        } else if (encodeUtf8(decodeName(e->d_name), repaired)) {
-            // Bytes that are no UTF-8 are looked up the way the listings show them.
-            set.add(repaired.data(), repaired.size());
-        }
+        if (plain)
+            set.add(e->d_name, std::strlen(e->d_name));
     });
     if (err != 0)
         return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")
                          .arg(QDir::toNativeSeparators(folder), errnoText(err))};
-    // A table at most half full; names are placed after the listing, when their number is known.
-    size_t capacity = 16;
-    while (capacity < set.starts_.size() * 2)
-        capacity *= 2;
-    set.table_.assign(capacity, -1);
-    for (size_t i = 0; i < set.starts_.size(); ++i) {
-        const size_t begin = set.starts_[i];
-        const size_t end = i + 1 < set.starts_.size() ? set.starts_[i + 1] : set.bytes_.size();
-        size_t slot = hashBytes(set.bytes_.data() + begin, end - begin) & (capacity - 1);
-        while (set.table_[slot] >= 0)
-            slot = (slot + 1) & (capacity - 1);
-        set.table_[slot] = qint32(i);
-    }
+    set.rehash();
     return set;
 }
 
-void FileNameSet::add(const char* name, size_t length)
+void FileNameSet::add(const char* name, size_t length) const
 {
     starts_.push_back(quint32(bytes_.size()));
+    ends_.push_back(quint32(bytes_.size() + length));
     bytes_.insert(bytes_.end(), name, name + length);
 }
 
-bool FileNameSet::find(const char* name, size_t length, size_t hash) const
+void FileNameSet::rehash() const
+{
+    // A table at most half full.
+    size_t capacity = 16;
+    while (capacity < starts_.size() * 2)
+        capacity *= 2;
+    table_.assign(capacity, -1);
+    for (size_t i = 0; i < starts_.size(); ++i) {
+        size_t slot = hashBytes(bytes_.data() + starts_[i], ends_[i] - starts_[i]) & (capacity - 1);
+        while (table_[slot] >= 0)
+            slot = (slot + 1) & (capacity - 1);
+        table_[slot] = qint32(i);
+    }
+}
+
+bool FileNameSet::find(const char* name, size_t length) const
 {
     if (table_.empty())
         return false;
     const size_t mask = table_.size() - 1;
-    for (size_t slot = hash & mask; table_[slot] >= 0; slot = (slot + 1) & mask) {
+    for (size_t slot = hashBytes(name, length) & mask; table_[slot] >= 0; slot = (slot + 1) & mask) {
         const size_t i = size_t(table_[slot]);
-        const size_t begin = starts_[i];
-        const size_t end = i + 1 < starts_.size() ? starts_[i + 1] : bytes_.size();
-        if (end - begin == length && std::memcmp(bytes_.data() + begin, name, length) == 0)
+        if (ends_[i] - starts_[i] == length && std::memcmp(bytes_.data() + starts_[i], name, length) == 0)
             return true;
     }
     return false;
@@ -380,7 +375,27 @@ bool FileNameSet::contains(QStringView name) const
     thread_local std::string utf8;
     if (name.isEmpty() || !encodeUtf8(name, utf8))
         return false;
-    return find(utf8.data(), utf8.size(), hashBytes(utf8.data(), utf8.size()));
+    if (find(utf8.data(), utf8.size()))
+        return true;
+    if (repaired_)
+        return false;
+    // Names whose bytes are no UTF-8 are asked for by the text the listings show for them (with
+    // replacement characters). Such names are rare: they are added at the first miss.
+    repaired_ = true;
+    std::string decoded;
+    const size_t count = starts_.size();
+    for (size_t i = 0; i < count; ++i) {
+        const char* bytes = bytes_.data() + starts_[i];
+        const qsizetype length = qsizetype(ends_[i] - starts_[i]);
+        if (QByteArrayView(bytes, length).isValidUtf8())
+            continue;
+        if (encodeUtf8(QString::fromUtf8(bytes, length), decoded))
+            add(decoded.data(), decoded.size());
+    }
+    if (starts_.size() == count)
+        return false;
+    rehash();
+    return find(utf8.data(), utf8.size());
 }
 
 MoveResult renameNoReplace(const QString& from, const QString& to)

@@ -54,12 +54,16 @@ public:
     qsizetype size() const { return qsizetype(starts_.size()); }
 
 private:
-    void add(const char* name, size_t length);
-    bool find(const char* name, size_t length, size_t hash) const;
+    // Names that are no UTF-8 get their repaired form added at the first miss, hence mutable.
+    void add(const char* name, size_t length) const;
+    void rehash() const;
+    bool find(const char* name, size_t length) const;
 
-    std::vector<char> bytes_;        // every name, one after the other
-    std::vector<quint32> starts_;    // where name i begins in bytes_ (it ends where i + 1 begins)
-    std::vector<qint32> table_;      // open addressing: name index or -1
+    mutable std::vector<char> bytes_;      // every name, one after the other
+    mutable std::vector<quint32> starts_;  // name i is bytes_[starts_[i], ends_[i])
+    mutable std::vector<quint32> ends_;
+    mutable std::vector<qint32> table_;    // open addressing: name index or -1
+    mutable bool repaired_ = false;
 };
 
 enum class MoveStatus { Ok, TargetExists, SourceMissing, Failed };
