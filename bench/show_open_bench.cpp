@@ -49,7 +49,7 @@ int main(int argc, char** argv)
 
     const qint64 startMs = clock.elapsed();
     vemo::show::frm_run* window = vemo::show::frm_run::open(options);
-    window->show().onActiveTick();  // the start tick, 1 ms after the window opened
+    window->controller().onActiveTick();  // the start tick, 1 ms after the window opened
     const qint64 readyMs = clock.elapsed();
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "show_open_bench: %s\n", qPrintable(failure));
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     }
     // The runner takes the time when this line arrives; closing the show follows.
     std::printf("ready after %lld ms (process %lld ms), %d songs\n", readyMs - startMs, readyMs,
-                window->show().state().catalogue.count());
+                window->controller().state().catalogue.count());
     std::fflush(stdout);
     delete window;
     return 0;

@@ -28,8 +28,9 @@ TEST(SetlistWindow, PrintEntryShowsCentredInItsColourAndGoes)
     options.settingsEntry = [&settings](int n) { return settings.value(n); };
     options.videoSurface = false;
     frm_run* w = frm_run::open(options);
-    w->show().onActiveTick();
-    ShowController& show = w->show();
+    fprintf(stderr, "DEBUG after open %d\n", w->isVisible());
+    w->controller().onActiveTick();
+    ShowController& show = w->controller();
     ASSERT_NE(w->setlistRunner(), nullptr);
     EXPECT_EQ(show.state().setlistLoaded, 1);
     EXPECT_TRUE(w->setlistRunner()->poller().tmr_online_checker.isActive());

@@ -44,7 +44,7 @@ struct WindowRig {
         options.videoSurface = false;
         window = frm_run::open(options);
         // The start tick, 1 ms after the window has opened.
-        window->show().onActiveTick();
+        window->controller().onActiveTick();
         return window;
     }
     void key(int qtKey, const QString& text = {})
@@ -72,6 +72,8 @@ TEST(ShowWindow, TypedReservationReachesTheListAndTheSnapshot)
     WindowRig rig;
     frm_run* w = rig.open(false);
     ASSERT_TRUE(rig.messages.isEmpty());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->txt_input->isVisible() || w->txt_input->isVisibleTo(w));
     MarqueeBar& bar = w->runTop()->bar();
     EXPECT_EQ(bar.text(), QStringLiteral("べもあくてぃーぶ！"));
     EXPECT_TRUE(w->runTop()->isVisible());
@@ -96,7 +98,7 @@ TEST(ShowWindow, TypedReservationReachesTheListAndTheSnapshot)
 
     EXPECT_TRUE(w->txt_input->text().isEmpty());
     EXPECT_EQ(bar.text(), QStringLiteral("受付(01) ＞ 12-3456 夜に駆ける"));
-    EXPECT_EQ(w->show().state().reservationCount, 1);
+    EXPECT_EQ(w->controller().state().reservationCount, 1);
     EXPECT_TRUE(w->playing()->lbl_list[0]->text().contains(QStringLiteral("\n1/12-3456/夜に駆ける\n")));
     EXPECT_EQ(rig.home.read(QStringLiteral("web/vemo/pr_list.db")),
               vemo::platform::encodeCp932(QStringLiteral("0////\r\n123456/夜に駆ける///\r\n")));
@@ -105,7 +107,7 @@ TEST(ShowWindow, TypedReservationReachesTheListAndTheSnapshot)
     rig.type(QStringLiteral("12"));
     rig.key(Qt::Key_A, QStringLiteral("a"));
     EXPECT_EQ(w->txt_input->text(), QStringLiteral("12"));
-    EXPECT_EQ(w->show().inputText(), QStringLiteral("12"));
+    EXPECT_EQ(w->controller().inputText(), QStringLiteral("12"));
 
     // Esc twice ends the show: the windows go and the run menu items come back.
     rig.key(Qt::Key_Escape);

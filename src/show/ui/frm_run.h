@@ -73,7 +73,7 @@ public:
     explicit frm_run(const RunOptions& options, QWidget* owner = nullptr);
     ~frm_run() override;
 
-    ShowController& show() { return *show_; }
+    ShowController& controller() { return *show_; }
     player::VideoPlayer& gomMain() { return *gomMain_; }
     player::VideoPlayer& gomStart() { return *gomStart_; }
     frm_run_top* runTop() const { return top_; }
