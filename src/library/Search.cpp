@@ -5,33 +5,55 @@
 
 namespace vemo::library {
 
-namespace {
-
-bool holds(const QString& field, const QString& text)
+void SearchIndex::clear()
 {
-    return !field.isEmpty() && field.contains(text, Qt::CaseSensitive);
+    text_.clear();
+    text_.shrink_to_fit();
+    records_.clear();
+    records_.shrink_to_fit();
 }
 
-}  // namespace
-
-bool isSearchHit(const catalogue::SongCatalogue& catalogue, int number, const QString& text,
-                 SearchFields fields)
+void SearchIndex::build(const QStringList& songList, const catalogue::SongCatalogue& catalogue)
 {
-    return (fields.title && holds(catalogue.title(number), text))
-        || (fields.tag && holds(catalogue.tag(number), text))
-        || (fields.detail && holds(catalogue.detail(number), text));
+    clear();
+    records_.reserve(static_cast<size_t>(songList.size()));
+    text_.reserve(static_cast<size_t>(songList.size()) * 40);
+    for (const QString& entry : songList) {
+        const int number = entryNumber(entry);
+        Record r;
+        r.offset = static_cast<quint32>(text_.size());
+        const QString title = catalogue.title(number);
+        const QString tag = catalogue.tag(number);
+        const QString detail = catalogue.detail(number);
+        r.title = static_cast<quint32>(title.size());
+        r.tag = static_cast<quint32>(tag.size());
+        r.detail = static_cast<quint32>(detail.size());
+        for (const QString* s : {&title, &tag, &detail})
+            text_.insert(text_.end(), s->utf16(), s->utf16() + s->size());
+        records_.push_back(r);
+    }
 }
 
-SearchResult searchSongList(const QStringList& songList, const catalogue::SongCatalogue& catalogue,
-                            const QString& text, SearchFields fields, const SearchProgress& progress)
+bool SearchIndex::isHit(qsizetype i, QStringView text, SearchFields fields) const
+{
+    const Record& r = records_[static_cast<size_t>(i)];
+    const char16_t* p = text_.data() + r.offset;
+    auto holds = [&text](const char16_t* field, quint32 length) {
+        return length != 0 && QStringView(field, length).contains(text, Qt::CaseSensitive);
+    };
+    return (fields.title && holds(p, r.title)) || (fields.tag && holds(p + r.title, r.tag))
+        || (fields.detail && holds(p + r.title + r.tag, r.detail));
+}
+
+SearchResult searchSongList(const QStringList& songList, const SearchIndex& index, const QString& text,
+                            SearchFields fields, const SearchProgress& progress)
 {
     SearchResult result;
-    const qsizetype n = songList.size();
+    const qsizetype n = std::min(songList.size(), index.size());
     int lastPercent = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QString& entry = songList.at(i);
-        if (isSearchHit(catalogue, entryNumber(entry), text, fields)) {
-            result.entries.append(entry);
+        if (index.isHit(i, text, fields)) {
+            result.entries.append(songList.at(i));
             ++result.hits;
         }
         const int percent = static_cast<int>((i + 1) * 100 / n);
@@ -42,6 +64,14 @@ SearchResult searchSongList(const QStringList& songList, const catalogue::SongCa
         }
     }
     return result;
+}
+
+SearchResult searchSongList(const QStringList& songList, const catalogue::SongCatalogue& catalogue,
+                            const QString& text, SearchFields fields, const SearchProgress& progress)
+{
+    SearchIndex index;
+    index.build(songList, catalogue);
+    return searchSongList(songList, index, text, fields, progress);
 }
 
 QString searchProgressCaption(const QString& text, int hits, int percent)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 namespace vemo::catalogue {
 class SongCatalogue;
@@ -19,8 +20,26 @@ struct SearchFields {
     bool detail = true;  // "注釈"
 };
 
-bool isSearchHit(const catalogue::SongCatalogue& catalogue, int number, const QString& text,
-                 SearchFields fields);
+// The texts the search looks at, copied out of the catalogue once per scan and laid end to end,
+// so that a search over every song allocates nothing.
+class SearchIndex {
+public:
+    // One record per entry of songList, in order.
+    void build(const QStringList& songList, const catalogue::SongCatalogue& catalogue);
+    void clear();
+    qsizetype size() const { return static_cast<qsizetype>(records_.size()); }
+    bool isHit(qsizetype i, QStringView text, SearchFields fields) const;
+
+private:
+    struct Record {
+        quint32 offset = 0;  // title, tag and detail follow one another from here
+        quint32 title = 0;
+        quint32 tag = 0;
+        quint32 detail = 0;
+    };
+    std::vector<char16_t> text_;
+    std::vector<Record> records_;
+};
 
 struct SearchResult {
     QStringList entries;  // the hits, in song list order
@@ -31,7 +50,10 @@ struct SearchResult {
 // before the first entry), with the percentage and the hit count so far.
 using SearchProgress = std::function<void(int percent, int hits)>;
 
-// Runs over every entry of the song list in order.
+// Runs over every entry of the song list in order; index was built from the same song list.
+SearchResult searchSongList(const QStringList& songList, const SearchIndex& index, const QString& text,
+                            SearchFields fields, const SearchProgress& progress = {});
+// The same, building the index first.
 SearchResult searchSongList(const QStringList& songList, const catalogue::SongCatalogue& catalogue,
                             const QString& text, SearchFields fields, const SearchProgress& progress = {});
 

@@ -307,6 +307,7 @@ void frm_musicmanage::load_file()
     cmd_run->setEnabled(false);
     lst_allfile_search->setEnabled(false);  // it reads the catalogue being rebuilt
     setSongList({});
+    searchIndex_.clear();
 
     catalogue::ScanProgress progress;
     progress.collecting = [this](int count) {
@@ -339,6 +340,7 @@ void frm_musicmanage::load_file()
 
     frame_loading->hide();
     setSongList(buildSongList(catalogue_));
+    searchIndex_.build(songList_, catalogue_);
     frame_allfile->setTitle(songListCaption(songList_.size()));
     cmd_reload->setText(QStringLiteral("更新"));
     cmd_reload->setEnabled(true);
@@ -366,7 +368,7 @@ void frm_musicmanage::search_keyword()
     cmd_run->setEnabled(false);
 
     EventPump pump(context_.eventIntervalMs);
-    const SearchResult result = searchSongList(songList_, catalogue_, text, fields, [&](int percent, int hits) {
+    const SearchResult result = searchSongList(songList_, searchIndex_, text, fields, [&](int percent, int hits) {
         frame_allfile->setTitle(searchProgressCaption(text, hits, percent));
         pump.maybeRun();
     });

@@ -17,6 +17,7 @@
 #include "catalogue/SongCatalogue.h"
 #include "library/EventPump.h"
 #include "library/LibraryDialogs.h"
+#include "library/Search.h"
 #include "library/SetlistCopy.h"
 
 class QAction;
@@ -136,6 +137,7 @@ private:
     SetlistCopy setlist_;
     QStringList songList_;
     QStringList searchResults_;
+    SearchIndex searchIndex_;  // built from songList_ by each complete scan
     QStringListModel* songModel_ = nullptr;
     QStringListModel* searchModel_ = nullptr;
     QString musicInfo_;
