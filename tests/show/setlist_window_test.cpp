@@ -28,19 +28,19 @@ TEST(SetlistWindow, PrintEntryShowsCentredInItsColourAndGoes)
     options.settingsEntry = [&settings](int n) { return settings.value(n); };
     options.videoSurface = false;
     frm_run* w = frm_run::open(options);
-    fprintf(stderr, "DEBUG after open %d\n", w->isVisible());
     w->controller().onActiveTick();
     ShowController& show = w->controller();
+    ASSERT_TRUE(w->isVisible());
     ASSERT_NE(w->setlistRunner(), nullptr);
     EXPECT_EQ(show.state().setlistLoaded, 1);
     EXPECT_TRUE(w->setlistRunner()->poller().tmr_online_checker.isActive());
-    EXPECT_FALSE(w->lbl_setlistinfo->isVisibleTo(w));
+    EXPECT_FALSE(w->lbl_setlistinfo->isVisible());
 
     w->gomMain().stop();  // the advertisement has ended
     show.onCheckerTick();
     show.onMarginTick();
     QLabel* label = w->lbl_setlistinfo;
-    EXPECT_TRUE(label->isVisibleTo(w));
+    EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->text(), "Hello\nWorld");
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_NEAR(label->geometry().center().x(), w->width() / 2, 1);
@@ -48,9 +48,9 @@ TEST(SetlistWindow, PrintEntryShowsCentredInItsColourAndGoes)
     EXPECT_TRUE(w->setlistRunner()->execution().tmr_setlist.isActive());
 
     w->setlistRunner()->execution().onSetlistTick();
-    EXPECT_TRUE(label->isVisibleTo(w));
+    EXPECT_TRUE(label->isVisible());
     w->setlistRunner()->execution().onSetlistTick();
-    EXPECT_FALSE(label->isVisibleTo(w));
+    EXPECT_FALSE(label->isVisible());
     EXPECT_TRUE(show.tmr_checker.isActive());
 
     show.endShow();
