@@ -66,8 +66,14 @@ QString decodeText(const QByteArray& bytes)
 
 QByteArray encodeText(const QString& text)
 {
-    if (cp932CanHold(text))
-        return encodeCp932(text);
+    // CP932 only when decodeText takes the bytes back as the same text. CP932 bytes can also be
+    // valid UTF-8 (the half-width "ﾋｰﾛｰ" is CB B0 DB B0), and the reader would take them as UTF-8.
+    QStringEncoder enc("CP932", QStringConverter::Flag::Stateless);
+    if (enc.isValid()) {
+        const QByteArray bytes = enc.encode(text);
+        if (!enc.hasError() && decodeText(bytes) == text)
+            return bytes;
+    }
     return kUtf8Bom + text.toUtf8();
 }
 

@@ -3,7 +3,7 @@
 //
 // Reading: a UTF-8 byte-order mark means UTF-8; otherwise text that is valid UTF-8 and holds
 // non-ASCII bytes is UTF-8; otherwise Shift_JIS (code page 932, Microsoft's table).
-// Writing: CP932 when the text survives the round trip unchanged, otherwise UTF-8 with a
+// Writing: CP932 when its bytes read back (by the rule above) as the same text, otherwise UTF-8 with a
 // byte-order mark, so that no character is ever replaced by "?".
 #include <QByteArray>
 #include <QString>

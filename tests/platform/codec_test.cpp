@@ -32,6 +32,21 @@ TEST(TextCodec, RoundTripsAndPicksTheEncoding)
     }
 }
 
+// CP932 bytes can also be valid UTF-8: half-width katakana pairs such as ﾋｰ (CB B0) are a UTF-8
+// character to the reader. Such texts are written as UTF-8 so that they read back unchanged.
+TEST(TextCodec, WritesUtf8WhenTheCp932BytesWouldReadAsUtf8)
+{
+    for (const QString& text : {QStringLiteral("ﾋｰﾛｰ"), QStringLiteral("譖ｲ"), QStringLiteral("ﾋｰﾛｰ\r\nA")}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(cp932CanHold(text));
+        const QByteArray bytes = encodeText(text);
+        EXPECT_TRUE(bytes.startsWith(kBom));
+        EXPECT_EQ(decodeText(bytes), text);
+    }
+    // Half-width katakana that cannot pass for UTF-8 stay CP932.
+    EXPECT_EQ(encodeText(QStringLiteral("ｱﾆﾒ")), QByteArray("\xB1\xC6\xD2"));
+}
+
 TEST(TextCodec, DecodesByByteOrderMarkThenUtf8ThenCp932)
 {
     EXPECT_EQ(decodeText(kBom + QByteArray("abc")), QStringLiteral("abc"));
