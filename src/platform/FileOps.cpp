@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <algorithm>
 
 #include <cerrno>
@@ -273,13 +274,7 @@ Result<QStringList> listFileNames(const QString& folder, NameOrder order)
 
 namespace {
 
-size_t hashBytes(const char* p, size_t n)
-{
-    size_t h = 1469598103934665603ull;  // FNV-1a
-    for (size_t i = 0; i < n; ++i)
-        h = (h ^ static_cast<unsigned char>(p[i])) * 1099511628211ull;
-    return h;
-}
+size_t hashBytes(const char* p, size_t n) { return qHashBits(p, n); }
 
 // UTF-8 of a name; false for text no file name can hold (a lone surrogate).
 bool encodeUtf8(QStringView name, std::string& out)
