@@ -100,6 +100,9 @@ TEST(ShowWindow, TypedReservationReachesTheListAndTheSnapshot)
     EXPECT_EQ(bar.text(), QStringLiteral("受付(01) ＞ 12-3456 夜に駆ける"));
     EXPECT_EQ(w->controller().state().reservationCount, 1);
     EXPECT_TRUE(w->playing()->lbl_list[0]->text().contains(QStringLiteral("\n1/12-3456/夜に駆ける\n")));
+    // The 51 lines of each column fit the list window.
+    for (QLabel* column : w->playing()->lbl_list)
+        EXPECT_LE(column->geometry().bottom(), w->playing()->height());
     EXPECT_EQ(rig.home.read(QStringLiteral("web/vemo/pr_list.db")),
               vemo::platform::encodeCp932(QStringLiteral("0////\r\n123456/夜に駆ける///\r\n")));
 

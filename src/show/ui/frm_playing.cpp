@@ -1,6 +1,9 @@
 #include "show/ui/frm_playing.h"
 
 #include <QFont>
+#include <algorithm>
+#include <QFontInfo>
+#include <QPainter>
 #include <QTime>
 
 #include "platform/Format.h"
@@ -16,6 +19,30 @@ constexpr int kLabelHeight = 8445;
 constexpr int kLabelLefts[2] = {0, 3600};
 }  // namespace
 
+int ListColumnLabel::linePitch() const { return std::max(1, QFontInfo(font()).pixelSize()); }
+
+QSize ListColumnLabel::sizeHint() const
+{
+    const int lines = int(text().count(u'\n')) + 1;
+    return QSize(width(), lines * linePitch());
+}
+
+void ListColumnLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int pitch = linePitch();
+    const int baseline = (pitch * 7 + 4) / 8;  // glyphs of Japanese fonts stand 7/8 of an em above it
+    int top = 0;
+    for (const QString& line : text().split(u'\n')) {
+        if (top >= height())
+            break;
+        painter.drawText(0, top + baseline, line);
+        top += pitch;
+    }
+}
+
 frm_playing::frm_playing(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setWindowTitle(QStringLiteral(" lists - vemo"));
@@ -27,7 +54,7 @@ frm_playing::frm_playing(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
     font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("Noto Sans CJK JP")});
     font.setPointSizeF(8.25);
     for (int i = 0; i < 2; ++i) {
-        auto* label = new QLabel(this);
+        auto* label = new ListColumnLabel(this);
         label->setObjectName(QStringLiteral("lbl_list%1").arg(i));
         label->setFont(font);
         label->setTextFormat(Qt::PlainText);

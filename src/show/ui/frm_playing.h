@@ -10,6 +10,21 @@
 
 namespace vemo::show {
 
+// One column of the list: plain text lines at a pitch of one em, the way the design's font sets
+// them, so that the 51 lines of a column fit the window (fallback fonts have a taller line
+// height); a line longer than the column is cut at its edge.
+class ListColumnLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    int linePitch() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class frm_playing : public QWidget, public ListWindow {
     Q_OBJECT
 public:
@@ -23,7 +38,7 @@ public:
     // Clock (tmr_time, 1000 ms): the title becomes "[hh:mm:ss] list - vemo".
     void onTimeTick();
 
-    std::array<QLabel*, 2> lbl_list{};
+    std::array<ListColumnLabel*, 2> lbl_list{};
     QTimer tmr_time;
 };
 
