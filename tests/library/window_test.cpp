@@ -450,6 +450,16 @@ TEST_F(LibraryWindow, DatabaseBuildAsksWritesAndRestoresTheTitle)
     ASSERT_TRUE(vemo::catalogue::writeCatalogueDatabase(songs, home.path()).ok());
     EXPECT_EQ(home.read("system/run.db"), fromWindow);
     EXPECT_TRUE(fromWindow.startsWith(" 3 \r\n10"));
+
+    // A file that cannot be written is reported; the window comes back as it was.
+    QFile::remove(home.path("system/run.db"));
+    home.mkdir("system/run.db");
+    QTest::mouseClick(window->cmd_run, Qt::LeftButton);
+    ASSERT_EQ(dialogs->errors.size(), 1);
+    EXPECT_TRUE(dialogs->errors[0].contains("run.db")) << dialogs->errors[0].toStdString();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("楽曲管理"));
+    EXPECT_TRUE(window->cmd_run->isEnabled());
+    EXPECT_TRUE(window->cmd_reload->isEnabled());
 }
 
 TEST_F(LibraryWindow, RangeFailureClosesTheWindow)
