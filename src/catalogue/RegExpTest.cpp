@@ -36,17 +36,30 @@ qsizetype indexOfUnit(const QString& text, char16_t c, qsizetype from)
 }  // namespace
 
 void findMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
-                 MatchRanges& ranges)
+                 MatchRanges& ranges, qsizetype from, bool textIsValid)
 {
     ranges.clear();
-    qsizetype from = indexOfUnit(text, opening.unicode(), 0);
     if (from < 0 || !pattern.isValid())
         return;
-    // The text is checked once here instead of by the engine at every search.
-    const auto check = text.isValidUtf16() ? QRegularExpression::DontCheckSubjectStringMatchOption
-                                           : QRegularExpression::NoMatchOption;
+    // The engine refuses a text with a lone surrogate; it searches a copy in which each one is
+    // a replacement character instead (one unit for one, so the positions stay the same).
+    QString repaired;
+    if (!textIsValid) {
+        repaired = text;
+        char16_t* p = reinterpret_cast<char16_t*>(repaired.data());
+        const qsizetype n = repaired.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            if (QChar::isHighSurrogate(p[i]) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+                ++i;
+            else if (QChar::isSurrogate(p[i]))
+                p[i] = QChar::ReplacementCharacter;
+        }
+    }
+    const QString& subject = textIsValid ? text : repaired;
     while (from >= 0) {
-        const QRegularExpressionMatch m = pattern.match(text, from, QRegularExpression::NormalMatch, check);
+        // The text was checked above, so the engine need not check it at every search.
+        const QRegularExpressionMatch m = pattern.match(subject, from, QRegularExpression::NormalMatch,
+                                                        QRegularExpression::DontCheckSubjectStringMatchOption);
         if (!m.hasMatch())
             break;
         const qsizetype start = m.capturedStart(0);
@@ -61,7 +74,8 @@ void appendMatches(const QRegularExpression& pattern, const QString& text, QChar
                    QString& joined)
 {
     MatchRanges ranges;
-    findMatches(pattern, text, opening, ranges);
+    findMatches(pattern, text, opening, ranges, indexOfUnit(text, opening.unicode(), 0),
+                text.isValidUtf16());
     for (const MatchRange& r : ranges)
         joined += QStringView(text).sliced(r.start, r.length);
 }

@@ -29,8 +29,10 @@ struct MatchRange {
     qsizetype length;
 };
 using MatchRanges = QVarLengthArray<MatchRange, 4>;
+// `from` is where `opening` first occurs in the text (-1: nowhere); a caller that has already
+// checked the text with isValidUtf16() says so, and the check is not repeated.
 void findMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
-                 MatchRanges& ranges);
+                 MatchRanges& ranges, qsizetype from, bool textIsValid);
 
 // A compiled pattern with the test's options.
 QRegularExpression caseInsensitive(const QString& pattern);

@@ -10,10 +10,11 @@ namespace {
 
 // The part's value: the joined matches without their first and last character. A single match
 // (the usual case) is a view into the name; several are joined in `buffer`.
-QStringView partValue(const QString& name, QChar opening, const QRegularExpression& re, QString& buffer)
+QStringView partValue(const QString& name, QChar opening, qsizetype from, bool valid,
+                      const QRegularExpression& re, QString& buffer)
 {
     MatchRanges ranges;
-    findMatches(re, name, opening, ranges);
+    findMatches(re, name, opening, ranges, from, valid);
     if (ranges.isEmpty())
         return {};
     if (ranges.size() == 1)
@@ -114,9 +115,23 @@ int SongFileNameParser::Parts::number() const { return sixDigitNumber(fixedNumbe
 
 const SongFileNameParser::Parts& SongFileNameParser::parse(const QString& fileName)
 {
-    parts_.fixedNumber = partValue(fileName, u'[', fixedNumberPattern(), fixed_);
-    parts_.tag = partValue(fileName, u'【', tagPattern(), tag_);
-    parts_.detail = partValue(fileName, u'｛', detailPattern(), detail_);
+    // One pass finds where each kind of part could begin; a name without the opening bracket
+    // cannot match that part's pattern.
+    qsizetype firstFixed = -1, firstTag = -1, firstDetail = -1;
+    const char16_t* text = reinterpret_cast<const char16_t*>(fileName.constData());
+    for (qsizetype i = fileName.size() - 1; i >= 0; --i) {
+        switch (text[i]) {
+        case u'[': firstFixed = i; break;
+        case u'【': firstTag = i; break;
+        case u'｛': firstDetail = i; break;
+        default: break;
+        }
+    }
+    const bool anyPart = firstFixed >= 0 || firstTag >= 0 || firstDetail >= 0;
+    const bool valid = !anyPart || fileName.isValidUtf16();
+    parts_.fixedNumber = partValue(fileName, u'[', firstFixed, valid, fixedNumberPattern(), fixed_);
+    parts_.tag = partValue(fileName, u'【', firstTag, valid, tagPattern(), tag_);
+    parts_.detail = partValue(fileName, u'｛', firstDetail, valid, detailPattern(), detail_);
 
     title_.resize(0);
     title_.append(QStringView(fileName));  // a copy into the kept buffer, never shared

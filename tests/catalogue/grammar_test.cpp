@@ -26,6 +26,8 @@ TEST(RegExpTest, JoinsAllMatchesIgnoringCase)
         EXPECT_EQ(TestRegExp(QString::fromUtf8(c.pattern), QString::fromUtf8(c.text)),
                   QString::fromUtf8(c.expected))
             << c.pattern << " on " << c.text;
+    // A lone surrogate counts as one character and comes back as it was.
+    EXPECT_EQ(TestRegExp(u"b."_s, u"ab"_s + QChar(0xDC00) + u"c"_s), u"b"_s + QChar(0xDC00));
 }
 
 TEST(SongFileName, ParsesTheMarkedParts)
@@ -69,6 +71,8 @@ TEST(SongFileName, ParsesTheMarkedParts)
         {u"ab"_s, "", "", "", ""},
         {u"曲😀.mp4"_s, "", "", "", u"曲😀"_s},
         {u"曲a.x😀"_s, "", "", "", u"曲"_s},
+        // A lone surrogate (no file system gives one, but a text may hold it) is no danger.
+        {u"【a】"_s + QChar(0xD800) + u"｛b｝.mp4"_s, "", "a", "b", QString(QChar(0xD800))},
     };
     for (const Case& c : cases) {
         const SongFileName parsed = parseSongFileName(c.name);
