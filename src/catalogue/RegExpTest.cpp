@@ -4,24 +4,6 @@
 
 namespace vemo::catalogue {
 
-QRegularExpression caseInsensitive(const QString& pattern)
-{
-    QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
-    re.optimize();
-    return re;
-}
-
-QString TestRegExp(const QRegularExpression& pattern, const QString& text)
-{
-    if (!pattern.isValid())
-        return {};
-    QString joined;
-    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
-    while (it.hasNext())
-        joined += it.next().capturedView(0);
-    return joined;
-}
-
 namespace {
 
 qsizetype indexOfUnit(const QString& text, char16_t c, qsizetype from)
@@ -33,7 +15,48 @@ qsizetype indexOfUnit(const QString& text, char16_t c, qsizetype from)
     return -1;
 }
 
+// The engine refuses a text with a lone surrogate; it searches a copy in which each one is a
+// replacement character instead (one unit for one, so positions in the copy are positions in
+// the text).
+QString withoutLoneSurrogates(const QString& text)
+{
+    QString repaired = text;
+    char16_t* p = reinterpret_cast<char16_t*>(repaired.data());
+    const qsizetype n = repaired.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (QChar::isHighSurrogate(p[i]) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
+            ++i;
+        else if (QChar::isSurrogate(p[i]))
+            p[i] = QChar::ReplacementCharacter;
+    }
+    return repaired;
+}
+
 }  // namespace
+
+QRegularExpression caseInsensitive(const QString& pattern)
+{
+    QRegularExpression re(pattern, QRegularExpression::CaseInsensitiveOption);
+    re.optimize();
+    return re;
+}
+
+QString TestRegExp(const QRegularExpression& pattern, const QString& text)
+{
+    if (!pattern.isValid())
+        return {};
+    const bool valid = text.isValidUtf16();
+    const QString subject = valid ? text : withoutLoneSurrogates(text);
+    QString joined;
+    QRegularExpressionMatchIterator it = pattern.globalMatch(
+        subject, 0, QRegularExpression::NormalMatch, QRegularExpression::DontCheckSubjectStringMatchOption);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        joined += QStringView(text).sliced(m.capturedStart(0), m.capturedLength(0));
+    }
+    return joined;
+}
+
 
 void findMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
                  MatchRanges& ranges, qsizetype from, bool textIsValid)
@@ -41,21 +64,7 @@ void findMatches(const QRegularExpression& pattern, const QString& text, QChar o
     ranges.clear();
     if (from < 0 || !pattern.isValid())
         return;
-    // The engine refuses a text with a lone surrogate; it searches a copy in which each one is
-    // a replacement character instead (one unit for one, so the positions stay the same).
-    QString repaired;
-    if (!textIsValid) {
-        repaired = text;
-        char16_t* p = reinterpret_cast<char16_t*>(repaired.data());
-        const qsizetype n = repaired.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            if (QChar::isHighSurrogate(p[i]) && i + 1 < n && QChar::isLowSurrogate(p[i + 1]))
-                ++i;
-            else if (QChar::isSurrogate(p[i]))
-                p[i] = QChar::ReplacementCharacter;
-        }
-    }
-    const QString& subject = textIsValid ? text : repaired;
+    const QString subject = textIsValid ? text : withoutLoneSurrogates(text);
     while (from >= 0) {
         // The text was checked above, so the engine need not check it at every search.
         const QRegularExpressionMatch m = pattern.match(subject, from, QRegularExpression::NormalMatch,
