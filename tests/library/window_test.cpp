@@ -309,6 +309,7 @@ TEST_F(LibraryWindow, RescanCannotStartWhileALoopRuns)
     QObject::connect(&probe, &QTimer::timeout, [&] {
         ++clicksSeen;
         EXPECT_FALSE(window->cmd_reload->isEnabled());
+        EXPECT_FALSE(window->m_rename->isEnabled());
         window->load_file();      // what a click on "更新" would run
         window->renameSelected();  // and the rename's rescan
     });
@@ -319,6 +320,7 @@ TEST_F(LibraryWindow, RescanCannotStartWhileALoopRuns)
     window->exportSongList();
     probe.stop();
     EXPECT_GT(clicksSeen, 0);
+    EXPECT_TRUE(window->m_rename->isEnabled());
     EXPECT_TRUE(dialogs->prompts.isEmpty());
     EXPECT_EQ(window->searchResults().size(), 3);  // the empty text finds every title
     EXPECT_EQ(window->songList().size(), 3);
@@ -483,6 +485,7 @@ TEST_F(LibraryWindow, FolderFailureLeavesTheWindowLoading)
     EXPECT_FALSE(window->cmd_reload->isEnabled());
     EXPECT_FALSE(window->cmd_dbput->isEnabled());
     EXPECT_FALSE(window->cmd_run->isEnabled());
+    EXPECT_FALSE(window->m_rename->isEnabled());
     // Nothing brings the buttons back; only closing remains.
     window->closeSearch();
     search("a");

@@ -278,12 +278,19 @@ bool frm_musicmanage::startWork(Work work)
     if (!idle())
         return false;
     work_ = work;
+    m_rename->setEnabled(false);  // a rename rescans
     return true;
+}
+
+void frm_musicmanage::setIdle()
+{
+    work_ = Work::None;
+    m_rename->setEnabled(!scanFailed_);
 }
 
 void frm_musicmanage::endWork()
 {
-    work_ = Work::None;
+    setIdle();
     if (closeRequested_)
         close();
 }
@@ -323,8 +330,8 @@ void frm_musicmanage::load_file()
 
     catalogue::ScanFailure failure = catalogue::ScanFailure::None;
     const Status scanned = catalogue::load_file(catalogue_, appFolder(), numberingMode(), progress, &failure);
-    work_ = Work::None;
     if (!scanned) {
+        work_ = Work::None;
         if (failure != catalogue::ScanFailure::Stopped)
             dialogs().showError(scanned.error());
         if (failure == catalogue::ScanFailure::NumberRange || failure == catalogue::ScanFailure::Stopped
@@ -334,6 +341,7 @@ void frm_musicmanage::load_file()
         } else {
             scanFailed_ = true;  // stays loading: only closing the window remains
         }
+        setIdle();
         Q_EMIT scanFinished(false);
         return;
     }
@@ -420,7 +428,7 @@ void frm_musicmanage::exportSongList()
     cmd_reload->setEnabled(true);
     cmd_dbput->setEnabled(true);
     cmd_run->setEnabled(smartStart());
-    work_ = Work::None;
+    setIdle();
     if (!written)
         dialogs().showError(written.error());
     endWork();
@@ -473,7 +481,7 @@ void frm_musicmanage::buildDatabase()
     cmd_reload->setEnabled(reloadWas);
     cmd_dbput->setEnabled(dbputWas);
     cmd_run->setEnabled(runWas);
-    work_ = Work::None;
+    setIdle();
     if (!written)
         dialogs().showError(written.error());
     endWork();

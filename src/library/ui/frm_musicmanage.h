@@ -125,6 +125,7 @@ private:
     QListView* shownList() const;
     int selectedNumber() const;  // of the shown list; 0 when none
     bool startWork(Work work);
+    void setIdle();
     void endWork();
     bool idle() const { return work_ == Work::None && !scanFailed_; }
     void setSongList(const QStringList& entries);
