@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <cstring>
 
 #include "catalogue/CatalogueDatabase.h"
@@ -66,6 +67,22 @@ void writeCatalogueListing(const SongCatalogue& catalogue, QTextStream& out)
     QString chunk(1 << 16, Qt::Uninitialized);
     char16_t* begin = reinterpret_cast<char16_t*>(chunk.data());
     Writer w{begin};
+    // A stream on a device that takes UTF-8 gets the bytes directly, without the copy into the
+    // stream's own buffer.
+    QIODevice* device = out.encoding() == QStringConverter::Utf8 ? out.device() : nullptr;
+    if (device)
+        out.flush();
+    QStringEncoder utf8(QStringConverter::Utf8);
+    QByteArray bytes;
+    auto send = [&](QStringView text) {
+        if (!device) {
+            out << text;
+            return;
+        }
+        bytes.resize(utf8.requiredSpace(text.size()));
+        char* end = utf8.appendToBuffer(bytes.data(), text);
+        device->write(bytes.constData(), end - bytes.constData());
+    };
     const QStringList& folders = catalogue.movieFolders();
     for (int n : catalogue.occupiedNumbers()) {
         const SongCatalogue::SongView song = catalogue.view(n);
@@ -74,7 +91,7 @@ void writeCatalogueListing(const SongCatalogue& catalogue, QTextStream& out)
         const qsizetype length = 6 + folder.size() + song.fileName.size() + song.title.size() +
                                  song.tag.size() + song.detail.size() + 8;
         if (length > chunk.size() - (w.at - begin)) {
-            out << QStringView(begin, w.at - begin);
+            send(QStringView(begin, w.at - begin));
             if (length > chunk.size())
                 chunk.resize(length);
             w.at = begin = reinterpret_cast<char16_t*>(chunk.data());
@@ -88,7 +105,7 @@ void writeCatalogueListing(const SongCatalogue& catalogue, QTextStream& out)
         w.put(catalogue.isAutoNumber(n) ? u'a' : u'f');
         w.put(u'\n');
     }
-    out << QStringView(begin, w.at - begin);
+    send(QStringView(begin, w.at - begin));
     out.flush();
 }
 

@@ -2,6 +2,8 @@
 
 #include "Printing.h"
 
+#include <QBuffer>
+
 #include "catalogue/CatalogueCommands.h"
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueScan.h"
@@ -48,6 +50,15 @@ TEST(Commands, ScanPrintsOneTabSeparatedLinePerSong)
                      "110000\t曲\ted.mp4\ted\t\t\ta\n"_s);
     EXPECT_TRUE(r.err.isEmpty());
     EXPECT_EQ(run(runScanCommand, {}, home, kNameOrder).out.count(u"\ta\n"_s), 3);
+
+    // A stream on a device gets the same text as UTF-8 bytes.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QTextStream toDevice(&buffer);
+    SongCatalogue c;
+    ASSERT_TRUE(load_file(c, home.path(), kUpdateTimeOrder).ok());
+    writeCatalogueListing(c, toDevice);
+    EXPECT_EQ(buffer.data(), r.out.toUtf8());
 
     // The database path gives the same listing once the database is built.
     const Outcome missing = run(runScanCommand, {"--from-db"}, home);
