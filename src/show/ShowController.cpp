@@ -73,6 +73,20 @@ int showKeyCode(int qtKey)
     return 0;
 }
 
+bool isConfirmationKey(int keyCode)
+{
+    switch (keyCode) {
+    case keys::kEscape:
+    case keys::kF4:
+    case keys::kF5:
+    case keys::kF9:
+    case keys::kInsert:
+    case keys::kF10:
+    case keys::kDelete: return true;
+    default: return false;
+    }
+}
+
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
 QString inputEcho(const QString& text)

@@ -39,6 +39,9 @@ inline constexpr int kScrollLock = 145;
 
 // Maps a Qt key (Qt::Key) to the key code of the show's key table; 0 for keys the show ignores.
 int showKeyCode(int qtKey);
+// Keys whose action needs a second press (Esc, F4, F5, F9/Insert, F10/Delete). A key held down
+// repeats itself; such repeats are no second press.
+bool isConfirmationKey(int keyCode);
 
 // Bar texts and list texts that more than one place builds.
 QString twoDigits(int value);

@@ -47,9 +47,9 @@ struct WindowRig {
         window->controller().onActiveTick();
         return window;
     }
-    void key(int qtKey, const QString& text = {})
+    void key(int qtKey, const QString& text = {}, bool autoRepeat = false)
     {
-        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text, autoRepeat);
         QApplication::sendEvent(window->txt_input, &press);
     }
     void type(const QString& digits)
@@ -115,6 +115,8 @@ TEST(ShowWindow, TypedReservationReachesTheListAndTheSnapshot)
     // Esc twice ends the show: the windows go and the run menu items come back.
     rig.key(Qt::Key_Escape);
     EXPECT_EQ(bar.text(), QStringLiteral("vemoを終了しますか？ Y>Esc"));
+    rig.key(Qt::Key_Escape, {}, true);  // Esc held down is no second press
+    EXPECT_EQ(rig.ended, 0);
     rig.key(Qt::Key_Escape);
     EXPECT_EQ(rig.ended, 1);
     EXPECT_FALSE(w->isVisible());

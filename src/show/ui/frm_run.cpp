@@ -68,7 +68,7 @@ void ShowInputLine::keyPressEvent(QKeyEvent* event)
 {
     const int code = showKeyCode(event->key());
     QPointer<ShowInputLine> self(this);
-    if (code != 0)
+    if (code != 0 && !(event->isAutoRepeat() && isConfirmationKey(code)))
         show_.onKeyDown(code);
     if (!self || show_.ended()) {
         event->accept();
@@ -112,6 +112,8 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
+    if (!options_.debugRun)
+        setCursor(Qt::BlankCursor);  // no pointer over the audience's picture
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->geometry());
 
