@@ -100,6 +100,14 @@ QStringList catalogueDatabaseLines(const SongCatalogue& catalogue)
 
 Status writeCatalogueDatabaseLines(const QStringList& lines, const QString& appFolder)
 {
+    // A line break inside a file name (possible on Linux) would split its line and shift every
+    // later one: such a file is refused rather than written into a file the reader misreads.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& line = lines.at(i);
+        if (line.contains(u'\r') || line.contains(u'\n'))
+            return Error{QStringLiteral("改行を含むファイル名はrun.dbに書き込めません。ファイル名を変えてください\r\n") +
+                         QString(line).mid(2).replace(u'\r', u' ').replace(u'\n', u' ')};
+    }
     const QString system = appFolder + QLatin1String("/system");
     if (!QDir().mkpath(system))
         return Error{QStringLiteral("フォルダを作成できません: %1").arg(QDir::toNativeSeparators(system))};

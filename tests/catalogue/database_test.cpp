@@ -84,6 +84,15 @@ TEST(CatalogueDatabase, WritesACountLineThenPrefixAndFileNamePerSong)
     ASSERT_TRUE(writeCatalogueDatabase(c, home.path()).ok());
     EXPECT_TRUE(home.read(u"system/run.db"_s).startsWith("\xEF\xBB\xBF 4 \r\n"));
 
+    // A line break in a file name would break the file: refused, the old file kept.
+    const QByteArray before = home.read(u"system/run.db"_s);
+    song(home, u"B/two\nlines.mp4"_s);
+    ASSERT_TRUE(load_file(c, home.path(), kUpdateTimeOrder).ok());
+    const vemo::Status refused = writeCatalogueDatabase(c, home.path());
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().endsWith(u"two lines.mp4"_s)) << refused.error().toStdString();
+    EXPECT_EQ(home.read(u"system/run.db"_s), before);
+
     // An empty library: the count line alone.
     TempHome empty;
     empty.mkdir(u"movies"_s);
