@@ -9,6 +9,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/Format.h"
+#include "show/SetlistQueueRule.h"
 
 namespace vemo::show {
 
@@ -22,8 +23,6 @@ const QString kNoReservations = QStringLiteral("予約がありません");
 const QString kPauseSign = QStringLiteral("Ｐ　Ａ　Ｕ　Ｓ　Ｅ");
 
 bool isSongNumber(int n) { return n >= catalogue::kFirstSongNumber && n <= catalogue::kLastSongNumber; }
-
-bool isSetlistNumber(int n) { return (n >= 1000 && n <= 1099) || n == 1101 || n == 1102; }
 
 // Index into a pool of `size` entries from a uniform number in [0, 1).
 int drawIndex(double r, std::size_t size)
@@ -183,13 +182,15 @@ void ShowController::Process_Input()
     }
     const double value = platform::leadingNumber(text);
     const int n = std::fabs(value) < 1e9 ? static_cast<int>(value) : 0;
+    // The same rule decides what a setlist may reserve.
     bool accepted = true;
-    if (isSongNumber(n) || isSetlistNumber(n))
-        reserve(n);
-    else if (n == ShowState::kRandomSongNumber)
-        reserveRandom();
-    else
-        accepted = false;
+    switch (queueNumberKind(n)) {
+    case QueueNumberKind::Song:
+    case QueueNumberKind::SetlistPrint:
+    case QueueNumberKind::SetlistStart: reserve(n); break;
+    case QueueNumberKind::RandomSong: reserveRandom(); break;
+    case QueueNumberKind::Ignored: accepted = false; break;
+    }
     state_.pendingReserver.clear();
     if (accepted)
         setInputText({});
