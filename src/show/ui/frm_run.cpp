@@ -61,6 +61,8 @@ ShowInputLine::ShowInputLine(ShowController& show, QWidget* parent) : QLineEdit(
 {
     setObjectName(QStringLiteral("txt_input"));
     setMaxLength(6);
+    // Digits arrive as keys even while a Japanese input method is switched on.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { show_.setInputText(text); });
 }
 
@@ -141,6 +143,7 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     if (!env.showCatalogueMessage) {
         env.showCatalogueMessage = [this](const QString& message) {
             top_->hide();
+            list_->hide();
             QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"), message, QMessageBox::Ok, this);
             box.exec();
         };
