@@ -19,6 +19,8 @@ struct InputCase {
     QString inputAfter;  // the input line afterwards
 };
 
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
 class ReservationTable : public ::testing::TestWithParam<InputCase> {};
 
 TEST_P(ReservationTable, HandlesEachKindOfNumber)
