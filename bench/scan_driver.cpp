@@ -1,8 +1,10 @@
 // A stand-in for `vemo scan`, `vemo scan --from-db` and `vemo build-db` that links only the
 // catalogue, for benchmarking where the whole program is not built:
 //   scan_driver [--from-db | --build-db] --home DIR [--mode N] [--times]
+//   scan_driver --version
 // --mode gives the numbering mode (default: the settings file's, as vemo reads it: 0 without
-// one); --times prints how long loading and printing took to standard error.
+// one); --times prints how long loading and printing took to standard error; --version does
+// nothing but start and end (the cost of starting the program).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,6 +52,8 @@ int main(int argc, char** argv)
             command = QStringLiteral("build-db");
         else if (a == QLatin1String("--times"))
             times = true;
+        else if (a == QLatin1String("--version"))
+            return 0;
         else {
             std::fprintf(stderr, "usage: scan_driver [--from-db | --build-db] --home DIR [--mode N] [--times]\n");
             return 2;
