@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHashFunctions>
 #include <algorithm>
 
 #include <cerrno>
@@ -274,7 +273,24 @@ Result<QStringList> listFileNames(const QString& folder, NameOrder order)
 
 namespace {
 
-size_t hashBytes(const char* p, size_t n) { return qHashBits(p, n); }
+// A quick hash of a file name's bytes, eight at a time (the table is private to one process, so
+// no defence against chosen collisions is needed).
+size_t hashBytes(const char* p, size_t n)
+{
+    quint64 h = 0x9E3779B97F4A7C15ull ^ n;
+    while (n >= 8) {
+        quint64 w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+        p += 8;
+        n -= 8;
+    }
+    quint64 w = 0;
+    std::memcpy(&w, p, n);
+    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+    return size_t(h ^ (h >> 32));
+}
 
 // UTF-8 of a name; false for text no file name can hold (a lone surrogate).
 bool encodeUtf8(QStringView name, std::string& out)
