@@ -73,7 +73,7 @@ void findMatches(const QRegularExpression& pattern, const QString& text, QChar o
             break;
         const qsizetype start = m.capturedStart(0);
         const qsizetype end = m.capturedEnd(0);
-        ranges.append({start, end - start});
+        ranges.push_back({start, end - start});
         // An empty match cannot happen here (the match holds `opening`), so the search moves on.
         from = indexOfUnit(text, opening.unicode(), std::max(end, from + 1));
     }

@@ -2,7 +2,7 @@
 // The shared regular-expression test: every match of a pattern in a text, joined.
 #include <QRegularExpression>
 #include <QString>
-#include <QVarLengthArray>
+#include <vector>
 
 namespace vemo::catalogue {
 
@@ -28,7 +28,7 @@ struct MatchRange {
     qsizetype start;
     qsizetype length;
 };
-using MatchRanges = QVarLengthArray<MatchRange, 4>;
+using MatchRanges = std::vector<MatchRange>;
 // `from` is where `opening` first occurs in the text (-1: nowhere); a caller that has already
 // checked the text with isValidUtf16() says so, and the check is not repeated.
 void findMatches(const QRegularExpression& pattern, const QString& text, QChar opening,

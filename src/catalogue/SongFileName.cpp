@@ -11,11 +11,10 @@ namespace {
 // The part's value: the joined matches without their first and last character. A single match
 // (the usual case) is a view into the name; several are joined in `buffer`.
 QStringView partValue(const QString& name, QChar opening, qsizetype from, bool valid,
-                      const QRegularExpression& re, QString& buffer)
+                      const QRegularExpression& re, MatchRanges& ranges, QString& buffer)
 {
-    MatchRanges ranges;
     findMatches(re, name, opening, ranges, from, valid);
-    if (ranges.isEmpty())
+    if (ranges.empty())
         return {};
     if (ranges.size() == 1)
         return QStringView(name).sliced(ranges[0].start + 1, ranges[0].length - 2);
@@ -118,26 +117,30 @@ const SongFileNameParser::Parts& SongFileNameParser::parse(const QString& fileNa
     // One pass finds where each kind of part could begin; a name without the opening bracket
     // cannot match that part's pattern.
     qsizetype firstFixed = -1, firstTag = -1, firstDetail = -1;
+    bool surrogates = false;
     const char16_t* text = reinterpret_cast<const char16_t*>(fileName.constData());
     for (qsizetype i = fileName.size() - 1; i >= 0; --i) {
         switch (text[i]) {
         case u'[': firstFixed = i; break;
         case u'【': firstTag = i; break;
         case u'｛': firstDetail = i; break;
-        default: break;
+        default: surrogates |= QChar::isSurrogate(text[i]); break;
         }
     }
-    const bool anyPart = firstFixed >= 0 || firstTag >= 0 || firstDetail >= 0;
-    const bool valid = !anyPart || fileName.isValidUtf16();
-    parts_.fixedNumber = partValue(fileName, u'[', firstFixed, valid, fixedNumberPattern(), fixed_);
-    parts_.tag = partValue(fileName, u'【', firstTag, valid, tagPattern(), tag_);
-    parts_.detail = partValue(fileName, u'｛', firstDetail, valid, detailPattern(), detail_);
+    const bool valid = !surrogates || fileName.isValidUtf16();
+    parts_.fixedNumber = partValue(fileName, u'[', firstFixed, valid, fixedNumberPattern(), ranges_, fixed_);
+    parts_.tag = partValue(fileName, u'【', firstTag, valid, tagPattern(), ranges_, tag_);
+    parts_.detail = partValue(fileName, u'｛', firstDetail, valid, detailPattern(), ranges_, detail_);
 
     title_.resize(0);
     title_.append(QStringView(fileName));  // a copy into the kept buffer, never shared
-    removePart(title_, u'[', parts_.fixedNumber, u']');
-    removePart(title_, u'【', parts_.tag, u'】');
-    removePart(title_, u'｛', parts_.detail, u'｝');
+    // Removing only ever shortens the text: a bracket the name lacks, the title lacks too.
+    if (firstFixed >= 0)
+        removePart(title_, u'[', parts_.fixedNumber, u']');
+    if (firstTag >= 0)
+        removePart(title_, u'【', parts_.tag, u'】');
+    if (firstDetail >= 0)
+        removePart(title_, u'｛', parts_.detail, u'｝');
     cutExtension(title_);
     parts_.title = title_;
     return parts_;

@@ -4,6 +4,8 @@
 // the extension.
 #include <QString>
 
+#include "catalogue/RegExpTest.h"
+
 namespace vemo::catalogue {
 
 // The patterns given to TestRegExp.
@@ -45,6 +47,7 @@ public:
 
 private:
     Parts parts_;
+    MatchRanges ranges_;
     QString fixed_;
     QString tag_;
     QString detail_;
