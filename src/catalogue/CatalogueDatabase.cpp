@@ -153,6 +153,8 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
     detail::ReportThrottle throttle(progress.intervalMs);
     detail::NumberAllocator allocator(catalogue);
     SongFileNameParser parser;
+    QString fileName;  // reused for every line
+    catalogue.reserveRecords(*count);
 
     for (int k = 0; k < *count; ++k) {
         if (progress.numbering && throttle.due(k + 1 == *count)) {
@@ -173,7 +175,8 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
         if (slot >= 80)
             return fail(ScanFailure::Limit, folderSlotTooHighMessage(folder));
 
-        const QString fileName = line.mid(2).toString();
+        fileName.resize(0);
+        fileName.append(line.mid(2));
         std::optional<platform::FileNameSet>& files = listed[size_t(slot)];
         if (!files) {
             auto names = platform::FileNameSet::read(movies + QLatin1Char('/') + folder);

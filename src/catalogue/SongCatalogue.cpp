@@ -53,6 +53,11 @@ int SongCatalogue::addRecord(QStringView title, QStringView tag, QStringView det
     return static_cast<int>(records_.size()) - 1;
 }
 
+void SongCatalogue::reserveRecords(qsizetype records)
+{
+    records_.reserve(records_.size() + size_t(std::max<qsizetype>(records, 0)));
+}
+
 QStringView SongCatalogue::part(int recordId, int which) const
 {
     if (recordId < 0 || recordId >= static_cast<int>(records_.size()))

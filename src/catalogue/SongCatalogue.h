@@ -80,6 +80,8 @@ public:
     int addRecord(QStringView title, QStringView tag, QStringView detail, QStringView fileName);
     void place(int number, int recordId);
     QStringView recordTitle(int recordId) const;
+    // Makes room for `records` more records (a reader that knows its count).
+    void reserveRecords(qsizetype records);
     QStringView recordFileName(int recordId) const;
 
 private:
