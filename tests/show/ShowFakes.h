@@ -9,59 +9,14 @@
 
 #include "platform/AppFolder.h"
 #include "player/VideoPlayer.h"
+#include "FakePlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowController.h"
 #include "support/TestSupport.h"
 
-// Readable QString values in test failures.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
-    *os << '[' << list.join(QStringLiteral("|")).toStdString() << ']';
-}
-
 namespace vemo::show::test {
 
-class FakePlayer : public player::VideoPlayer {
-public:
-    void setMediaFile(const QString& path) override
-    {
-        media = path;
-        state = player::PlayState::Stopped;
-        calls << QStringLiteral("MediaFile ") + path;
-    }
-    QString mediaFile() const override { return media; }
-    void play() override
-    {
-        state = player::PlayState::Playing;
-        calls << QStringLiteral("Play");
-    }
-    void stop() override
-    {
-        state = player::PlayState::Stopped;
-        calls << QStringLiteral("Stop");
-    }
-    void pause() override
-    {
-        if (state == player::PlayState::Playing)
-            state = player::PlayState::Paused;
-        calls << QStringLiteral("Pause");
-    }
-    player::PlayState playState() const override { return state; }
-    int volume() const override { return vol; }
-    void setVolume(double value) override { vol = qBound(0, int(value), 100); }
-    bool isVisible() const override { return visible; }
-    void setVisible(bool v) override { visible = v; }
 
-    // The file played to its end.
-    void finish() { state = player::PlayState::Stopped; }
-
-    QString media;
-    player::PlayState state = player::PlayState::Stopped;
-    int vol = 100;
-    bool visible = true;
-    QStringList calls;
-};
 
 // Records every text the bar shows, in order.
 class FakeBarSurface : public BarSurface {

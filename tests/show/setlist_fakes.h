@@ -7,56 +7,12 @@
 #include <ostream>
 
 #include "player/VideoPlayer.h"
+#include "FakePlayer.h"
 #include "show/SetlistExecution.h"
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '{';
-    for (const QString& s : l)
-        *os << " \"" << s.toStdString() << '"';
-    *os << " }";
-}
 
 namespace vemo::show::test {
 
-class RecordingPlayer : public player::VideoPlayer {
-public:
-    void setMediaFile(const QString& path) override
-    {
-        media = path;
-        state = player::PlayState::Stopped;
-        calls << QStringLiteral("MediaFile ") + path;
-    }
-    QString mediaFile() const override { return media; }
-    void play() override
-    {
-        state = player::PlayState::Playing;
-        calls << QStringLiteral("Play");
-    }
-    void stop() override
-    {
-        state = player::PlayState::Stopped;
-        calls << QStringLiteral("Stop");
-    }
-    void pause() override
-    {
-        if (state == player::PlayState::Playing)
-            state = player::PlayState::Paused;
-        calls << QStringLiteral("Pause");
-    }
-    player::PlayState playState() const override { return state; }
-    int volume() const override { return 100; }
-    void setVolume(double) override {}
-    bool isVisible() const override { return visible; }
-    void setVisible(bool v) override { visible = v; }
-
-    QString media;
-    player::PlayState state = player::PlayState::Stopped;
-    bool visible = true;
-    QStringList calls;
-};
+using RecordingPlayer = FakePlayer;
 
 class RecordingLabel : public SetlistLabel {
 public:

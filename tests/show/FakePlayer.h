@@ -1,0 +1,60 @@
+#pragma once
+// Shared by the show's logic tests: a player that records what it is told, and readable texts
+// in test failures.
+#include <QString>
+#include <QStringList>
+#include <ostream>
+
+#include "player/VideoPlayer.h"
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[' << list.join(QStringLiteral("|")).toStdString() << ']';
+}
+
+namespace vemo::show::test {
+
+class FakePlayer : public player::VideoPlayer {
+public:
+    void setMediaFile(const QString& path) override
+    {
+        media = path;
+        state = player::PlayState::Stopped;
+        calls << QStringLiteral("MediaFile ") + path;
+    }
+    QString mediaFile() const override { return media; }
+    void play() override
+    {
+        state = player::PlayState::Playing;
+        calls << QStringLiteral("Play");
+    }
+    void stop() override
+    {
+        state = player::PlayState::Stopped;
+        calls << QStringLiteral("Stop");
+    }
+    void pause() override
+    {
+        if (state == player::PlayState::Playing)
+            state = player::PlayState::Paused;
+        calls << QStringLiteral("Pause");
+    }
+    player::PlayState playState() const override { return state; }
+    int volume() const override { return vol; }
+    void setVolume(double value) override { vol = qBound(0, int(value), 100); }
+    bool isVisible() const override { return visible; }
+    void setVisible(bool v) override { visible = v; }
+
+    // The file played to its end.
+    void finish() { state = player::PlayState::Stopped; }
+
+    QString media;
+    player::PlayState state = player::PlayState::Stopped;
+    int vol = 100;
+    bool visible = true;
+    QStringList calls;
+};
+
+}  // namespace vemo::show::test
