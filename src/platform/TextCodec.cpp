@@ -51,7 +51,9 @@ bool cp932CanHold(const QString& text)
 QString decodeText(const QByteArray& bytes)
 {
     if (bytes.startsWith(kUtf8Bom)) {
-        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        // One mark is taken off; a second one is text (the decoder would skip it too).
+        QStringDecoder dec(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         return dec.decode(bytes.mid(3));
     }
     if (hasNonAscii(bytes)) {

@@ -50,6 +50,10 @@ TEST(TextCodec, WritesUtf8WhenTheCp932BytesWouldReadAsUtf8)
 TEST(TextCodec, DecodesByByteOrderMarkThenUtf8ThenCp932)
 {
     EXPECT_EQ(decodeText(kBom + QByteArray("abc")), QStringLiteral("abc"));
+    // A text that begins with U+FEFF keeps it: the reader takes off one byte-order mark only.
+    const QString marked = QChar(0xFEFF) + QStringLiteral("a");
+    EXPECT_EQ(decodeText(encodeText(marked)), marked);
+    EXPECT_EQ(decodeText(kBom + kBom + "a"), marked);
     EXPECT_EQ(decodeText(QStringLiteral("曲名").toUtf8()), QStringLiteral("曲名"));
     EXPECT_EQ(decodeText(QByteArray("\x8B\xC8\x96\xBC")), QStringLiteral("曲名"));  // CP932
     EXPECT_EQ(decodeText(QByteArray("\x81\x60")), QStringLiteral("～"));            // 0x8160 is U+FF5E
