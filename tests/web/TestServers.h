@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
 
 namespace vemo::test {
 
@@ -72,6 +74,19 @@ public:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<ServerProcess> process_;
+};
+
+// A test suite that shares one service web server among its tests.
+class ServiceServerSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new ServiceServer; }
+    static void TearDownTestSuite()
+    {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    static inline ServiceServer* server_ = nullptr;
 };
 
 }  // namespace vemo::test

@@ -14,14 +14,8 @@ using test::Box;
 
 namespace {
 
-class AccountCheckTest : public ::testing::Test {
+class AccountCheckTest : public test::ServiceServerSuite {
 protected:
-    static void SetUpTestSuite() { server_ = new test::ServiceServer; }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
 
     void SetUp() override
     {
@@ -59,11 +53,9 @@ protected:
 
     static inline const QString kHistory =
         QStringLiteral("2024/05/01 12:00 120曲\r\n2024/04/01 09:30 100曲");
-    static test::ServiceServer* server_;
     test::TempHome home_;
     std::unique_ptr<Window> w_;
 };
-test::ServiceServer* AccountCheckTest::server_ = nullptr;
 
 TEST_F(AccountCheckTest, LoadShowsTheStoredId)
 {

@@ -28,14 +28,8 @@ public:
     QList<int> intervals;
 };
 
-class UpdateCheckTest : public ::testing::Test {
+class UpdateCheckTest : public test::ServiceServerSuite {
 protected:
-    static void SetUpTestSuite() { server_ = new test::ServiceServer; }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_NE(server_->port(), 0) << "the test web server did not start";
@@ -44,12 +38,10 @@ protected:
         test::writeServiceIni(home_, server_->base(), 21, {}, 25);
     }
 
-    static test::ServiceServer* server_;
     test::TempHome home_;
     RecordingUpdateView view_;
     test::RecordingShell shell_;
 };
-test::ServiceServer* UpdateCheckTest::server_ = nullptr;
 
 TEST_F(UpdateCheckTest, ANewerVersionIsAnnouncedAndTheClickDownloadsIt)
 {

@@ -15,14 +15,8 @@ using namespace vemo::web;
 
 namespace {
 
-class UrlFetchTest : public ::testing::Test {
+class UrlFetchTest : public test::ServiceServerSuite {
 protected:
-    static void SetUpTestSuite() { server_ = new test::ServiceServer; }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override { ASSERT_NE(server_->port(), 0) << "the test web server did not start"; }
 
     static QString fetch(const QString& mode, int timeout = 5)
@@ -32,9 +26,7 @@ protected:
         return f.OpenRequest();
     }
 
-    static test::ServiceServer* server_;
 };
-test::ServiceServer* UrlFetchTest::server_ = nullptr;
 
 TEST_F(UrlFetchTest, DecodesTheBodyByItsCharsetOrByTheCodecRules)
 {

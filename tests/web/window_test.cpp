@@ -17,14 +17,8 @@ using namespace vemo::web;
 
 namespace {
 
-class WebWindowTest : public ::testing::Test {
+class WebWindowTest : public test::ServiceServerSuite {
 protected:
-    static void SetUpTestSuite() { server_ = new test::ServiceServer; }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override
     {
         ASSERT_NE(server_->port(), 0) << "the test web server did not start";
@@ -39,14 +33,12 @@ protected:
             settings_.access(), home_.path(), QStringLiteral("2.00"), nullptr, &boxes_, &shell_);
     }
 
-    static test::ServiceServer* server_;
     test::TempHome home_;
     test::FakeSettings settings_;
     test::RecordingBoxes boxes_;
     test::RecordingShell shell_;
     std::unique_ptr<frm_websetting> window_;
 };
-test::ServiceServer* WebWindowTest::server_ = nullptr;
 
 TEST_F(WebWindowTest, LayoutAndInitialState)
 {
