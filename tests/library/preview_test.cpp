@@ -12,6 +12,8 @@
 #include "player/frm_testplayer.h"
 #include "support/TestSupport.h"
 
+using vemo::test::waitFor;
+
 using vemo::library::frm_musicmanage;
 using vemo::player::PlayState;
 using vemo::player::frm_testplayer;
@@ -24,19 +26,6 @@ struct SilentDialogs : vemo::library::LibraryDialogs {
     bool askYesNo(const QString&, const QString&) override { return false; }
     QString askText(const QString&, const QString&, const QString&) override { return {}; }
 };
-
-bool waitFor(const std::function<bool()>& condition, int ms = 8000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 QList<frm_testplayer*> previewWindows()
 {

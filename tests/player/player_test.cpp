@@ -11,31 +11,14 @@
 #include "player/MpvPlayer.h"
 #include "support/TestSupport.h"
 
+using vemo::test::runFor;
+using vemo::test::waitFor;
+
 using vemo::player::MpvPlayer;
 using vemo::player::PlayState;
 using vemo::test::fixturePath;
 
 namespace {
-
-// Lets libmpv's events arrive until the condition holds or the time is up.
-bool waitFor(const std::function<bool()>& condition, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(5);
-    }
-    return true;
-}
-
-// Lets events run for a while (for checks that something does NOT happen).
-void runFor(int ms)
-{
-    waitFor([] { return false; }, ms);
-}
 
 QString media(const char* name) { return fixturePath(QStringLiteral("media/") + QLatin1String(name)); }
 

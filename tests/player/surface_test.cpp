@@ -12,27 +12,15 @@
 #include "player/frm_testplayer.h"
 #include "support/TestSupport.h"
 
+using vemo::test::runFor;
+using vemo::test::waitFor;
+
 using vemo::player::PlayState;
 using vemo::player::VideoSurface;
 using vemo::player::frm_testplayer;
 using vemo::test::fixturePath;
 
 namespace {
-
-bool waitFor(const std::function<bool()>& condition, int ms = 8000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-void runFor(int ms) { waitFor([] { return false; }, ms); }
 
 QString media(const char* name) { return fixturePath(QStringLiteral("media/") + QLatin1String(name)); }
 

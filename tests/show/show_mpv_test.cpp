@@ -8,6 +8,8 @@
 #include "ShowFakes.h"
 #include "player/MpvPlayer.h"
 
+using vemo::test::waitFor;
+
 using namespace vemo::show;
 using namespace vemo::show::test;
 using vemo::player::MpvPlayer;
@@ -66,17 +68,6 @@ struct MpvRig {
         surface.texts.clear();  // the bar's design text
     }
     QString path(const QString& relative) const { return home.path(relative); }
-    // Lets events run until the condition holds; false when the deadline passed first.
-    static bool waitFor(const std::function<bool()>& condition, int ms)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
 
     vemo::test::TempHome home;
     MpvPlayer mpv;
@@ -93,7 +84,7 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
     MpvRig rig;
     ASSERT_TRUE(rig.mpv.isReady()) << rig.mpv.errorText().toStdString();
     rig.show->open();
-    ASSERT_TRUE(MpvRig::waitFor([&] { return rig.show->state().advertPath.size() && !rig.show->loading(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return rig.show->state().advertPath.size() && !rig.show->loading(); }, 5000));
     ASSERT_EQ(rig.bar->text(), QStringLiteral("べもあくてぃーぶ！"));
     rig.show->setInputText(QStringLiteral("100000"));
     rig.show->onKeyDown(keys::kEnter);
@@ -102,7 +93,7 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
     ASSERT_EQ(rig.show->state().reservationCount, 2);
 
     // Runs in real time: 1 s advertisement, two 5 s intervals, 1 s and 2 s songs.
-    const bool done = MpvRig::waitFor(
+    const bool done = waitFor(
         [&] { return rig.show->state().queueNumbers[0] == 100001 && !rig.show->tmr_checker.isActive(); }, 30000);
     ASSERT_TRUE(done) << rig.surface.texts.join(QStringLiteral(" | ")).toStdString();
 
@@ -140,15 +131,15 @@ TEST(CycleWithMpv, MissingSongFileIsSkippedAfterItsInterval)
     rig.show->onCheckerTick();
     rig.show->onMarginTick();
     EXPECT_EQ(rig.bar->text(), QStringLiteral("再生 ＞ 10-0000 song1"));
-    ASSERT_TRUE(MpvRig::waitFor([&] { return rig.mpv.loadFailed(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return rig.mpv.loadFailed(); }, 5000));
     EXPECT_EQ(rig.player.playState(), PlayState::Stopped);
 
     rig.show->onCheckerTick();
     EXPECT_EQ(rig.bar->text(), QStringLiteral("５秒後に再生します...10-0001 song2"));
     rig.show->onMarginTick();
     EXPECT_EQ(rig.player.mediaFile(), rig.path(QStringLiteral("movies/10 Songs/song2.mp4")));
-    EXPECT_TRUE(MpvRig::waitFor([&] { return rig.player.playState() == PlayState::Playing; }, 5000));
-    EXPECT_TRUE(MpvRig::waitFor([&] { return rig.mpv.position() > 0.2; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return rig.player.playState() == PlayState::Playing; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return rig.mpv.position() > 0.2; }, 5000));
 }
 
 }  // namespace

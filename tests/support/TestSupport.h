@@ -5,8 +5,15 @@
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace vemo::test {
+
+// Lets events run (libmpv's, timers', windows') until the condition holds or `ms` have passed;
+// false when the time ran out first.
+bool waitFor(const std::function<bool()>& condition, int ms = 8000);
+// Lets events run for `ms` (for checks that something does NOT happen).
+void runFor(int ms);
 
 // The committed fixtures folder (tests/fixtures).
 QString fixturePath(const QString& relative = {});
