@@ -1,0 +1,30 @@
+// The entry point of the window module vemo-gui.so (GuiModule.h): the main window and
+// everything it opens.
+#include <QApplication>
+#include <clocale>
+
+#include "app/GuiModule.h"
+#include "app/ui/Shell.h"
+#include "app/ui/WindowWiring.h"
+#include "app/ui/frm_main.h"
+#include "platform/AppFolder.h"
+
+extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* home)
+{
+    using namespace vemo::app;
+    QApplication app(*argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    // The program ends only through the main window (close or "終了(&Q)").
+    app.setQuitOnLastWindowClosed(false);
+    // The module holds its own copy of the platform layer: the folder is set here, not only in
+    // the program.
+    if (home)
+        vemo::platform::setAppFolder(QString::fromUtf8(home));
+
+    QtShell shell;
+    frm_main main(shell);
+    wireWindows(main, main.settings());
+    if (!main.start())
+        return 1;
+    return app.exec();
+}
