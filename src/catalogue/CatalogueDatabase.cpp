@@ -148,8 +148,13 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
                         .arg(lines.size() - 1));
 
     const QString movies = detail::moviesPath(appFolder);
-    // Each folder is listed once; its names are only looked up.
+    // Each folder is listed once; its names are only looked up. The writer puts the lines in
+    // ascending number, so their folders come one after the other: while they do, the listing of
+    // a folder that is done with is let go and its memory serves the next one. A file whose
+    // prefixes go back to an earlier folder keeps every listing from there on.
     std::array<std::optional<platform::FileNameSet>, kFolderSlots> listed;
+    int lastSlot = -1;
+    bool ascending = true;
     detail::ReportThrottle throttle(progress.intervalMs);
     detail::NumberAllocator allocator(catalogue);
     SongFileNameParser parser;
@@ -177,6 +182,13 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
 
         fileName.resize(0);
         fileName.append(line.mid(2));
+        if (slot != lastSlot) {
+            if (slot < lastSlot)
+                ascending = false;
+            else if (ascending && lastSlot >= 0)
+                listed[size_t(lastSlot)].reset();
+            lastSlot = slot;
+        }
         std::optional<platform::FileNameSet>& files = listed[size_t(slot)];
         if (!files) {
             auto names = platform::FileNameSet::read(movies + QLatin1Char('/') + folder);

@@ -210,3 +210,26 @@ TEST(CatalogueDatabase, ADamagedFileIsReportedAndNeverReadPastItsEnd)
     EXPECT_FALSE(catalogueDatabaseExists(home.path()));
     EXPECT_EQ(loadDb(home, kUpdateTimeOrder)->failure, ScanFailure::Unreadable);
 }
+
+// The writer puts the folders one after the other; a file whose lines go back to an earlier
+// folder is read all the same, every line checked against the listing of its own folder.
+TEST(CatalogueDatabase, LinesThatGoBackToAnEarlierFolderAreCheckedAgainstTheirOwn)
+{
+    TempHome home;
+    for (const QString& path : {u"A/a1.mp4"_s, u"A/a2.mp4"_s, u"B/b1.mp4"_s, u"B/b2.mp4"_s, u"C/c.mp4"_s})
+        song(home, path);
+    home.write(u"system/run.db"_s, " 5 \r\n10a1.mp4\r\n11b1.mp4\r\n12c.mp4\r\n10a2.mp4\r\n11b2.mp4\r\n");
+    auto l = loadDb(home, kUpdateTimeOrder);
+    ASSERT_TRUE(l->status.ok()) << l->status.error().toStdString();
+    // The same numbers as the scan, which takes each folder's songs together.
+    SongCatalogue scanned;
+    ASSERT_TRUE(load_file(scanned, home.path(), kUpdateTimeOrder).ok());
+    EXPECT_EQ(dump(l->catalogue), dump(scanned));
+    EXPECT_EQ(l->catalogue.fileName(100001), u"a2.mp4"_s);
+
+    home.write(u"system/run.db"_s, " 4 \r\n10a1.mp4\r\n11b1.mp4\r\n10a2.mp4\r\n10b2.mp4\r\n");
+    l = loadDb(home, kUpdateTimeOrder);
+    EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
+    EXPECT_EQ(l->status.error(), u"楽曲番号とフォルダが一致しません\r\nA\\b2.mp4"_s);
+    EXPECT_EQ(l->catalogue.count(), 3);
+}
