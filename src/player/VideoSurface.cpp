@@ -47,6 +47,10 @@ VideoSurface::VideoSurface(const QString& displayOption, QWidget* parent)
 
 VideoSurface::~VideoSurface()
 {
+    // The base class destroys the context after this part of the object is gone; its
+    // aboutToBeDestroyed must no longer reach the handler below.
+    if (QOpenGLContext* c = context())
+        disconnect(c, nullptr, this, nullptr);
     if (render_) {
         makeCurrent();
         freeRenderContext();
