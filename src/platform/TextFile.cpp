@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/TextCodec.h"
 
@@ -70,8 +72,12 @@ Status writeBytesAtomic(const QString& path, const QByteArray& bytes)
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return Error{QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(shown(path), f.errorString())};
-    if (f.write(bytes) != bytes.size()) {
-        const QString why = f.errorString();
+    // A write that stops short (a full disk) shows only in the flush of the buffered bytes, and
+    // commit() would still rename the shortened file over the old one; so flush first.
+    errno = 0;
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        const int code = errno;
+        const QString why = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : f.errorString();
         f.cancelWriting();
         return Error{QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(shown(path), why)};
     }
