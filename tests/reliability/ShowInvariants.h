@@ -2,11 +2,13 @@
 // The rules a running show must keep after every event, whatever reached it, and a small stage
 // of fakes to run the show's logic on. Shared by the long simulated show and the fuzz targets
 // that feed outside input into a show (setlist, web requests). Header-only, no test framework.
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+#include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
@@ -61,11 +63,13 @@ inline QString checkShowInvariants(const show::ShowState& st, const QString& sna
             return QStringLiteral("pr_list.db missing with %1 waiting").arg(count);
         return {};
     }
-    // A snapshot of 100 slots is small; a small read limit spares the sanitizer's bookkeeping of
-    // a buffer of the readers' default size at every check.
-    auto lines = platform::readLines(snapshotPath, 4 * 1024 * 1024);
-    if (!lines.ok())
-        return QStringLiteral("pr_list.db unreadable: %1").arg(lines.error());
+    // Read whole and decoded as the program's readers do (their fixed-size read buffer would cost
+    // the sanitizers more than the check itself).
+    QFile file(snapshotPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("pr_list.db unreadable: %1").arg(file.errorString());
+    const QStringList all = platform::splitLines(platform::decodeText(file.readAll()));
+    const QStringList* lines = &all;
     if (lines->size() != count + 1)
         return QStringLiteral("pr_list.db has %1 lines for slots 0..%2").arg(lines->size()).arg(count);
     for (int s = 0; s <= count; ++s) {
