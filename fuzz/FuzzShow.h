@@ -1,0 +1,76 @@
+#pragma once
+// A show for the targets that feed outside input into it: the real show logic, setlist runner and
+// web-request poller on a small library in the scratch folder, with the stage fakes of the
+// reliability tests and a fixed clock.
+#include <QDateTime>
+#include <memory>
+
+#include "FuzzSupport.h"
+#include "platform/AppFolder.h"
+#include "reliability/ShowInvariants.h"
+#include "show/SetlistShowRunner.h"
+#include "show/ShowController.h"
+
+namespace vemo::fuzz {
+
+struct FuzzShow {
+    explicit FuzzShow(const QString& folder) : app(folder)
+    {
+        resetFolder(app);
+        writeFile(app + QStringLiteral("/movies/Anime/[100005]Opening.mp4"), "v");
+        writeFile(app + QStringLiteral("/movies/Anime/Ending.mp4"), "v");
+        writeFile(app + QStringLiteral("/movies/Pops/Song【Live】.mp4"), "v");
+        writeFile(app + QStringLiteral("/system/default.mp4"), "v");
+        platform::setAppFolder(app);
+
+        show::ShowEnvironment env;
+        env.settingsEntry = [this](int n) {
+            return n == 5 ? app + QStringLiteral("/web/vemo") : QStringLiteral("0");
+        };
+        env.random = [] { return 0.5; };
+        env.now = [] { return QDateTime(QDate(2024, 5, 1), QTime(18, 0, 0)); };
+        env.showCatalogueMessage = [](const QString& m) { fail(QStringLiteral("catalogue message: ") + m); };
+        bar = std::make_unique<show::MarqueeBar>(&surface);
+        controller = std::make_unique<show::ShowController>(gomMain, *bar, env);
+        controller->setStage(&stage);
+        controller->setListWindow(&list);
+        runner = std::make_unique<show::SetlistShowRunner>(*controller, gomStart);
+        controller->state().advertPath = app + QStringLiteral("/system/default.mp4");
+    }
+
+    show::ShowState& st() { return controller->state(); }
+    QString snapshot() const { return controller->snapshotPath(); }
+
+    void check(const char* when)
+    {
+        const QString broken = reliability::checkShowInvariants(controller->state(), snapshot());
+        if (!broken.isEmpty())
+            fail(QString::fromLatin1(when) + QStringLiteral(": ") + broken);
+    }
+
+    // Nothing of one input runs on into the next: the loading lets events run, and a timer left
+    // running would fire there.
+    void stopTimers()
+    {
+        controller->tmr_checker.stop();
+        controller->tmr_margin.stop();
+        controller->setIntervalMark(QStringLiteral("0"));
+        bar->tmr_marquee.stop();
+        bar->tmr_quit.stop();
+        runner->execution().tmr_setlist.stop();
+        runner->execution().tmr_start.stop();
+        runner->poller().tmr_online_checker.stop();
+    }
+
+    QString app;
+    reliability::StagePlayer gomMain;
+    reliability::StagePlayer gomStart;
+    reliability::StageBar surface;
+    reliability::StageList list;
+    reliability::StageWindow stage;
+    std::unique_ptr<show::MarqueeBar> bar;
+    std::unique_ptr<show::ShowController> controller;
+    std::unique_ptr<show::SetlistShowRunner> runner;
+};
+
+}  // namespace vemo::fuzz
