@@ -109,6 +109,10 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
     tmr_active.setSingleShot(true);
     tmr_checker.setInterval(500);
     tmr_margin.setInterval(5000);
+    // The next song starts 5 s after the monitor noticed the end: Qt's default (coarse) timers may
+    // fire 5 % late, a quarter of a second on the interval.
+    tmr_checker.setTimerType(Qt::PreciseTimer);
+    tmr_margin.setTimerType(Qt::PreciseTimer);
     connect(&tmr_active, &QTimer::timeout, this, &ShowController::onActiveTick);
     connect(&tmr_checker, &QTimer::timeout, this, &ShowController::onCheckerTick);
     connect(&tmr_margin, &QTimer::timeout, this, &ShowController::onMarginTick);

@@ -110,9 +110,16 @@ public:
         }
         state_ = player::PlayState::Playing;
         endsAt_ = duration ? nowMs() + duration(media_) : -1;
+        if (isSong())
+            songEndedAt = -1;
         ++starts;
     }
-    void stop() override { state_ = player::PlayState::Stopped; }
+    void stop() override
+    {
+        if (playState() == player::PlayState::Playing && isSong())
+            songEndedAt = nowMs();
+        state_ = player::PlayState::Stopped;
+    }
     void pause() override
     {
         if (state_ != player::PlayState::Playing)
@@ -122,8 +129,11 @@ public:
     }
     player::PlayState playState() const override
     {
-        if (state_ == player::PlayState::Playing && endsAt_ >= 0 && nowMs() >= endsAt_)
+        if (state_ == player::PlayState::Playing && endsAt_ >= 0 && nowMs() >= endsAt_) {
             state_ = player::PlayState::Stopped;  // the end of the file
+            if (isSong())
+                songEndedAt = endsAt_;
+        }
         return state_;
     }
     int volume() const override { return volume_; }
@@ -137,9 +147,12 @@ public:
     std::function<void(const QString& path)> loaded;      // MediaFile was set
     int starts = 0;
     int failedOpens = 0;
+    // When the song played last (a file under movies/) ended or was stopped; -1 while it plays.
+    mutable qint64 songEndedAt = -1;
 
 private:
     qint64 nowMs() const { return clock ? clock() : 0; }
+    bool isSong() const { return media_.contains(QStringLiteral("/movies/")); }
 
     QString media_;
     mutable player::PlayState state_ = player::PlayState::Stopped;

@@ -14,9 +14,22 @@ bool VirtualClock::processEvents(QEventLoop::ProcessEventsFlags)
     return false;
 }
 
+qint64 VirtualClock::span(qint64 interval, Qt::TimerType type)
+{
+    switch (type) {
+    case Qt::PreciseTimer:
+        return interval;
+    case Qt::CoarseTimer:
+        return interval + interval / 20;
+    case Qt::VeryCoarseTimer:
+        return std::max<qint64>(1000, (interval + 500) / 1000 * 1000);
+    }
+    return interval;
+}
+
 void VirtualClock::registerTimer(int timerId, qint64 interval, Qt::TimerType timerType, QObject* object)
 {
-    timers_[timerId] = Timer{interval, now_ + interval, registrations_++, timerType, object};
+    timers_[timerId] = Timer{interval, now_ + span(interval, timerType), registrations_++, timerType, object};
 }
 
 bool VirtualClock::unregisterTimer(int timerId) { return timers_.erase(timerId) > 0; }
@@ -70,7 +83,7 @@ qint64 VirtualClock::advance(qint64 ms, const std::function<void()>& afterEvent)
         QObject* object = next->second.object;
         now_ = std::max(now_, next->second.due);
         // A timer of interval 0 still lets time move on by a millisecond per round.
-        next->second.due = now_ + std::max<qint64>(1, next->second.interval);
+        next->second.due = now_ + std::max<qint64>(1, span(next->second.interval, next->second.type));
         next->second.order = registrations_++;
         QTimerEvent event(id);
         QCoreApplication::sendEvent(object, &event);

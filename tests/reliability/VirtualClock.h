@@ -4,6 +4,10 @@
 // order, without sleeping. The show's own timers (the playback cycle, the setlist, the web
 // poller, the marquee bar) thus run exactly as wired, twelve hours in seconds.
 //
+// Timers keep the accuracy Qt gives them at their worst: a Qt::PreciseTimer fires on time, a
+// Qt::CoarseTimer (the default) 5 % of its interval late, a Qt::VeryCoarseTimer on the nearest
+// whole second.
+//
 // Install it before the QCoreApplication is created (QCoreApplication::setEventDispatcher).
 #include <QAbstractEventDispatcher>
 #include <QDateTime>
@@ -38,6 +42,9 @@ public:
     void interrupt() override {}
 
 private:
+    // The time between two firings of a timer of this interval and type.
+    static qint64 span(qint64 interval, Qt::TimerType type);
+
     struct Timer {
         qint64 interval = 0;
         qint64 due = 0;

@@ -6,8 +6,9 @@
 // and off, songs that end, songs that fail to open, setlist entries.
 //
 // After every timer event and every action the queue rules hold (ShowInvariants.h), no
-// reservation is lost (every accepted one was started, cancelled or still waits), and the show
-// never stands still with entries waiting.
+// reservation is lost (every accepted one was started, cancelled or still waits), the show never
+// stands still with entries waiting, and the next entry starts at most 5.6 s after a song ended
+// (the virtual clock lets timers be as late as Qt allows them to be).
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -39,6 +40,9 @@ constexpr qint64 kMinute = 60 * kSecond;
 constexpr qint64 kHour = 60 * kMinute;
 constexpr qint64 kShowLength = 12 * kHour;
 constexpr qint64 kLongestSong = 5 * kMinute;
+// From the end of a song to the start of the next entry waiting: the 5 s interval, up to 0.5 s
+// until the monitor notices the end, and 0.1 s to spare.
+constexpr qint64 kLongestGap = 5600;
 // Longest a waiting entry may wait for the show to move on: a song of the longest length, the
 // interval and the monitor's tick, and a margin.
 constexpr qint64 kLongestStandstill = kLongestSong + 5500 + 30 * kSecond;
@@ -78,7 +82,7 @@ public:
         gomMain_.loaded = [this](const QString& path) {
             if (path.contains(QStringLiteral("/movies/"))) {
                 ++songsStarted_;
-                progress();
+                entryStarted();
             }
         };
         surface_.onText = [this](const QString& text) { onBarText(text); };
@@ -127,6 +131,8 @@ public:
     int accepted_ = 0;
     int cancelled_ = 0;
     qint64 events_ = 0;
+    qint64 longestGap = 0;
+    int gaps = 0;
     reliability::StagePlayer gomMain_;
     reliability::StagePlayer gomStart_;
     reliability::StageWindow stage_;
@@ -181,8 +187,27 @@ private:
             ++cancelled_;
         else if (text == QStringLiteral("Setlist information")) {
             ++setlistStarted_;
-            progress();
+            entryStarted();
         }
+    }
+
+    // An entry starts. When a song ended (or was stopped) with entries waiting all the while
+    // since, the next one starts after the interval and the monitor's notice: at most 5.6 s.
+    void entryStarted()
+    {
+        const qint64 now = virtualClock().elapsedMs();
+        const qint64 ended = gomMain_.songEndedAt;
+        if (ended >= 0 && lastEmptyAt_ < ended) {
+            const qint64 gap = now - ended;
+            longestGap = std::max(longestGap, gap);
+            ++gaps;
+            if (gap > kLongestGap)
+                failures_ << QStringLiteral("%1 ms from the end of a song to the next entry at %2")
+                                 .arg(gap)
+                                 .arg(virtualClock().now().toString(QStringLiteral("HH:mm:ss.zzz")));
+        }
+        gomMain_.songEndedAt = -1;
+        progress();
     }
 
     void progress() { lastProgress_ = virtualClock().elapsedMs(); }
@@ -221,6 +246,8 @@ private:
         // The show moves on while entries wait, unless the operator paused it or a setlist entry
         // runs (a start wait may last until its time).
         const bool held = gomMain_.playState() == player::PlayState::Paused || runner_->execution().tmr_setlist.isActive();
+        if (st.reservationCount == 0)
+            lastEmptyAt_ = virtualClock().elapsedMs();
         if (st.reservationCount == 0 || held)
             progress();
         else if (virtualClock().elapsedMs() - lastProgress_ > kLongestStandstill)
@@ -461,6 +488,7 @@ private:
     QStringList settings_;
     std::map<QString, qint64> lengths_;
     qint64 lastProgress_ = 0;
+    qint64 lastEmptyAt_ = 0;
     Fingerprint lastFingerprint_;
     reliability::StageBar surface_;
     reliability::StageList list_;
@@ -503,8 +531,9 @@ TEST(LongShow, TwelveHoursKeepTheQueueWholeAndMoving)
     EXPECT_GT(show.gomMain_.failedOpens, 0);
     EXPECT_GT(show.cancelled_, 0);
     EXPECT_FALSE(QDir(show.show_->state().onlineFolder).entryList({QStringLiteral("*.bad*")}, QDir::Files).isEmpty());
+    EXPECT_GT(show.gaps, 50);
     std::printf("long show: %lld timer events, %d songs and %d setlist entries started, %d failed to open, "
-                "%d accepted, %d cancelled\n",
+                "%d accepted, %d cancelled, longest gap between songs %lld ms\n",
                 static_cast<long long>(show.events_), show.songsStarted_, show.setlistStarted_,
-                show.gomMain_.failedOpens, show.accepted_, show.cancelled_);
+                show.gomMain_.failedOpens, show.accepted_, show.cancelled_, static_cast<long long>(show.longestGap));
 }
