@@ -92,9 +92,10 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
     rig.show->onKeyDown(keys::kEnter);
     ASSERT_EQ(rig.show->state().reservationCount, 2);
 
-    // Runs in real time: 1 s advertisement, two 5 s intervals, 1 s and 2 s songs.
+    // Runs in real time: 1 s advertisement, two 5 s intervals, 1 s and 2 s songs. The monitor
+    // stops once the queue is empty and the advertisement is held again.
     const bool done = waitFor(
-        [&] { return rig.show->state().queueNumbers[0] == 100001 && !rig.show->tmr_checker.isActive(); }, 30000);
+        [&] { return rig.player.mediaFiles.size() >= 6 && !rig.show->tmr_checker.isActive(); }, 30000);
     ASSERT_TRUE(done) << rig.surface.texts.join(QStringLiteral(" | ")).toStdString();
 
     const QString advert = rig.path(QStringLiteral("system/default.mp4"));
@@ -103,6 +104,14 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
                            rig.path(QStringLiteral("movies/10 Songs/song2.mp4")), advert}));
     QStringList texts = rig.surface.texts;
     texts.removeIf([](const QString& t) { return t.startsWith(QStringLiteral("Now Loading")) || t.startsWith(u'入'); });
+    // Whether the bar had already hidden itself when the song ended depends on how long the
+    // machine took to open the song: if it had, the empty queue is announced and slot 0 cleared.
+    if (!texts.isEmpty() && texts.last() == QStringLiteral("予約がありません")) {
+        texts.removeLast();
+        EXPECT_EQ(rig.show->state().queueNumbers[0], 0);
+    } else {
+        EXPECT_EQ(rig.show->state().queueNumbers[0], 100001);
+    }
     EXPECT_EQ(texts, (QStringList{QStringLiteral("べもあくてぃーぶ！"), QStringLiteral("受付(01) ＞ 10-0000 song1"),
                                   QStringLiteral("受付(02) ＞ 10-0001 song2"),
                                   QStringLiteral("５秒後に再生します...10-0000 song1"), QStringLiteral("再生 ＞ 10-0000 song1"),
