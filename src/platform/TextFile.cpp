@@ -24,11 +24,21 @@ Result<QByteArray> readBytes(const QString& path, qint64 maxBytes)
         return Error{QStringLiteral("ファイルを読み込めません: %1 (%2)").arg(shown(path), f.errorString())};
     if (f.size() > maxBytes)
         return Error{QStringLiteral("ファイルが大きすぎます: %1").arg(shown(path))};
-    QByteArray bytes = f.read(maxBytes + 1);
-    if (f.error() != QFileDevice::NoError)
-        return Error{QStringLiteral("ファイルを読み込めません: %1 (%2)").arg(shown(path), f.errorString())};
-    if (bytes.size() > maxBytes)
-        return Error{QStringLiteral("ファイルが大きすぎます: %1").arg(shown(path))};
+    // Read in blocks rather than asking for maxBytes at once: that would allocate the whole limit
+    // for every small file. The limit still holds for a file that grows while it is read.
+    QByteArray bytes;
+    bytes.reserve(qMin(f.size(), maxBytes) + 1);
+    char block[64 * 1024];
+    for (;;) {
+        const qint64 got = f.read(block, qMin<qint64>(sizeof block, maxBytes + 1 - bytes.size()));
+        if (got < 0)
+            return Error{QStringLiteral("ファイルを読み込めません: %1 (%2)").arg(shown(path), f.errorString())};
+        if (got == 0)
+            break;
+        bytes.append(block, got);
+        if (bytes.size() > maxBytes)
+            return Error{QStringLiteral("ファイルが大きすぎます: %1").arg(shown(path))};
+    }
     return bytes;
 }
 

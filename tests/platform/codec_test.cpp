@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <thread>
+
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 #include "support/TestSupport.h"
@@ -113,4 +118,24 @@ TEST(TextFile, RefusesMissingAndOversizedFiles)
     home.write("big.txt", QByteArray(100, 'x'));
     EXPECT_FALSE(readText(home.path("big.txt"), 99));
     EXPECT_TRUE(readText(home.path("big.txt"), 100));
+
+    // Larger than one read block: every byte arrives, and the limit is counted over all blocks.
+    QByteArray large(200 * 1024 + 7, 'y');
+    large[150 * 1024] = 'z';
+    home.write("large.txt", large);
+    auto whole = readBytes(home.path("large.txt"), large.size());
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(*whole, large);
+    EXPECT_FALSE(readBytes(home.path("large.txt"), large.size() - 1));
+
+    // A stream that reports no size (a named pipe) is still held to the limit.
+    const QString fifo = home.path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::thread writer([&] {
+        QFile out(fifo);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(QByteArray(100 * 1024 + 1, 'p'));
+    });
+    EXPECT_FALSE(readBytes(fifo, 100 * 1024));
+    writer.join();
 }
