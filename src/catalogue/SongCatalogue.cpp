@@ -1,6 +1,7 @@
 #include "catalogue/SongCatalogue.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vemo::catalogue {
 
@@ -19,7 +20,8 @@ SongCatalogue::SongCatalogue() : index_(kCatalogueSlots, -1), autoFlags_(kCatalo
 
 void SongCatalogue::clear()
 {
-    std::fill(index_.begin(), index_.end(), -1);
+    // All bits set is -1 in every slot; a plain memset stays cheap in instrumented builds too.
+    std::memset(index_.data(), 0xff, index_.size() * sizeof(qint32));
     std::fill(autoFlags_.begin(), autoFlags_.end(), false);
     records_.clear();
     records_.shrink_to_fit();
