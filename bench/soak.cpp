@@ -4,7 +4,7 @@
 // song and the start of the next entry (goal: the 5 s interval plus at most 0.6 s), and the
 // growth of the process's memory from the 10th to the last song (goal: under 5 MB).
 //
-//   soak [--songs 100] [--fixtures DIR]
+//   soak [--default-arenas] [--songs 100] [--fixtures DIR]
 //
 // Every 20th song from the 8th on is garbage bytes, every 20th from the 14th on is missing (its
 // file is deleted after the library was scanned). Exits 1 when the run itself fails (no player,
@@ -17,10 +17,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
+#include <string_view>
 #include <cstdio>
 #include <vector>
 
 #include "platform/AppFolder.h"
+#include "platform/Memory.h"
 #include "player/MpvPlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowController.h"
@@ -119,12 +121,19 @@ bool copyFile(const QString& from, const QString& to)
 
 int main(int argc, char** argv)
 {
+    // As vemo does before it opens its windows (run with --default-arenas to compare).
+    bool defaultArenas = false;
+    for (int i = 1; i < argc; ++i)
+        defaultArenas = defaultArenas || std::string_view(argv[i]) == "--default-arenas";
+    if (!defaultArenas)
+        platform::limitAllocatorArenas();
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
 
     int songs = 100;
     QString fixtures = QStringLiteral(VEMO_FIXTURES) + QStringLiteral("/media");
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    args.removeAll(QStringLiteral("--default-arenas"));
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == u"--songs")
             songs = std::clamp(args[i + 1].toInt(), 11, 500);
@@ -223,7 +232,8 @@ int main(int argc, char** argv)
                                 ? (gomMain.entries[last - 1].rssKb - gomMain.entries[9].rssKb) / 1024.0
                                 : -1;
 
-    std::printf("soak: %d reservations of 1 s clips in %.0f s (libmpv, the show's own timers)\n", songs, seconds);
+    std::printf("soak: %d reservations of 1 s clips in %.0f s (libmpv, the show's own timers, %s)\n", songs,
+                seconds, defaultArenas ? "default allocator arenas" : "two allocator arenas as in vemo");
     std::printf("  songs started        %zu\n", gomMain.entries.size());
     std::printf("  songs played         %d\n", played);
     std::printf("  songs skipped        %d (missing or garbage bytes)\n", skipped);

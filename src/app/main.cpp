@@ -15,6 +15,7 @@
 #include "app/CommandLine.h"
 #include "app/GuiModule.h"
 #include "platform/AppFolder.h"
+#include "platform/Memory.h"
 
 namespace {
 
@@ -48,8 +49,10 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine line = parseCommandLine(args, commandTable());
-    if (line.kind == CommandLine::Gui)
+    if (line.kind == CommandLine::Gui) {
+        vemo::platform::limitAllocatorArenas();
         return runWindows(argc, argv, line.home);
+    }
 
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
