@@ -42,12 +42,15 @@ void checkParse(const QString& name)
             fuzz::fail(QStringLiteral("fixed number \"%1\" of %2 is not six digits").arg(p.fixedNumber, name));
     }
     // The title by the plain rule: each marked part removed wherever it stands (exact case), then
-    // the last four characters (dot and extension) cut off.
+    // the last four characters (dot and extension) cut off, a surrogate pair being one character.
     QString title = name;
     title.remove(u'[' + p.fixedNumber + u']');
     title.remove(QStringLiteral("【") + p.tag + QStringLiteral("】"));
     title.remove(QStringLiteral("｛") + p.detail + QStringLiteral("｝"));
-    title.chop(4);
+    for (int cut = 0; cut < 4 && !title.isEmpty(); ++cut) {
+        const qsizetype n = title.size();
+        title.chop(n >= 2 && title.at(n - 1).isLowSurrogate() && title.at(n - 2).isHighSurrogate() ? 2 : 1);
+    }
     if (p.title != title)
         fuzz::fail(QStringLiteral("title \"%1\" of %2, the plain rule gives \"%3\"").arg(p.title, name, title));
     // The marked parts are what the shared test finds, without the outer brackets.
