@@ -1,5 +1,6 @@
 #include "platform/Memory.h"
 
+#include <cstdlib>  // brings in the C library's own macros (__GLIBC__)
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
