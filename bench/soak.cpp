@@ -17,8 +17,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <clocale>
-#include <string_view>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "platform/AppFolder.h"
