@@ -131,7 +131,21 @@ bool isPlainFile(int dirFd, const dirent* e, struct stat* st)
     return S_ISREG(st->st_mode);
 }
 
+// A plain file, or a link to one; the entry's own type answers without a stat when it can.
+bool isPlainEntry(int dirFd, const dirent* e)
+{
+    if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+        return e->d_type == DT_REG;
+    struct stat st {};
+    return isPlainFile(dirFd, e, &st);
+}
+
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+Error folderError(const QString& folder, int err)
+{
+    return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)").arg(QDir::toNativeSeparators(folder), errnoText(err))};
+}
 
 MoveResult failed(int err)
 {
@@ -243,8 +257,7 @@ Result<std::vector<FileStamp>> listFileStamps(const QString& folder, NameOrder o
             files.push_back({decodeName(e->d_name), static_cast<qint64>(st.st_mtim.tv_sec)});
     });
     if (err != 0)
-        return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")
-                         .arg(QDir::toNativeSeparators(folder), errnoText(err))};
+        return folderError(folder, err);
     if (order == NameOrder::Listing)
         std::sort(files.begin(), files.end(),
                   [](const FileStamp& a, const FileStamp& b) { return ntfsLess(a.name, b.name); });
@@ -255,17 +268,11 @@ Result<QStringList> listFileNames(const QString& folder, NameOrder order)
 {
     QStringList names;
     const int err = walkFolder(folder, [&](int fd, const dirent* e) {
-        bool plain = e->d_type == DT_REG;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            plain = isPlainFile(fd, e, &st);
-        }
-        if (plain)
+        if (isPlainEntry(fd, e))
             names.append(decodeName(e->d_name));
     });
     if (err != 0)
-        return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")
-                         .arg(QDir::toNativeSeparators(folder), errnoText(err))};
+        return folderError(folder, err);
     if (order == NameOrder::Listing)
         sortNtfs(names);
     return names;
@@ -331,17 +338,11 @@ Result<FileNameSet> FileNameSet::read(const QString& folder)
 {
     FileNameSet set;
     const int err = walkFolder(folder, [&](int fd, const dirent* e) {
-        bool plain = e->d_type == DT_REG;
-        if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            plain = isPlainFile(fd, e, &st);
-        }
-        if (plain)
+        if (isPlainEntry(fd, e))
             set.add(e->d_name, std::strlen(e->d_name));
     });
     if (err != 0)
-        return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)")
-                         .arg(QDir::toNativeSeparators(folder), errnoText(err))};
+        return folderError(folder, err);
     set.rehash();
     return set;
 }
