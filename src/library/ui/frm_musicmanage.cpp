@@ -467,8 +467,7 @@ void frm_musicmanage::buildDatabase()
             setWindowTitle(QStringLiteral("DB構築...") + QString::number(percent) + u'%');
         }
         pump.maybeRun();
-        const QString& entry = songList_.at(i);
-        lines.append(entry.left(2) + catalogue_.fileName(entryNumber(entry)));
+        lines.append(catalogue::catalogueDatabaseLine(catalogue_, entryNumber(songList_.at(i))));
     }
     const Status written = catalogue::writeCatalogueDatabaseLines(lines, appFolder());
     setWindowTitle(title);
