@@ -32,9 +32,12 @@ bool hasMeiryo(const QStringList& families)
     return false;
 }
 
-QString er02Message()
+std::optional<QString> fontWarning(const QStringList& families)
 {
-    return QStringLiteral("エラーコード：ER-02\nフォント「メイリオ」がインストールされていません");
+    if (hasMeiryo(families) || families.contains(kFallbackFontFamily))
+        return std::nullopt;
+    return QStringLiteral("エラーコード：ER-02\nフォント「メイリオ」「") + kFallbackFontFamily
+           + QStringLiteral("」がインストールされていません");
 }
 
 QString resetTitle() { return QStringLiteral("初期化"); }
@@ -78,9 +81,9 @@ StartupOutcome runStartupChecks(const QString& appFolder, qint64 expectedAdSize,
         host.showError(loaded.error);
     }
 
-    if (!hasMeiryo(host.fontFamilies())) {
+    if (const auto warning = fontWarning(host.fontFamilies())) {
         host.closeSplash();
-        host.showError(er02Message());
+        host.showError(*warning);
     }
     return StartupOutcome::Proceed;
 }

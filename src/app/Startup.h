@@ -17,10 +17,15 @@ QString advertisementPath(const QString& appFolder);
 // The ER-04 message when system/default.mp4 is missing or of another size than expected.
 std::optional<QString> advertisementError(const QString& appFolder, qint64 expectedSize);
 
+// The font every text falls back to where Meiryo is missing.
+inline const QString kFallbackFontFamily = QStringLiteral("Noto Sans CJK JP");
+
 // True when the font list holds Meiryo (under its Japanese or its Latin name).
 bool hasMeiryo(const QStringList& families);
 
-QString er02Message();
+// The ER-02 warning when the font list holds neither Meiryo nor the fallback font, naming
+// both; nothing when the windows and the show can draw their texts.
+std::optional<QString> fontWarning(const QStringList& families);
 QString resetTitle();
 QString resetMessage();
 

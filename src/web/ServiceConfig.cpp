@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,15 @@
 namespace vemo::web {
 
 namespace {
+
+// A host that names a real server: not empty and not under the reserved ".invalid" domain.
+bool isRealHost(QString host)
+{
+    while (host.endsWith(u'.'))
+        host.chop(1);
+    host = host.toLower();
+    return !host.isEmpty() && host != u"invalid" && !host.endsWith(QStringLiteral(".invalid"));
+}
 
 bool readNumber(const QString& value, int min, int max, int* out)
 {
@@ -137,5 +147,17 @@ QString ServiceConfig::webUrl(const QString& pathAndQuery) const
         base.chop(1);
     return base + pathAndQuery;
 }
+
+}  // namespace vemo::web
+
+namespace vemo::web {
+
+bool ServiceConfig::webConfigured() const
+{
+    const QUrl url(web.trimmed(), QUrl::StrictMode);
+    return url.isValid() && isRealHost(url.host());
+}
+
+bool ServiceConfig::ftpConfigured() const { return isRealHost(ftpHost.trimmed()); }
 
 }  // namespace vemo::web

@@ -15,6 +15,8 @@
 // A missing file is created with these defaults, readable by its owner only (0600). The
 // defaults name no real server: until the operator fills in the service's addresses every
 // request fails. The password is never shown and never written anywhere by the program.
+// While an address is still a placeholder (empty, or a host under the reserved ".invalid"
+// domain), the program sends nothing there and says that the service is not set up.
 #include <QString>
 
 namespace vemo::web {
@@ -45,6 +47,18 @@ struct ServiceConfig {
 
     // The web server's address followed by a path and query that begins with "/".
     QString webUrl(const QString& pathAndQuery) const;
+
+    // False while the address is a placeholder: empty, or a host under ".invalid" (a
+    // reserved domain that never resolves, as in the defaults).
+    bool webConfigured() const;
+    bool ftpConfigured() const;
 };
+
+// What the main window's panel and the web window's message boxes say while the service's
+// addresses are placeholders.
+inline constexpr const char16_t* kUpdateCheckOffText =
+    u"更新の確認はオフです（system/service.ini にサービスのアドレスを設定すると有効になります）";
+inline constexpr const char16_t* kServiceNotSetUpText =
+    u"サービスが設定されていません。system/service.ini にサービスのアドレスを設定してください。";
 
 }  // namespace vemo::web

@@ -56,9 +56,14 @@ UpdateCheck::Panel UpdateCheck::panelFor(const QString& reply, const QString& pr
 void UpdateCheck::onActTick()
 {
     view_.stopActTimer();
+    const ServiceConfig config = ServiceConfig::load(appFolder_);
+    if (!config.webConfigured()) {
+        // No service to ask: nothing is sent, and nothing is retried.
+        view_.setInfoText(QString::fromUtf16(kUpdateCheckOffText));
+        return;
+    }
     view_.setInfoText(QString::fromUtf16(kConnectingText));
 
-    const ServiceConfig config = ServiceConfig::load(appFolder_);
     int_info.setTimeoutSeconds(config.timeoutSeconds);
     int_info.RequestUrl(config.webUrl(infoPath()));
     const QString reply = int_info.OpenRequest();

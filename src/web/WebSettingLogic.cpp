@@ -108,6 +108,14 @@ void WebSettingLogic::checkAccount(const QString& id, const QString& password)
     view_.setCheckButton(false, QString::fromUtf16(kCheckingCaption));
 
     const ServiceConfig config = ServiceConfig::load(appFolder_);
+    if (!config.webConfigured()) {
+        // Nothing to ask: the service's address is still a placeholder.
+        boxes_.message(kCheckTitle, QString::fromUtf16(kServiceNotSetUpText), MessageIcon::Information);
+        view_.focusWindow();
+        view_.setCheckButton(true, QString::fromUtf16(kCheckCaption));
+        busy_ = false;
+        return;
+    }
     int_onlineid.setTimeoutSeconds(config.timeoutSeconds);
     int_onlineid.RequestUrl(config.webUrl(accountCheckPath(id, password)));
     const QString reply = int_onlineid.OpenRequest();
@@ -176,6 +184,11 @@ void WebSettingLogic::upload()
         return;
     if (!accountIdIsFolderSafe(accountId_)) {
         boxes_.message(kErrorTitle, kUnsafeAccountId, MessageIcon::Error);
+        return;
+    }
+    if (const ServiceConfig config = ServiceConfig::load(appFolder_);
+        !config.webConfigured() || !config.ftpConfigured()) {
+        boxes_.message(kUploadTitle, QString::fromUtf16(kServiceNotSetUpText), MessageIcon::Information);
         return;
     }
     if (!boxes_.askYesNo(kUploadTitle, kUploadQuestion, MessageIcon::Question))

@@ -98,15 +98,16 @@ TEST(MainWindowStartup, WrongAdvertisementSizeIsNamed)
     EXPECT_FALSE(installed.home.exists("movies"));
 }
 
-TEST(MainWindowStartup, MissingMeiryoWarnsAfterTheSplashClosesThenTheWindowOpens)
+TEST(MainWindowStartup, MissingFontsWarnAfterTheSplashClosesThenTheWindowOpens)
 {
     Installed installed;
     FakeShell shell;
-    shell.fonts = {"DejaVu Sans", "Noto Sans CJK JP"};
+    shell.fonts = {"DejaVu Sans"};
     frm_main w(shell);
     ASSERT_TRUE(w.start());
     ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_EQ(shell.messages[0].text, "エラーコード：ER-02\nフォント「メイリオ」がインストールされていません");
+    EXPECT_EQ(shell.messages[0].text,
+              "エラーコード：ER-02\nフォント「メイリオ」「Noto Sans CJK JP」がインストールされていません");
     EXPECT_FALSE(shell.messages[0].splashVisible);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(QFileInfo(installed.home.path("movies")).isDir());

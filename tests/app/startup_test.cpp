@@ -98,7 +98,7 @@ TEST(Startup, ResetAndMissingFontAreReportedAndStartupGoesOn)
               (QStringList{"closeSplash",
                            "info:初期化:バージョン違いを検出したため、システム構成を初期化しました",
                            "closeSplash",
-                           "error:エラーコード：ER-02\nフォント「メイリオ」がインストールされていません"}));
+                           "error:エラーコード：ER-02\nフォント「メイリオ」「Noto Sans CJK JP」がインストールされていません"}));
     EXPECT_EQ(store.entry(onlineId), "guest");
 }
 
@@ -116,10 +116,31 @@ TEST(Startup, UnreadableSettingsAreReportedByNameAndStartupGoesOn)
     EXPECT_TRUE(host.events[1].contains(home.path("system/setting.ini")));
 }
 
-TEST(Startup, MeiryoIsFoundUnderEitherName)
+TEST(Startup, TheFontWarningComesOnlyWhenNeitherMeiryoNorTheFallbackIsInstalled)
 {
-    EXPECT_TRUE(hasMeiryo({"Arial", "メイリオ"}));
-    EXPECT_TRUE(hasMeiryo({"Meiryo"}));
-    EXPECT_FALSE(hasMeiryo({"Meiryo UI", "meiryo", "メイリオ ", "Noto Sans CJK JP"}));
-    EXPECT_FALSE(hasMeiryo({}));
+    const QString neither =
+        QStringLiteral("エラーコード：ER-02\nフォント「メイリオ」「Noto Sans CJK JP」がインストールされていません");
+    const struct {
+        QStringList fonts;
+        std::optional<QString> warning;
+    } cases[] = {
+        {{"Arial", "メイリオ"}, std::nullopt},
+        {{"Meiryo"}, std::nullopt},                       // Meiryo under its Latin name
+        {{"DejaVu Sans", "Noto Sans CJK JP"}, std::nullopt},  // the fallback alone
+        {{"Meiryo UI", "meiryo", "メイリオ ", "Noto Sans CJK JP Bold", "noto sans cjk jp"}, neither},
+        {{}, neither},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fonts.join(",").toStdString());
+        EXPECT_EQ(fontWarning(c.fonts), c.warning);
+    }
+
+    // With the fallback present the start-up says nothing about fonts.
+    TempHome home;
+    putAdvertisement(home, 1000);
+    RecordingHost host;
+    host.fonts = {"DejaVu Sans", "Noto Sans CJK JP"};
+    SettingsStore store;
+    EXPECT_EQ(runStartupChecks(home.path(), 1000, store, host), StartupOutcome::Proceed);
+    EXPECT_TRUE(host.events.isEmpty()) << host.events.join("|").toStdString();
 }

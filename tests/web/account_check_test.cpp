@@ -4,6 +4,7 @@
 
 #include "platform/TextCodec.h"
 #include "support/TestSupport.h"
+#include "web/ServiceConfig.h"
 #include "web/TestServers.h"
 #include "web/WebRecorders.h"
 #include "web/WebSettingLogic.h"
@@ -234,3 +235,19 @@ TEST(WebSettingFields, CheckButtonEnablesOnceBothFieldsHoldText)
 }
 
 }  // namespace
+
+TEST_F(AccountCheckTest, AServiceThatIsNotSetUpIsAskedNothing)
+{
+    test::writeServiceIni(home_, QStringLiteral("https://vemo-service.invalid"));
+    openWindow();
+    answer("N");
+    w_->logic->checkAccount(QStringLiteral("abc"), QStringLiteral("pw"));
+    ASSERT_EQ(w_->boxes.shown.size(), 1);
+    EXPECT_EQ(w_->boxes.shown[0].text, QString::fromUtf16(kServiceNotSetUpText));
+    EXPECT_EQ(w_->boxes.shown[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(server_->requests().isEmpty());
+    EXPECT_FALSE(w_->logic->uploadUnlocked());
+    EXPECT_TRUE(w_->view.checkEnabled);
+    EXPECT_EQ(w_->view.checkCaption, QStringLiteral("認証"));
+    EXPECT_FALSE(w_->logic->busy());
+}

@@ -1,8 +1,10 @@
 // The update check against a real web server on 127.0.0.1.
+#include <QFile>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
+#include "web/ServiceConfig.h"
 #include "web/TestServers.h"
 #include "web/UpdateCheck.h"
 #include "web/WebRecorders.h"
@@ -150,3 +152,29 @@ TEST_F(UpdateCheckTest, ARetryThatSucceedsEndsTheCheck)
 }
 
 }  // namespace
+
+TEST_F(UpdateCheckTest, AServiceThatIsNotSetUpIsAskedNothingAndNotRetried)
+{
+    // The file as created on first use, an empty address, and a hand-made placeholder.
+    const QString placeholders[] = {QString(), QStringLiteral("https://vemo-service.invalid"),
+                                    QStringLiteral("http://shop.INVALID.:8080/")};
+    for (int i = -1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QFile::remove(home_.path(QStringLiteral("system/service.ini")));
+        if (i >= 0)
+            test::writeServiceIni(home_, placeholders[i], 21, {}, 25);  // created with defaults when -1
+        server_->clearRequests();
+        RecordingUpdateView view;
+        test::RecordingShell shell;
+        UpdateCheck check(view, shell, home_.path(), QStringLiteral("2.00"),
+                          [] { return QStringLiteral("guest"); });
+        check.onActTick();
+        EXPECT_EQ(view.texts, QStringList{QString::fromUtf16(kUpdateCheckOffText)});
+        EXPECT_FALSE(view.running);
+        EXPECT_TRUE(view.intervals.isEmpty());
+        check.onInfoClicked();
+        EXPECT_TRUE(shell.opened.isEmpty());
+    }
+    EXPECT_TRUE(server_->requests().isEmpty());
+    EXPECT_TRUE(QString::fromUtf16(kUpdateCheckOffText).contains(QStringLiteral("system/service.ini")));
+}

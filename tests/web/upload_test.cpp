@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "web/CatalogueSongListScan.h"
 #include "web/FtpClient.h"
+#include "web/ServiceConfig.h"
 #include "web/TestServers.h"
 #include "web/WebRecorders.h"
 #include "web/WebSettingLogic.h"
@@ -361,3 +362,25 @@ TEST(UploadRules, LinesAndCaptions)
 }
 
 }  // namespace
+
+TEST_F(UploadTest, AServiceThatIsNotSetUpIsAskedNothing)
+{
+    // An account checked earlier, then the addresses put back to placeholders.
+    for (const char* ini : {"[service]\r\nweb=https://vemo-service.invalid\r\nftp_host=127.0.0.1\r\n",
+                            "[service]\r\nweb=WEB\r\nftp_host=vemo-service.invalid\r\n",
+                            "[service]\r\nweb=WEB\r\nftp_host=\r\n"}) {
+        SCOPED_TRACE(ini);
+        home_.write(QStringLiteral("system/service.ini"),
+                    QByteArray(ini).replace("WEB", web_->base().toUtf8()));
+        boxes_.shown.clear();
+        boxes_.answers = {true};
+        logic_->upload();
+        ASSERT_EQ(boxes_.shown.size(), 1);
+        EXPECT_EQ(boxes_.shown[0].text, QString::fromUtf16(kServiceNotSetUpText));
+        EXPECT_TRUE(scanModes_.isEmpty());
+        EXPECT_TRUE(web_->requests().isEmpty());
+        EXPECT_FALSE(QFile::exists(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))));
+        EXPECT_TRUE(view_.uploadEnabled);
+        EXPECT_FALSE(logic_->busy());
+    }
+}
