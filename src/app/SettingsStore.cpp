@@ -72,9 +72,11 @@ SettingsLoadOutcome SettingsStore::load(const QString& appFolder)
         return outcome;
     }
 
-    auto lines = platform::readLines(path);
+    auto lines = platform::readLinesExact(path);
     if (!lines) {
-        outcome.error = QStringLiteral("設定ファイルを読み込めませんでした。標準の設定で続けます。\n") +
+        keepFile_ = true;
+        outcome.error = QStringLiteral("設定ファイルを読み込めませんでした。標準の設定で続けます。"
+                                       "この設定は保存されず、ファイルはそのまま残ります。\n") +
                         lines.error();
         return outcome;
     }
@@ -93,6 +95,8 @@ SettingsLoadOutcome SettingsStore::load(const QString& appFolder)
 
 Status SettingsStore::save(const QString& appFolder) const
 {
+    if (keepFile_)
+        return {};
     QDir().mkpath(appFolder + QStringLiteral("/system"));
     QStringList lines;
     lines.reserve(kEntries + 1);

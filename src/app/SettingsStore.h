@@ -5,7 +5,9 @@
 // The file has seven lines ended by CR LF: the version of the program that wrote it, then
 // entries 0 to 5. A file written by an older version is thrown away and rebuilt with the
 // defaults. The file is written when it is created, when it is reset and when the main window
-// closes; nothing else writes it.
+// closes; nothing else writes it. An existing file that cannot be read (too large, no permission,
+// a folder, an I/O error, bytes that do not decode) is never written during that run: the
+// defaults stand in for it, and what it holds stays the operator's.
 #include <QString>
 #include <QStringList>
 
@@ -48,11 +50,15 @@ public:
 
     // The start-up load: creates a missing file, resets one of an older version, otherwise
     // reads entries 0 to 5 from lines 2 to 7 (missing lines take their defaults). A file that
-    // cannot be read leaves the defaults in force and is reported in the outcome.
+    // cannot be read leaves the defaults in force, is reported in the outcome and is kept: no
+    // later save of this store writes it.
     SettingsLoadOutcome load(const QString& appFolder);
 
-    // Writes the whole file anew (safe write, seven lines, CR LF, the program's codec).
+    // Writes the whole file anew (safe write, seven lines, CR LF, the program's codec). Does
+    // nothing when the load could not read the file (see keepsFile).
     vemo::Status save(const QString& appFolder) const;
+    // True when the load found a file it could not read: the file is left as it is.
+    bool keepsFile() const { return keepFile_; }
 
     // Text of entry n (0..5); empty for any other n.
     QString entry(int n) const;
@@ -75,6 +81,7 @@ private:
 
     QStringList entries_;
     QString folder_;  // application folder the defaults were made for
+    bool keepFile_ = false;
 };
 
 }  // namespace vemo::app

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "catalogue/SongCatalogue.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 
 namespace vemo::library {
@@ -56,8 +57,8 @@ QString filledMusicInfo(int number, const QString& title, const QString& tag, co
 
 QString songMusicInfo(const catalogue::SongCatalogue& catalogue, const QString& appFolder, int number)
 {
-    const QFileInfo file(catalogue.path(appFolder, number));
-    if (!file.isFile()) {
+    const platform::PathInfo file = platform::pathInfo(catalogue.path(appFolder, number));
+    if (!file.isFile) {
         return QStringList{kHeading,
                            kNumber + platform::sixDigits(number),
                            kTitle + catalogue.title(number),
@@ -67,7 +68,7 @@ QString songMusicInfo(const catalogue::SongCatalogue& catalogue, const QString& 
             .join(kCrLf);
     }
     return filledMusicInfo(number, catalogue.title(number), catalogue.tag(number), catalogue.detail(number),
-                           sizeText(file.size()));
+                           sizeText(file.size));
 }
 
 QString renameReport(const QString& folder, const QString& oldFileName, const QString& newFileName)

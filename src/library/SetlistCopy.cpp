@@ -23,7 +23,7 @@ Status SetlistCopy::load(const QString& appFolder)
     const QString path = filePath(appFolder);
     if (!QFileInfo::exists(path))
         return {};
-    Result<QStringList> lines = platform::readLines(path);
+    Result<QStringList> lines = platform::readLinesExact(path);  // it is written back whole
     if (!lines) {
         loadError_ = lines.error();
         return Error{loadError_};

@@ -104,7 +104,9 @@ bool isValidTitle(const QString& title)
         if (c.category() == QChar::Other_Control || forbidden.contains(c))
             return false;
     }
-    if (title.endsWith(QLatin1Char('.')) || title.endsWith(QLatin1Char(' ')))
+    // A leading "." would hide the file: vemo lists no hidden entries, so the song would vanish.
+    // A trailing "." or space is harmless, since ".flv" follows it in the target name.
+    if (title.startsWith(QLatin1Char('.')))
         return false;
     if (isReservedDeviceName(title))
         return false;

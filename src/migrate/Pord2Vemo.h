@@ -52,8 +52,9 @@ Result<QList<PordRecord>> readSongList(const QString& listPath, const Progress& 
 std::optional<qint64> parseSongNumber(const QString& line);
 
 // True when title + ".flv" is a file name both Windows and Linux accept: no "/", "\", ":", "*",
-// "?", '"', "<", ">", "|" or control character, not empty, not ending with a dot or a space, not
-// a reserved device name of Windows (CON, NUL, COM1, ...), at most 255 characters and 255 bytes.
+// "?", '"', "<", ">", "|" or control character, not empty, not a reserved device name of Windows
+// (CON, NUL, COM1, ...), at most 255 characters and 255 bytes; and not beginning with a dot, which
+// would hide the file from vemo's listings. A trailing dot or space is fine: ".flv" follows it.
 bool isValidTitle(const QString& title);
 
 enum class Failure {

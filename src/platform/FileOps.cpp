@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include "platform/TextCodec.h"
 #include <algorithm>
 
 #include <cerrno>
@@ -71,22 +73,6 @@ bool ntfsLess(const QString& a, const QString& b)
 
 void sortNtfs(QStringList& names) { std::sort(names.begin(), names.end(), ntfsLess); }
 
-QStringList listEntries(const QString& folder, EntryKind kind)
-{
-    QDir::Filters filters = QDir::NoDotAndDotDot | QDir::System;
-    switch (kind) {
-    case EntryKind::All: filters |= QDir::AllEntries; break;
-    case EntryKind::FilesOnly: filters |= QDir::Files; break;
-    case EntryKind::FoldersOnly: filters |= QDir::Dirs; break;
-    }
-    QStringList names = QDir(folder).entryList(filters, QDir::Unsorted);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const QString& s) { return s.startsWith(QLatin1Char('.')); }),
-                names.end());
-    sortNtfs(names);
-    return names;
-}
-
 namespace {
 
 // Walks the entries of a folder with readdir; `visit(dirFd, entry)` sees every entry that is not
@@ -95,7 +81,7 @@ namespace {
 template <typename Visit>
 int walkFolder(const QString& folder, Visit&& visit)
 {
-    const QByteArray path = QFile::encodeName(folder);
+    const QByteArray path = fileSystemPath(folder);
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return (errno == ENOTDIR || errno == ENOENT) ? 0 : errno;
@@ -121,8 +107,8 @@ int walkFolder(const QString& folder, Visit&& visit)
     return err;
 }
 
-// File names are UTF-8 on the systems the program runs on (Qt's own assumption on Unix).
-QString decodeName(const char* name) { return QString::fromUtf8(name, qsizetype(std::strlen(name))); }
+// The text of a name as the listings show it: UTF-8, or CP932 for names from a Windows disk.
+QString decodeName(const char* name) { return displayFileName(QByteArrayView(name, qsizetype(std::strlen(name)))); }
 
 bool isPlainFile(int dirFd, const dirent* e, struct stat* st)
 {
@@ -138,6 +124,14 @@ bool isPlainEntry(int dirFd, const dirent* e)
         return e->d_type == DT_REG;
     struct stat st {};
     return isPlainFile(dirFd, e, &st);
+}
+
+bool isFolderEntry(int dirFd, const dirent* e)
+{
+    if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN)
+        return e->d_type == DT_DIR;
+    struct stat st {};
+    return ::fstatat(dirFd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
@@ -247,6 +241,22 @@ int copyExclusive(const QByteArray& from, const QByteArray& to)
 }
 
 }  // namespace
+
+QStringList listEntries(const QString& folder, EntryKind kind)
+{
+    // Every entry keeps its place whatever the bytes of its name: a name that is no UTF-8 is
+    // listed under its CP932 text (or escapes), and fileSystemPath finds it again by that text.
+    QStringList names;
+    walkFolder(folder, [&](int fd, const dirent* e) {
+        if (kind == EntryKind::FilesOnly && !isPlainEntry(fd, e))
+            return;
+        if (kind == EntryKind::FoldersOnly && !isFolderEntry(fd, e))
+            return;
+        names.append(decodeName(e->d_name));
+    });
+    sortNtfs(names);
+    return names;
+}
 
 Result<std::vector<FileStamp>> listFileStamps(const QString& folder, NameOrder order)
 {
@@ -391,8 +401,8 @@ bool FileNameSet::contains(QStringView name) const
         return true;
     if (repaired_)
         return false;
-    // Names whose bytes are no UTF-8 are asked for by the text the listings show for them (with
-    // replacement characters). Such names are rare: they are added at the first miss.
+    // Names whose bytes are no UTF-8 are asked for by the text the listings show for them (CP932
+    // or escapes). Such names are rare: they are added at the first miss.
     repaired_ = true;
     std::string decoded;
     const size_t count = starts_.size();
@@ -401,7 +411,7 @@ bool FileNameSet::contains(QStringView name) const
         const qsizetype length = qsizetype(ends_[i] - starts_[i]);
         if (QByteArrayView(bytes, length).isValidUtf8())
             continue;
-        if (encodeUtf8(QString::fromUtf8(bytes, length), decoded))
+        if (encodeUtf8(displayFileName(QByteArrayView(bytes, length)), decoded))
             add(decoded.data(), decoded.size());
     }
     if (starts_.size() == count)
@@ -410,16 +420,76 @@ bool FileNameSet::contains(QStringView name) const
     return find(utf8.data(), utf8.size());
 }
 
+QByteArray fileSystemPath(const QString& path)
+{
+    const QByteArray utf8 = QFile::encodeName(path);
+    struct stat st {};
+    if (path.isEmpty() || ::lstat(utf8.constData(), &st) == 0)
+        return utf8;
+    // Some part of the path is named by the text a listing showed for bytes that are no UTF-8:
+    // walk it part by part, and where the UTF-8 name is missing look for the entry shown so.
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QByteArray resolved;
+    bool parentExists = true;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        if (i > 0)
+            resolved.append('/');
+        const QByteArray plain = QFile::encodeName(part);
+        if (part.isEmpty() || !parentExists) {
+            resolved.append(plain);
+            continue;
+        }
+        const QByteArray candidate = resolved + plain;
+        if (::lstat(candidate.constData(), &st) == 0 || part == u"." || part == u"..") {
+            resolved = candidate;
+            continue;
+        }
+        QByteArray found;
+        const QByteArray parent = resolved.isEmpty() ? QByteArray(".") : resolved;
+        if (DIR* dir = ::opendir(parent.constData())) {
+            while (const dirent* e = ::readdir(dir)) {
+                const QByteArrayView name(e->d_name, qsizetype(std::strlen(e->d_name)));
+                if (firstInvalidUtf8(name) >= 0 && displayFileName(name) == part) {
+                    found = name.toByteArray();
+                    break;
+                }
+            }
+            ::closedir(dir);
+        }
+        if (found.isEmpty()) {
+            parentExists = false;  // a new name, or a missing one: the rest as it stands
+            resolved = candidate;
+        } else {
+            resolved.append(found);
+        }
+    }
+    return resolved;
+}
+
+PathInfo pathInfo(const QString& path)
+{
+    PathInfo info;
+    struct stat st {};
+    if (::stat(fileSystemPath(path).constData(), &st) != 0)
+        return info;
+    info.exists = true;
+    info.isFile = S_ISREG(st.st_mode);
+    info.isFolder = S_ISDIR(st.st_mode);
+    info.size = static_cast<qint64>(st.st_size);
+    return info;
+}
+
 MoveResult renameNoReplace(const QString& from, const QString& to)
 {
-    const int err = renameExclusive(QFile::encodeName(from), QFile::encodeName(to));
+    const int err = renameExclusive(fileSystemPath(from), fileSystemPath(to));
     return err == 0 ? MoveResult{} : failed(err);
 }
 
 MoveResult moveNoReplace(const QString& from, const QString& to)
 {
-    const QByteArray f = QFile::encodeName(from);
-    const QByteArray t = QFile::encodeName(to);
+    const QByteArray f = fileSystemPath(from);
+    const QByteArray t = fileSystemPath(to);
     int err = renameExclusive(f, t);
     if (err == 0)
         return {};

@@ -19,6 +19,8 @@ void sortNtfs(QStringList& names);
 enum class EntryKind { All, FilesOnly, FoldersOnly };
 
 // Names of the entries of a folder in listing order; hidden entries (leading ".") are left out.
+// A name whose bytes are no UTF-8 (copied from a Windows disk) keeps its place under the text
+// displayFileName gives it; the listing order applies to that text.
 QStringList listEntries(const QString& folder, EntryKind kind = EntryKind::All);
 
 // A plain file of a folder with its last-modification time (whole seconds since the epoch).
@@ -65,6 +67,21 @@ private:
     mutable std::vector<qint32> table_;    // open addressing: name index or -1
     mutable bool repaired_ = false;
 };
+
+// The bytes that name a path in the file system. Paths are built from the texts the listings
+// show; where a part of the path is such a text for a name that is no UTF-8, the bytes of that
+// entry stand for it. A part that names nothing yet (a new file) is taken as UTF-8. When a UTF-8
+// name and another name shown with the same text lie side by side, the UTF-8 one is meant.
+QByteArray fileSystemPath(const QString& path);
+
+// What stat says of a path (links followed), found by its real bytes.
+struct PathInfo {
+    bool exists = false;
+    bool isFile = false;
+    bool isFolder = false;
+    qint64 size = 0;
+};
+PathInfo pathInfo(const QString& path);
 
 enum class MoveStatus { Ok, TargetExists, SourceMissing, Failed };
 

@@ -1,7 +1,11 @@
 #include "platform/TextCodec.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace vemo::platform {
 
@@ -9,7 +13,7 @@ namespace {
 
 const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
 
-bool hasNonAscii(const QByteArray& bytes)
+bool hasNonAscii(QByteArrayView bytes)
 {
     for (char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -17,66 +21,238 @@ bool hasNonAscii(const QByteArray& bytes)
     return false;
 }
 
+bool isLeadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool isTrailByte(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// The double-byte half of code page 932: code unit of lead << 8 | trail, 0 where the pair does
+// not decode. The pairs come from ICU's table; the single bytes are set here, because ICU's table
+// turns 0x1A, 0x1C and 0x7F round (they read as U+001C, U+007F and U+001A), where Windows keeps every
+// byte below 0x80 as it is.
+class Cp932Table {
+public:
+    Cp932Table() : pairs_(new char16_t[0x10000]())
+    {
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isLeadByte(lead))
+                continue;
+            // One decoder call per lead byte: every pair followed by a line feed, which is no trail
+            // byte, so a pair that does not decode cannot swallow its neighbour.
+            QByteArray row;
+            std::vector<unsigned> trails;
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                if (!isTrailByte(trail))
+                    continue;
+                trails.push_back(trail);
+                row.append(char(lead)).append(char(trail)).append('\n');
+            }
+            QStringDecoder dec("CP932", QStringConverter::Flag::Stateless);
+            if (!dec.isValid())
+                return;
+            const QString text = dec.decode(row);
+            const QList<QStringView> parts = QStringView(text).split(u'\n');
+            if (parts.size() == qsizetype(trails.size()) + 1) {
+                for (size_t i = 0; i < trails.size(); ++i)
+                    take(lead, trails[i], parts[qsizetype(i)]);
+            } else {
+                for (unsigned trail : trails) {
+                    QStringDecoder one("CP932", QStringConverter::Flag::Stateless);
+                    const char pair[2] = {char(lead), char(trail)};
+                    const QString c = one.decode(QByteArrayView(pair, 2));
+                    if (!one.hasError())
+                        take(lead, trail, c);
+                }
+            }
+        }
+    }
+
+    // The code unit of a pair, or 0.
+    char16_t pair(unsigned lead, unsigned trail) const { return pairs_[(lead << 8) | trail]; }
+
+private:
+    void take(unsigned lead, unsigned trail, QStringView c)
+    {
+        // A pair decodes to one character of the basic plane; ICU marks a failure with U+001A or
+        // U+FFFD, neither of which any pair stands for.
+        if (c.size() == 1 && c[0] != u'\x1A' && c[0] != QChar::ReplacementCharacter && c[0] >= u'\x80')
+            pairs_[(lead << 8) | trail] = c[0].unicode();
+    }
+
+    std::unique_ptr<char16_t[]> pairs_;
+};
+
+const Cp932Table& cp932Table()
+{
+    static const Cp932Table table;
+    return table;
+}
+
+// Decodes CP932; undecodable bytes become U+FFFD, or, for file names, an escape such as "\xFD".
+DecodedText decodeCp932Impl(QByteArrayView bytes, bool escapeBadBytes)
+{
+    const Cp932Table& table = cp932Table();
+    DecodedText out;
+    out.text.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned b = p[i];
+        char16_t c = 0;
+        if (b < 0x80) {
+            out.text.append(QChar(char16_t(b)));
+            continue;
+        }
+        if (b >= 0xA1 && b <= 0xDF) {
+            c = char16_t(0xFF61 + (b - 0xA1));  // half-width katakana
+        } else if (isLeadByte(b) && i + 1 < n && isTrailByte(p[i + 1])) {
+            c = table.pair(b, p[i + 1]);
+            if (c != 0)
+                ++i;
+        }
+        if (c != 0) {
+            out.text.append(QChar(c));
+            continue;
+        }
+        if (out.badByte < 0)
+            out.badByte = i;
+        if (escapeBadBytes)
+            out.text.append(QLatin1String("\\x") + QString::number(b, 16).toUpper());
+        else
+            out.text.append(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+QByteArray encodeCp932Impl(const QString& text, bool* ok)
+{
+    QStringEncoder enc("CP932", QStringConverter::Flag::Stateless);
+    if (!enc.isValid()) {
+        *ok = false;
+        return text.toLatin1();
+    }
+    QByteArray bytes = enc.encode(text);
+    *ok = !enc.hasError();
+    // ICU's table writes U+001C as 0x1A, U+007F as 0x1C and U+001A as 0x7F; none of these bytes is
+    // ever the second byte of a pair, so each can be put right on its own.
+    for (char& c : bytes) {
+        switch (c) {
+        case '\x1A': c = '\x1C'; break;
+        case '\x1C': c = '\x7F'; break;
+        case '\x7F': c = '\x1A'; break;
+        default: break;
+        }
+    }
+    return bytes;
+}
+
 }  // namespace
 
-QString decodeCp932(const QByteArray& bytes)
+qsizetype firstInvalidUtf8(QByteArrayView bytes)
 {
-    QStringDecoder dec("CP932", QStringConverter::Flag::Stateless);
-    if (!dec.isValid())
-        return QString::fromLatin1(bytes);  // no ICU: never happens on the supported platform
-    return dec.decode(bytes);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            if (b == 0xE0)
+                lo = 0xA0;  // no overlong forms
+            else if (b == 0xED)
+                hi = 0x9F;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;  // nothing above U+10FFFF
+        } else {
+            return i;
+        }
+        if (i + more >= n)
+            return i;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return i;
+        for (int k = 2; k <= more; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return i;
+        i += more + 1;
+    }
+    return -1;
 }
+
+DecodedText decodeCp932Checked(QByteArrayView bytes) { return decodeCp932Impl(bytes, false); }
+
+QString decodeCp932(QByteArrayView bytes) { return decodeCp932Impl(bytes, false).text; }
 
 QByteArray encodeCp932(const QString& text)
 {
-    QStringEncoder enc("CP932", QStringConverter::Flag::Stateless);
-    if (!enc.isValid())
-        return text.toLatin1();
-    return enc.encode(text);
+    bool ok = false;
+    return encodeCp932Impl(text, &ok);
 }
 
 bool cp932CanHold(const QString& text)
 {
-    QStringEncoder enc("CP932", QStringConverter::Flag::Stateless);
-    if (!enc.isValid())
+    bool ok = false;
+    const QByteArray bytes = encodeCp932Impl(text, &ok);
+    if (!ok)
         return false;
-    const QByteArray bytes = enc.encode(text);
-    if (enc.hasError())
-        return false;
-    QStringDecoder dec("CP932", QStringConverter::Flag::Stateless);
-    const QString back = dec.decode(bytes);
-    return !dec.hasError() && back == text;
+    const DecodedText back = decodeCp932Checked(bytes);
+    return back.ok() && back.text == text;
 }
 
-QString decodeText(const QByteArray& bytes)
+DecodedText decodeTextChecked(QByteArrayView bytes)
 {
-    if (bytes.startsWith(kUtf8Bom)) {
-        // One mark is taken off; a second one is text (the decoder would skip it too).
-        QStringDecoder dec(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-        return dec.decode(bytes.mid(3));
+    if (bytes.startsWith(QByteArrayView(kUtf8Bom))) {
+        // One mark is taken off; a second one is text.
+        const QByteArrayView body = bytes.sliced(3);
+        DecodedText out;
+        const qsizetype bad = firstInvalidUtf8(body);
+        if (bad >= 0)
+            out.badByte = bad + 3;
+        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                       QStringConverter::Flag::ConvertInitialBom);
+        out.text = dec.decode(body);
+        return out;
     }
     if (hasNonAscii(bytes)) {
         // The validity check stops at the first byte that cannot be UTF-8, which in Shift_JIS
         // text comes early; only then is the text decoded, once.
-        if (QByteArrayView(bytes).isValidUtf8())
-            return QString::fromUtf8(bytes);
-        return decodeCp932(bytes);
+        if (firstInvalidUtf8(bytes) < 0)
+            return {QString::fromUtf8(bytes), -1};
+        return decodeCp932Checked(bytes);
     }
-    return QString::fromLatin1(bytes);
+    return {QString::fromLatin1(bytes), -1};
 }
+
+QString decodeText(QByteArrayView bytes) { return decodeTextChecked(bytes).text; }
 
 QByteArray encodeText(const QString& text)
 {
     // CP932 only when decodeText takes the bytes back as the same text. CP932 bytes can also be
     // valid UTF-8 (the half-width "ﾋｰﾛｰ" is CB B0 DB B0), and the reader would take them as UTF-8.
-    QStringEncoder enc("CP932", QStringConverter::Flag::Stateless);
-    if (enc.isValid()) {
-        const QByteArray bytes = enc.encode(text);
-        if (!enc.hasError() && decodeText(bytes) == text)
+    bool ok = false;
+    const QByteArray bytes = encodeCp932Impl(text, &ok);
+    if (ok) {
+        const DecodedText back = decodeTextChecked(bytes);
+        if (back.ok() && back.text == text)
             return bytes;
     }
     return kUtf8Bom + text.toUtf8();
+}
+
+QString displayFileName(QByteArrayView bytes)
+{
+    if (firstInvalidUtf8(bytes) < 0)
+        return QString::fromUtf8(bytes);
+    return decodeCp932Impl(bytes, true).text;
 }
 
 }  // namespace vemo::platform

@@ -5,19 +5,42 @@
 // non-ASCII bytes is UTF-8; otherwise Shift_JIS (code page 932, Microsoft's table).
 // Writing: CP932 when its bytes read back (by the rule above) as the same text, otherwise UTF-8 with a
 // byte-order mark, so that no character is ever replaced by "?".
+//
+// Bytes 0x00-0x7F are the same code points in both directions, as on Windows. Bytes that do not
+// decode are reported with the offset of the first one (the checked forms); the plain forms put
+// U+FFFD in their place, so a damaged file never passes for a good one.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace vemo::platform {
 
-QString decodeText(const QByteArray& bytes);
+// A decoded text, and the offset of the first byte that did not decode (-1: none).
+struct DecodedText {
+    QString text;
+    qsizetype badByte = -1;
+    bool ok() const { return badByte < 0; }
+};
+
+DecodedText decodeTextChecked(QByteArrayView bytes);
+QString decodeText(QByteArrayView bytes);
 QByteArray encodeText(const QString& text);
 
 // True when the text encodes to CP932 and decodes back to exactly the same text.
 bool cp932CanHold(const QString& text);
 
 // Plain CP932 conversions (no UTF-8 detection, no byte-order mark).
-QString decodeCp932(const QByteArray& bytes);
+DecodedText decodeCp932Checked(QByteArrayView bytes);
+QString decodeCp932(QByteArrayView bytes);
+// Characters CP932 cannot hold become "?" (callers that must not lose them ask cp932CanHold first).
 QByteArray encodeCp932(const QString& text);
+
+// Offset of the first byte that is not part of valid UTF-8, or -1.
+qsizetype firstInvalidUtf8(QByteArrayView bytes);
+
+// The text shown for a file name given as the bytes the file system holds: UTF-8 when the bytes
+// are UTF-8, else CP932 (names copied from a Windows disk), with every byte that decodes as
+// neither shown as a visible escape such as "\xFD".
+QString displayFileName(QByteArrayView bytes);
 
 }  // namespace vemo::platform

@@ -50,6 +50,22 @@ Result<QString> readText(const QString& path, qint64 maxBytes)
     return decodeText(*bytes);
 }
 
+Result<QString> readTextExact(const QString& path, qint64 maxBytes)
+{
+    auto bytes = readBytes(path, maxBytes);
+    if (!bytes)
+        return Error{bytes.error()};
+    DecodedText decoded = decodeTextChecked(*bytes);
+    if (!decoded.ok()) {
+        const unsigned value = static_cast<unsigned char>(bytes->at(decoded.badByte));
+        return Error{QStringLiteral("文字として読めないバイトがあります: %1 (オフセット %2、値 0x%3)")
+                         .arg(shown(path))
+                         .arg(decoded.badByte)
+                         .arg(QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0')))};
+    }
+    return std::move(decoded.text);
+}
+
 QStringList splitLines(const QString& text)
 {
     QStringList lines;
@@ -72,6 +88,14 @@ QStringList splitLines(const QString& text)
 Result<QStringList> readLines(const QString& path, qint64 maxBytes)
 {
     auto text = readText(path, maxBytes);
+    if (!text)
+        return Error{text.error()};
+    return splitLines(*text);
+}
+
+Result<QStringList> readLinesExact(const QString& path, qint64 maxBytes)
+{
+    auto text = readTextExact(path, maxBytes);
     if (!text)
         return Error{text.error()};
     return splitLines(*text);

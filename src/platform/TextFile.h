@@ -19,11 +19,19 @@ Result<QByteArray> readBytes(const QString& path, qint64 maxBytes = kMaxTextFile
 // Reads and decodes a whole text file.
 Result<QString> readText(const QString& path, qint64 maxBytes = kMaxTextFileBytes);
 
+// As readText, but bytes that do not decode are an error naming the file and the offset of the
+// first such byte. For files that are later written back whole: a text that had to be repaired to
+// be read must never replace the file it came from.
+Result<QString> readTextExact(const QString& path, qint64 maxBytes = kMaxTextFileBytes);
+
 // Splits text into lines at CR LF, LF or CR. A final line break does not make an empty last line.
 QStringList splitLines(const QString& text);
 
 // Reads a text file as lines (see splitLines).
 Result<QStringList> readLines(const QString& path, qint64 maxBytes = kMaxTextFileBytes);
+
+// Reads a text file as lines, refusing bytes that do not decode (see readTextExact).
+Result<QStringList> readLinesExact(const QString& path, qint64 maxBytes = kMaxTextFileBytes);
 
 // Writes bytes whole through a temporary file and a rename. The old file stays intact on failure.
 Status writeBytesAtomic(const QString& path, const QByteArray& bytes);

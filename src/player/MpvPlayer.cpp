@@ -11,6 +11,8 @@
 #include <mpv/client.h>
 #include <vector>
 
+#include "platform/FileOps.h"
+
 namespace vemo::player {
 
 namespace {
@@ -118,7 +120,8 @@ void MpvPlayer::loadCurrent(double startSeconds)
     // may read as a protocol.
     const QString absolute = QFileInfo(mediaFile_).isRelative() ? QDir::current().absoluteFilePath(mediaFile_)
                                                                  : mediaFile_;
-    const QByteArray path = absolute.toUtf8();
+    // The file's own bytes: a name copied from a Windows disk may be no UTF-8.
+    const QByteArray path = platform::fileSystemPath(absolute);
     const QByteArray options = QByteArrayLiteral("start=") + QByteArray::number(startSeconds, 'f', 3);
     // The path goes as an argument of its own: no shell, no option parsing.
     const char* args[] = {"loadfile", path.constData(), "replace", options.constData(), nullptr};

@@ -16,7 +16,8 @@ Result<QString> loadSetlistText(const QString& path)
 {
     if (!QFileInfo::exists(path))
         return QString();
-    auto lines = platform::readLines(path);
+    // Bytes that do not decode refuse the file: the editor would write the repaired text over it.
+    auto lines = platform::readLinesExact(path);
     if (!lines)
         return Error{lines.error()};
     return lines->join(QLatin1Char('\n'));

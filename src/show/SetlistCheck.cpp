@@ -6,6 +6,7 @@
 #include "catalogue/CatalogueScan.h"
 #include "catalogue/SongCatalogue.h"
 #include "platform/AppFolder.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/TextFile.h"
 #include "show/Setlist.h"
@@ -130,7 +131,7 @@ SetlistCheckReport checkSetlist(const SetlistCheckOptions& o)
             case SetlistCommandKind::StartMusic: {
                 const QString music = setlistMusicPath(o.appFolder, c.text);
                 text += u' ' + platform::nativePath(music);
-                if (!QFileInfo(music).isFile())
+                if (!platform::pathInfo(music).isFile)
                     text += QStringLiteral(" (file not found)");
                 break;
             }

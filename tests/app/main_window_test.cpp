@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -327,6 +328,55 @@ TEST(MainWindowClose, UnwritableSettingsAreReportedOnClose)
     EXPECT_EQ(shell.messages[0].title, "エラー");
     EXPECT_TRUE(shell.messages[0].text.contains(installed.home.path(kIni)));
     EXPECT_EQ(shell.exits, QList<int>{0});
+}
+
+// A settings file that exists but cannot be read is the operator's: the run goes on with the
+// defaults, says so once at start, and closing the window leaves the file (or folder) as it was.
+TEST(MainWindowClose, SettingsThatCouldNotBeReadAreNeverWritten)
+{
+    const QByteArray valid("2.00\r\nmy-online-id\r\n1\r\n1\r\n1\r\n1\r\n/srv/online\r\n");
+    QByteArray huge = valid;  // above the read limit: 70 MB
+    huge.append(QByteArray(70 * 1024 * 1024 - huge.size(), 'x'));
+    struct Case {
+        const char* what;
+        QByteArray bytes;  // empty: the settings path is a folder
+    } const cases[] = {
+        {"70 MB", huge},
+        {"a folder", {}},
+        {"a byte that does not decode", QByteArray("2.00\r\nid\xFD\r\n1\r\n1\r\n1\r\n1\r\n/w\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installed installed;
+        if (c.bytes.isEmpty()) {
+            installed.home.mkdir(QString(kIni));
+            installed.home.write(QString(kIni) + "/inside", "kept");
+        } else {
+            installed.home.write(kIni, c.bytes);
+        }
+        FakeShell shell;
+        frm_main w(shell);
+        ASSERT_TRUE(w.start());
+        ASSERT_EQ(shell.messages.size(), 1);
+        EXPECT_EQ(shell.messages[0].title, "エラー");
+        EXPECT_TRUE(shell.messages[0].text.contains(QStringLiteral("標準の設定で続けます")));
+        EXPECT_TRUE(shell.messages[0].text.contains(QStringLiteral("この設定は保存されず")));
+        EXPECT_EQ(w.settings().entry(onlineId), "guest");
+
+        // Options changed during the run stay in memory only.
+        w.settings().setId("someone-else");
+        w.close();
+        EXPECT_EQ(shell.exits, QList<int>{0});
+        EXPECT_EQ(shell.messages.size(), 1);
+        if (c.bytes.isEmpty()) {
+            EXPECT_TRUE(QFileInfo(installed.home.path(kIni)).isDir());
+            EXPECT_EQ(installed.home.read(QString(kIni) + "/inside"), QByteArray("kept"));
+        } else {
+            EXPECT_TRUE(installed.home.read(kIni) == c.bytes);  // not printed: 70 MB
+        }
+        EXPECT_EQ(QDir(installed.home.path("system")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 2)
+            << "no temporary file left beside the settings";
+    }
 }
 
 TEST(SplashWindow, ShowsVersionAndTipAndIsDrawn)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <unistd.h>
 
 #include "app/SettingsStore.h"
@@ -166,7 +167,8 @@ TEST(SettingsStoreEntries, ReplaceAllSetIdAndNumbers)
 
 TEST(SettingsLoad, BadFilesNeverCrashAndLoseNothing)
 {
-    // Binary garbage: the first line is not a number, so the file is reset.
+    // Binary garbage does not decode: it cannot be read, so it is kept (not reset), the defaults
+    // stand in, the message names the file and the first bad byte, and no save writes it.
     {
         TempHome home;
         QByteArray garbage;
@@ -175,8 +177,13 @@ TEST(SettingsLoad, BadFilesNeverCrashAndLoseNothing)
         home.write(kIni, garbage);
         SettingsStore store;
         const auto outcome = store.load(home.path());
-        EXPECT_TRUE(outcome.reset);
-        EXPECT_EQ(store.entries().size(), SettingsStore::kEntries);
+        EXPECT_FALSE(outcome.reset);
+        EXPECT_TRUE(outcome.error.contains(home.path(kIni))) << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.error.contains(QStringLiteral("オフセット"))) << outcome.error.toStdString();
+        EXPECT_EQ(store.entries(), defaultEntries(home));
+        EXPECT_TRUE(store.keepsFile());
+        EXPECT_TRUE(store.save(home.path()).ok());
+        EXPECT_EQ(home.read(kIni), garbage);
     }
     // 10 MB in one line of digits: no usable version number, so the file is reset.
     {
@@ -198,7 +205,10 @@ TEST(SettingsLoad, BadFilesNeverCrashAndLoseNothing)
         EXPECT_FALSE(outcome.created);
         EXPECT_TRUE(outcome.error.contains(home.path(kIni))) << outcome.error.toStdString();
         EXPECT_EQ(store.entries(), defaultEntries(home));
-        EXPECT_FALSE(store.save(home.path()).ok());
+        // Kept for the rest of the run: the save leaves the folder as it is.
+        EXPECT_TRUE(store.keepsFile());
+        EXPECT_TRUE(store.save(home.path()).ok());
+        EXPECT_TRUE(QFileInfo(home.path(kIni)).isDir());
     }
     // A folder where "system" is a file: the new settings file cannot be created.
     {
@@ -225,6 +235,7 @@ TEST(SettingsLoad, FileWithoutReadPermissionIsReportedAndKept)
     const auto outcome = store.load(home.path());
     EXPECT_TRUE(outcome.error.contains(home.path(kIni)));
     EXPECT_EQ(store.entries(), defaultEntries(home));
+    EXPECT_TRUE(store.save(home.path()).ok());  // the close of the main window writes nothing
     QFile::setPermissions(home.path(kIni), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(home.read(kIni), content);
 }

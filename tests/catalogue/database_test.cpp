@@ -7,7 +7,10 @@
 
 #include "catalogue/CatalogueDatabase.h"
 #include "platform/TextCodec.h"
+#include "catalogue/CatalogueScan.h"
+#include "platform/FileOps.h"
 #include "support/TestSupport.h"
+#include "support/WindowsNames.h"
 
 using namespace vemo::catalogue;
 using namespace Qt::StringLiterals;
@@ -232,4 +235,25 @@ TEST(CatalogueDatabase, LinesThatGoBackToAnEarlierFolderAreCheckedAgainstTheirOw
     EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
     EXPECT_EQ(l->status.error(), u"楽曲番号とフォルダが一致しません\r\nA\\b2.mp4"_s);
     EXPECT_EQ(l->catalogue.count(), 3);
+}
+
+// run.db holds the names as the listings show them; written from a library named in CP932 bytes
+// it reads back to the same catalogue, and every song's path still opens its file.
+TEST(CatalogueDatabase, ALibraryNamedInCp932ReadsBackTheSame)
+{
+    TempHome home;
+    vemo::test::WindowsNamedLibrary library(home, true);
+    SongCatalogue scanned;
+    ASSERT_TRUE(load_file(scanned, home.path(), kUpdateTimeOrder).ok());
+    ASSERT_TRUE(writeCatalogueDatabase(scanned, home.path()).ok());
+    for (int mode : {kUpdateTimeOrder, kNameOrder}) {
+        auto l = loadDb(home, mode);
+        ASSERT_TRUE(l->status.ok()) << l->status.error().toStdString();
+        if (mode == kUpdateTimeOrder) {
+            EXPECT_EQ(dump(l->catalogue), dump(scanned));
+        }
+        EXPECT_EQ(l->catalogue.occupiedNumbers().size(), scanned.occupiedNumbers().size());
+        for (int n : l->catalogue.occupiedNumbers())
+            EXPECT_TRUE(vemo::platform::pathInfo(l->catalogue.path(home.path(), n)).isFile) << n;
+    }
 }

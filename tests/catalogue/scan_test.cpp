@@ -6,7 +6,9 @@
 #include <QFile>
 
 #include "catalogue/CatalogueScan.h"
+#include "platform/FileOps.h"
 #include "support/TestSupport.h"
+#include "support/WindowsNames.h"
 
 using namespace vemo::catalogue;
 using namespace Qt::StringLiterals;
@@ -290,4 +292,38 @@ TEST(Scan, AFolderThatCannotBeReadIsReported)
     auto s = scan(home, kUpdateTimeOrder);
     EXPECT_EQ(s->failure, ScanFailure::Unreadable);
     EXPECT_TRUE(s->status.error().contains(u"loop1"_s));
+}
+
+// A library copied from a Windows disk: a folder and files named in CP932 bytes, one name with a
+// byte that is neither UTF-8 nor CP932. Every entry keeps its place, so the numbers, titles and
+// order are those of the same library named in UTF-8, and every song's path opens its file.
+TEST(Scan, NamesInCp932BytesKeepTheirPlaceAndOpen)
+{
+    for (int mode : {kUpdateTimeOrder, kNameOrder}) {
+        QStringList twinSongs;
+        for (bool cp932 : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (cp932 ? " CP932" : " UTF-8"));
+            TempHome home;
+            vemo::test::WindowsNamedLibrary library(home, cp932);
+            auto s = scan(home, mode);
+            ASSERT_TRUE(s->status.ok()) << s->status.error().toStdString();
+            QStringList songs;
+            for (int n : s->catalogue.occupiedNumbers()) {
+                songs << QString::number(n) + u' ' + s->catalogue.title(n) + u' ' + s->catalogue.folder(n) +
+                             u'/' + s->catalogue.fileName(n);
+                EXPECT_TRUE(vemo::platform::pathInfo(s->catalogue.path(home.path(), n)).isFile) << n;
+            }
+            if (mode == kUpdateTimeOrder) {
+                EXPECT_EQ(contents(s->catalogue), vemo::test::WindowsNamedLibrary::expectedSongs());
+            }
+            if (!cp932) {
+                twinSongs = songs;
+            } else {
+                EXPECT_EQ(songs, twinSongs);
+            }
+            EXPECT_EQ(s->catalogue.folderInSlot(1), u"アニメ"_s);
+            EXPECT_EQ(vemo::platform::fileSystemPath(home.path(vemo::test::WindowsNamedLibrary::openingFile())),
+                      library.bytesOf(vemo::test::WindowsNamedLibrary::openingFile()));
+        }
+    }
 }

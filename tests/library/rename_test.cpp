@@ -2,11 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "catalogue/SongCatalogue.h"
 #include "library/MusicInfo.h"
 #include "library/Rename.h"
+#include "catalogue/CatalogueScan.h"
 #include "support/TestSupport.h"
+#include "support/WindowsNames.h"
 
 using namespace vemo::library;
 
@@ -104,4 +107,38 @@ TEST(Rename, TheLastFourCharactersAlwaysStay)
     EXPECT_EQ(r.extension, "mpeg");
     EXPECT_EQ(renameSongFile(r, "movie.").kind, RenameOutcome::Renamed);
     EXPECT_TRUE(home.exists("movies/F/movie.mpeg"));
+}
+
+// A library copied from a Windows disk: the size label reads the CP932-named file, rename renames
+// it (the new name is written in UTF-8, in the folder whose name is CP932 bytes), and a new name
+// that only looks like an existing CP932-named file is refused, not put over it.
+TEST(RenameCp932Names, SizeLabelAndRenameUseTheRealBytes)
+{
+    vemo::test::TempHome home;
+    vemo::test::WindowsNamedLibrary library(home, true);
+    vemo::catalogue::SongCatalogue songs;
+    ASSERT_TRUE(vemo::catalogue::load_file(songs, home.path(), vemo::catalogue::kUpdateTimeOrder).ok());
+    ASSERT_EQ(songs.fileName(110000), QStringLiteral("オープニング.mp4"));
+
+    const QString clipSize = sizeText(QFileInfo(vemo::test::fixturePath("media/clip1s.mp4")).size());
+    EXPECT_TRUE(songMusicInfo(songs, home.path(), 110000).endsWith(clipSize + "MB"))
+        << songMusicInfo(songs, home.path(), 110000).toStdString();
+    EXPECT_FALSE(songMusicInfo(songs, home.path(), 110001).contains(QStringLiteral("見つかりません")));
+
+    const RenameRequest taken = renameRequest(songs, home.path(), 110001);  // bad\xFD.mp4
+    EXPECT_EQ(renameSongFile(taken, QStringLiteral("[110005]固定")).kind, RenameOutcome::Failed);
+    EXPECT_TRUE(library.existsAsBytes(library.bytesOf(QStringLiteral("movies/アニメ/bad\\xFD.mp4"))));
+
+    const RenameRequest r = renameRequest(songs, home.path(), 110000);
+    const RenameOutcome out = renameSongFile(r, QStringLiteral("エンディング"));
+    ASSERT_EQ(out.kind, RenameOutcome::Renamed) << out.text.toStdString();
+    EXPECT_FALSE(library.existsAsBytes(library.bytesOf(vemo::test::WindowsNamedLibrary::openingFile())));
+    const QByteArray renamed =
+        library.bytesOf(QStringLiteral("movies/アニメ")) + '/' + QStringLiteral("エンディング.mp4").toUtf8();
+    EXPECT_TRUE(library.existsAsBytes(renamed));
+
+    // The next scan finds it under its new name, in the same folder and block.
+    vemo::catalogue::SongCatalogue again;
+    ASSERT_TRUE(vemo::catalogue::load_file(again, home.path(), vemo::catalogue::kUpdateTimeOrder).ok());
+    EXPECT_EQ(again.title(110000), QStringLiteral("エンディング"));
 }

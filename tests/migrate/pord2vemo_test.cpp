@@ -99,6 +99,22 @@ TEST(Pord2Vemo, OnlyTheFailingSongIsListedAmongGoodOnes)
     EXPECT_TRUE(run.tool.exists(kOut + "20/Red.flv"));
 }
 
+// A title with a leading "." would become a hidden file that vemo never lists: refused and kept.
+// Titles ending in "." or a space make good names (".flv" follows them) and are moved.
+TEST(Pord2Vemo, LeadingDotIsRefusedTrailingDotAndSpaceAreMoved)
+{
+    MigrationRun run;
+    writePord(run.pord, {{"123456", ".hidden"}, {"124000", "Mr."}, {"125000", "Blue "}});
+    run.go();
+
+    EXPECT_EQ(reportLines(run.tool), QStringList{QStringLiteral("ERR(ファイル名不正)> 123456 .hidden")});
+    EXPECT_TRUE(run.pord.exists("src/123456"));
+    EXPECT_FALSE(run.tool.exists(kOut + "12/.hidden.flv"));
+    EXPECT_EQ(run.tool.read(kOut + "12/Mr..flv"), QByteArray("video 124000"));
+    EXPECT_EQ(run.tool.read(kOut + "12/Blue .flv"), QByteArray("video 125000"));
+    EXPECT_EQ(run.dialogs.messages, QStringList{failureSummaryText(1)});
+}
+
 TEST(Pord2Vemo, NonNumericNumberLineIsSkippedAndReported)
 {
     MigrationRun run;
@@ -297,8 +313,10 @@ TEST(SongList, TitlesThatMakeValidFileNames)
         {"a|b", false},
         {"tab\there", false},
         {QString("del") + QChar(0x7f), false},
-        {"ends with dot.", false},
-        {"ends with space ", false},
+        {"ends with dot.", true},      // "ends with dot..flv" is a good name everywhere
+        {"ends with space ", true},
+        {".hidden", false},            // would be a hidden file that vemo never lists
+        {". leading dot", false},
         {"..", false},
         {"CON", false},
         {"nul.txt", false},

@@ -69,6 +69,71 @@ TEST(TextCodec, DecodesByByteOrderMarkThenUtf8ThenCp932)
     EXPECT_FALSE(decodeText(garbage).isEmpty());
 }
 
+// Windows' code page 932 keeps every byte below 0x80 as the same code point, both ways; the table
+// ICU ships turns 0x1A, 0x1C and 0x7F round.
+TEST(TextCodec, SingleBytesBelow0x80AreTheSameCodePointBothWays)
+{
+    for (int b = 0; b < 0x80; ++b) {
+        SCOPED_TRACE(b);
+        const QByteArray one(1, char(b));
+        const QString text = QChar(char16_t(b));
+        EXPECT_EQ(decodeCp932(one), text);
+        EXPECT_EQ(encodeCp932(text), one);
+        EXPECT_EQ(decodeText(one), text);
+        EXPECT_EQ(encodeText(text), one);
+        // Next to a double-byte character, so the CP932 path is taken on reading.
+        const QByteArray mixed = QByteArray("\x8B\xC8") + one;
+        EXPECT_EQ(decodeText(mixed), QStringLiteral("曲") + text);
+        EXPECT_EQ(encodeText(QStringLiteral("曲") + text), mixed);
+    }
+}
+
+// Bytes that do not decode are reported with the offset of the first one and never become a
+// character that would be written back as another byte.
+TEST(TextCodec, ReportsTheFirstByteThatDoesNotDecode)
+{
+    struct Case {
+        QByteArray bytes;
+        qsizetype badByte;
+    };
+    const Case cases[] = {
+        {QByteArray("\x8B\xC8\x96\xBC"), -1},
+        {QByteArray("ab\xFD" "cd"), 2},                 // a stray 0xFD
+        {QByteArray("\x8B\xC8\x80"), 2},                // 0x80 is no character
+        {QByteArray("\x8B\xC8\x81"), 2},                // a lead byte at the end
+        {QByteArray("\x8B\xC8\x81\x20"), 2},            // a lead byte before a space
+        {QByteArray("\xEF\xBB\xBF" "a\xFF"), 4},        // damaged UTF-8 after a byte-order mark
+        {QByteArray("\xB1\xC6\xD2"), -1},               // half-width katakana
+        {QByteArray("\x1A\x1C\x7F"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.toHex().toStdString());
+        const DecodedText d = decodeTextChecked(c.bytes);
+        EXPECT_EQ(d.badByte, c.badByte);
+        EXPECT_EQ(d.ok(), c.badByte < 0);
+        if (!d.ok()) {
+            EXPECT_TRUE(d.text.contains(QChar::ReplacementCharacter));
+            EXPECT_FALSE(d.text.contains(QChar(0x1A)));
+        }
+    }
+    // Random bytes: whatever the offset, the text never passes for good.
+    QByteArray noise;
+    quint32 x = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.append(char(x >> 24));
+    }
+    EXPECT_FALSE(decodeTextChecked(noise).ok());
+}
+
+TEST(TextCodec, FileNamesShowCp932OrAVisibleEscape)
+{
+    EXPECT_EQ(displayFileName(QStringLiteral("曲名.mp4").toUtf8()), QStringLiteral("曲名.mp4"));
+    EXPECT_EQ(displayFileName(QByteArray("\x8B\xC8\x96\xBC.mp4")), QStringLiteral("曲名.mp4"));
+    EXPECT_EQ(displayFileName(QByteArray("a\xFD\x8B\xC8.mp4")), QStringLiteral("a\\xFD曲.mp4"));
+    EXPECT_EQ(displayFileName(QByteArray("\x81")), QStringLiteral("\\x81"));
+}
+
 TEST(TextFile, SplitsLinesWithoutATrailingEmptyLine)
 {
     EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\r\n")), (QStringList{"a", "b"}));

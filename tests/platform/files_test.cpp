@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/FileOps.h"
@@ -153,6 +154,44 @@ TEST(Listing, FileNameSetsAnswerForThePlainFilesOfAFolder)
                                   QString(""), QString(QChar(0xD800)) + "x"})
         EXPECT_FALSE(set->contains(absent)) << absent.toStdString();
     EXPECT_EQ(FileNameSet::read(home.path("missing"))->size(), 0);
+}
+
+// Names copied from a Windows disk are CP932 bytes, not UTF-8. They keep their place in the
+// listing under their CP932 text (or an escape for a byte that is neither), and a path built from
+// that text reaches the real bytes: for stat, for renames, and for whatever opens the file.
+TEST(Listing, NamesThatAreNoUtf8KeepTheirPlaceAndTheirBytes)
+{
+    vemo::test::TempHome home;
+    home.mkdir("m");
+    const QByteArray m = QFile::encodeName(home.path("m"));
+    for (const QByteArray& name : {QByteArray("\x83\x41"), QByteArray("b\xFF"), QByteArray("B"), QByteArray("z")})
+        ::close(::open((m + '/' + name).constData(), O_WRONLY | O_CREAT, 0644));
+    ::mkdir((m + "/\x83\x45").constData(), 0755);  // ウ, a folder
+    const QStringList expected{"B", "b\\xFF", "z", QStringLiteral("ア"), QStringLiteral("ウ")};
+    EXPECT_EQ(listEntries(home.path("m")), expected);
+    EXPECT_EQ(listEntries(home.path("m"), EntryKind::FoldersOnly), QStringList{QStringLiteral("ウ")});
+    auto stamps = listFileStamps(home.path("m"));
+    ASSERT_TRUE(stamps.ok());
+    ASSERT_EQ(stamps->size(), 4u);
+    EXPECT_EQ(stamps->at(3).name, QStringLiteral("ア"));
+
+    EXPECT_EQ(fileSystemPath(home.path(QStringLiteral("m/ア"))), m + "/\x83\x41");
+    EXPECT_EQ(fileSystemPath(home.path("m/b\\xFF")), m + "/b\xFF");
+    EXPECT_TRUE(pathInfo(home.path("m/b\\xFF")).isFile);
+    EXPECT_TRUE(pathInfo(home.path(QStringLiteral("m/ウ"))).isFolder);
+    EXPECT_FALSE(pathInfo(home.path("m/missing")).exists);
+    // A new name inside a folder named in CP932: the folder's bytes, the new name in UTF-8.
+    EXPECT_EQ(fileSystemPath(home.path(QStringLiteral("m/ウ/新.mp4"))), m + "/\x83\x45/" + QStringLiteral("新.mp4").toUtf8());
+
+    EXPECT_EQ(renameNoReplace(home.path(QStringLiteral("m/ア")), home.path("m/z")).status, MoveStatus::TargetExists);
+    ASSERT_TRUE(renameNoReplace(home.path(QStringLiteral("m/ア")), home.path(QStringLiteral("m/ウ/ア"))).ok());
+    struct stat st {};
+    EXPECT_EQ(::lstat((m + "/\x83\x45/" + QStringLiteral("ア").toUtf8()).constData(), &st), 0);
+    EXPECT_NE(::lstat((m + "/\x83\x41").constData(), &st), 0);
+    // The temporary folder's clean-up goes by decoded names: remove these by their bytes.
+    ::unlink((m + "/\x83\x45/" + QStringLiteral("ア").toUtf8()).constData());
+    ::rmdir((m + "/\x83\x45").constData());
+    ::unlink((m + "/b\xFF").constData());
 }
 
 TEST(Listing, AFolderThatCannotBeOpenedIsAnError)

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "player/MpvPlayer.h"
 #include "support/TestSupport.h"
+#include "support/WindowsNames.h"
 
 using vemo::test::runFor;
 using vemo::test::waitFor;
@@ -281,3 +283,19 @@ TEST(PlayerLifetime, DestroyedWhilePlayingAndWhileLoading)
 }
 
 }  // namespace
+
+// A song copied from a Windows disk: its folder and file names are CP932 bytes. The path comes
+// as the text the listings show; the player opens the file by its real bytes and plays it.
+TEST_F(PlayerTest, PlaysAFileWhoseNameIsCp932Bytes)
+{
+    vemo::test::TempHome home;
+    vemo::test::WindowsNamedLibrary library(home, true);
+    const QString path = home.path(vemo::test::WindowsNamedLibrary::openingFile());
+    ASSERT_FALSE(QFileInfo::exists(path));  // no file has these names in UTF-8
+    player.setMediaFile(path);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.3; }));
+    EXPECT_FALSE(player.loadFailed());
+    EXPECT_EQ(player.playState(), PlayState::Playing);
+    player.stop();
+}

@@ -289,6 +289,41 @@ TEST_F(SetlistEditor, AFileThatCannotBeReadIsNeverOverwritten)
     EXPECT_TRUE(prompts.closeQuestions.isEmpty());
 }
 
+// Bytes that do not decode: the editor would show a repaired text and write it back over the
+// file. It opens read-only, names the file and the first bad byte, and leaves the file alone.
+TEST_F(SetlistEditor, AFileThatDoesNotDecodeOpensReadOnlyAndIsKept)
+{
+    QByteArray noise;
+    quint32 x = 7;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.append(char(x >> 24));
+    }
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString offset;  // as the message shows it; empty: only that an offset is named
+    } const cases[] = {
+        {"one stray 0xFD", QByteArray("play(123456)\r\nprint(3,0,\x8B\xC8\xFD)\r\n"), QStringLiteral("オフセット 26、値 0xFD")},
+        {"3000 random bytes", noise, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.errors.clear();
+        writeFile(c.bytes);
+        frm_setlist* w = open();
+        ASSERT_EQ(prompts.errors.size(), 1);
+        EXPECT_TRUE(prompts.errors[0].contains(QDir::toNativeSeparators(home.path("system/setlist.txt"))));
+        EXPECT_TRUE(prompts.errors[0].contains(c.offset.isEmpty() ? QStringLiteral("オフセット ") : c.offset))
+            << prompts.errors[0].toStdString();
+        EXPECT_FALSE(w->isLoaded());
+        EXPECT_TRUE(w->txt_setlist->isReadOnly());
+        EXPECT_FALSE(w->cmd_ins[0]->isEnabled());
+        EXPECT_TRUE(closeWindow());
+        EXPECT_EQ(file(), c.bytes);
+    }
+}
+
 TEST_F(SetlistEditor, AFailedSaveIsReportedAndClosingAsks)
 {
     writeFile("play(123456)\r\n");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/TextCodec.h"
+#include "catalogue/SongCatalogue.h"
+#include "show/Setlist.h"
 #include "show/SetlistCheck.h"
 #include "support/TestSupport.h"
 #include "setlist_fakes.h"
@@ -139,4 +141,24 @@ TEST(SetlistCheck, CommandPrintsLinesWithLfOrTheFailureAndRefusesExtraArguments)
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(err.contains(QStringLiteral("楽曲番号は100000-899999の範囲で決めてください"))) << err.toStdString();
     EXPECT_FALSE(err.contains(u'\r'));
+}
+
+// Windows reads every byte below 0x80 as the same character, also in a file whose Japanese text is
+// CP932: check-setlist and the show's own loading see 0x1A, 0x1C and 0x7F as U+001A, U+001C and
+// U+007F (the converter's table used to turn them round).
+TEST(SetlistCheck, ControlBytesReadAsWindowsReadsThem)
+{
+    CheckHome h;
+    h.home.write("system/setlist.txt", QByteArray("print(3,0,\x8B\xC8[\x1A|\x1C|\x7F])\r\nplay(100005)\r\n"));
+    const QString text = QStringLiteral("曲[") + QChar(0x1A) + u'|' + QChar(0x1C) + u'|' + QChar(0x7F) + u']';
+
+    const SetlistCheckReport r = h.check();
+    ASSERT_EQ(r.lines.size(), 2) << r.lines.join('\n').toStdString();
+    EXPECT_EQ(r.lines[0], QStringLiteral("1\tprint 1000 t=3 c=0 ") + text);
+
+    vemo::catalogue::SongCatalogue catalogue;
+    const SetlistLoadOutcome loaded = loadSetlist(h.home.path(), catalogue, {});
+    ASSERT_TRUE(loaded.loaded) << loaded.error.toStdString();
+    ASSERT_FALSE(loaded.plan.steps.empty());
+    EXPECT_EQ(loaded.plan.steps[0].command.text, text);
 }
