@@ -11,6 +11,8 @@
 #include "library/Export.h"
 #include "platform/AppFolder.h"
 #include "show/SetlistCheck.h"
+#include "show/ShowController.h"
+#include "webpage/WebCommand.h"
 
 namespace vemo::app {
 
@@ -42,6 +44,15 @@ const std::vector<Command>& commandTable()
              const SettingsStore settings = SettingsStore::peek(home);
              return show::runCheckSetlistCommand(
                  args, {home, settings.intEntry(startMode), settings.intEntry(numberingMode)}, out, err);
+         }},
+        {QStringLiteral("web"), QString::fromUtf8(webpage::kWebUsage),
+         [](const QStringList& args) {
+             QTextStream out(stdout), err(stderr);
+             const QString home = platform::appFolder();
+             const SettingsStore settings = SettingsStore::peek(home);
+             return webpage::runWebCommand(
+                 args, {home, show::resolveOnlineFolder(settings.entry(onlineFolder)), settings.intEntry(numberingMode)},
+                 out, err);
          }},
     };
     return table;
