@@ -8,6 +8,8 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
 #include <QTimer>
 #include <thread>
 
@@ -97,6 +99,14 @@ int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextSt
     }
     if (created)
         out << "設定ファイルを作りました：" << WebSettings::filePath(setup.appFolder) << Qt::endl;
+
+    // One page per application folder: two would hand the same journal over twice.
+    QDir().mkpath(setup.appFolder + QStringLiteral("/system"));
+    QLockFile running(setup.appFolder + QStringLiteral("/system/web.lock"));
+    if (!running.tryLock(0)) {
+        err << "エラー: " << setup.appFolder << " ではすでに vemo web が動いています" << Qt::endl;
+        return 1;
+    }
 
     WebDesk desk(setup.appFolder, setup.onlineFolder, settings.value());
     if (const Status started = desk.start(); !started.ok()) {

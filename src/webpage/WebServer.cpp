@@ -264,6 +264,11 @@ WebServer::WebServer(WebDesk& desk, std::function<QString()> reload) : d(new Imp
     d->server.set_keep_alive_max_count(1);
     d->server.set_read_timeout(5, 0);
     d->server.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    // A port another program listens on is refused (the library's default would share it).
+    d->server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     d->routes();
 }
 
