@@ -226,6 +226,7 @@ TEST(HandOver, AQuietEveningHandsEveryRequestOverOnceInOrder)
 TEST(HandOver, AKillAtEveryStepLosesAndRepeatsNothing)
 {
     const int steps = runEvening(-1).steps;
+    RecordProperty("killPoints", steps);
     for (int k = 1; k <= steps; ++k) {
         SCOPED_TRACE(k);
         const Outcome out = runEvening(k);
