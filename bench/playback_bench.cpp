@@ -230,10 +230,11 @@ int compare(const QString& clip, int rounds)
         for (int i = 0; i < 2; ++i) {
             const QString which = i == 0 ? QStringLiteral("bare") : QStringLiteral("vemo");
             QProcess p;
-            p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            // The libraries' own chatter (audio devices, decoder probes) is shown only when a run fails.
             p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--one"), which, clip});
             if (!p.waitForFinished(kTimeoutMs + 30000) || p.exitCode() != 0) {
-                std::fprintf(stderr, "the %s run failed\n", qPrintable(which));
+                std::fprintf(stderr, "the %s run failed:\n%s\n", qPrintable(which),
+                             p.readAllStandardError().constData());
                 return 1;
             }
             const QStringList f = QString::fromUtf8(p.readAllStandardOutput()).trimmed().split(u' ');
