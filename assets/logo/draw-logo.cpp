@@ -1,6 +1,9 @@
 // The vemo logo, drawn with QPainter (assets/logo/vemo.png is its output):
 //   g++ -std=c++20 -fPIC draw-logo.cpp -o draw-logo $(pkg-config --cflags --libs Qt6Gui)
 //   QT_QPA_PLATFORM=offscreen ./draw-logo vemo.png
+// With a size, the same drawing centred on a transparent square of that many pixels (the
+// desktop icons of the package; the build runs it, cmake/Package.cmake):
+//   QT_QPA_PLATFORM=offscreen ./draw-logo vemo-48.png 48
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -8,13 +11,21 @@
 #include <QLinearGradient>
 #include <QRadialGradient>
 #include <QFont>
+#include <cstdlib>
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     const int W = 152, H = 160;
-    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    const int side = argc > 2 ? std::atoi(argv[2]) : 0;
+    QImage img = side > 0 ? QImage(side, side, QImage::Format_ARGB32_Premultiplied)
+                          : QImage(W, H, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
+    if (side > 0) {
+        const double scale = double(side) / H;
+        p.translate((side - W * scale) / 2, 0);
+        p.scale(scale, scale);
+    }
     // Screen: a rounded panel with a night-stage gradient.
     QRectF panel(4, 4, W - 8, H - 8);
     QLinearGradient bg(panel.topLeft(), panel.bottomRight());

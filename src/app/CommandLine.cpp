@@ -47,7 +47,7 @@ CommandLine parseCommandLine(QStringList args, const std::vector<Command>& table
     return line;
 }
 
-QString helpText(const std::vector<Command>& table)
+QString helpText(const std::vector<Command>& table, const QString& folderInUse)
 {
     QString text = QStringLiteral(
         "使い方: vemo [--home DIR] [コマンド [引数...]]\n"
@@ -56,9 +56,13 @@ QString helpText(const std::vector<Command>& table)
         "\n"
         "オプション:\n"
         "  --home DIR   アプリケーションフォルダを DIR にします\n"
-        "               (既定はプログラムファイルのあるフォルダ。movies, system, help, web はこの中)\n"
+        "               (movies, system, web はこの中。既定はプログラムファイルのあるフォルダ、\n"
+        "               そこに書き込めないとき (インストールしたとき) は $XDG_DATA_HOME/vemo、\n"
+        "               XDG_DATA_HOME がなければ ~/.local/share/vemo)\n"
         "  --help       この説明を表示します\n"
         "  --version    プログラムのバージョンを表示します\n");
+    if (!folderInUse.isEmpty())
+        text += QStringLiteral("\n使用中のフォルダ: ") + folderInUse + QLatin1Char('\n');
     if (!table.empty()) {
         text += QStringLiteral("\nコマンド:\n");
         for (const Command& c : table)
@@ -73,7 +77,7 @@ int runHeadless(const CommandLine& line, const std::vector<Command>& table, QTex
 {
     switch (line.kind) {
     case CommandLine::Help:
-        out << helpText(table);
+        out << helpText(table, platform::describeHomeFolder(platform::chooseHomeFolder(line.home)));
         out.flush();
         return kExitOk;
     case CommandLine::Version:

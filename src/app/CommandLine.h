@@ -38,7 +38,8 @@ struct CommandLine {
 
 // args without the program name.
 CommandLine parseCommandLine(QStringList args, const std::vector<Command>& table);
-QString helpText(const std::vector<Command>& table);
+// folderInUse: the line that says which folder the files live in (none when empty).
+QString helpText(const std::vector<Command>& table, const QString& folderInUse = {});
 
 // Prints the help, the version or the usage error, or runs the command; returns the exit status.
 // The application folder must already be set.

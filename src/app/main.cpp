@@ -49,6 +49,16 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
     const CommandLine line = parseCommandLine(args, commandTable());
+    // The folder the files live in. The first start of an installed program makes the user's
+    // data folder; a failure there is said, and the start-up's own checks report what is missing.
+    const vemo::platform::HomeFolder home = vemo::platform::chooseHomeFolder(line.home);
+    if (home.kind == vemo::platform::HomeKind::UserData &&
+        (line.kind == CommandLine::Gui || line.kind == CommandLine::Run)) {
+        if (const vemo::Status prepared = vemo::platform::prepareUserDataFolder(home.path, vemo::platform::programFolder());
+            !prepared) {
+            QTextStream(stderr) << QStringLiteral("vemo: ") << prepared.error() << '\n';
+        }
+    }
     if (line.kind == CommandLine::Gui) {
         vemo::platform::limitAllocatorArenas();
         return runWindows(argc, argv, line.home);
@@ -56,8 +66,7 @@ int main(int argc, char** argv)
 
     QCoreApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    if (!line.home.isEmpty())
-        vemo::platform::setAppFolder(line.home);
+    vemo::platform::setHomeFolder(home);
     QTextStream out(stdout);
     QTextStream err(stderr);
     return runHeadless(line, commandTable(), out, err);

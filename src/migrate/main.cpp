@@ -27,6 +27,9 @@ void printTo(std::FILE* stream, const QString& text)
 
 int main(int argc, char** argv)
 {
+    // Like vemo: the tool's own folder when the user may write there, else the user's vemo data
+    // folder (an installed tool); --home overrides it.
+    vemo::platform::setHomeFolder(vemo::platform::chooseHomeFolder(QString()));
     const QStringList args = argumentsOf(argc, argv);
     QStringList rest = args;
     const auto home = vemo::platform::takeHomeArgument(rest);

@@ -1,5 +1,7 @@
 #include "player/MpvPlayer.h"
 
+#include "player/MpvCommand.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +38,8 @@ bool flagValue(const mpv_event_property& property)
 
 }  // namespace
 
-MpvPlayer::MpvPlayer(Output output, QObject* parent) : QObject(parent), output_(output)
+MpvPlayer::MpvPlayer(Output output, QObject* parent, HardwareDecoding decoding)
+    : QObject(parent), output_(output), decoding_(decoding)
 {
     // libmpv refuses to start under a locale whose decimal point is not '.'.
     std::setlocale(LC_NUMERIC, "C");
@@ -77,7 +80,14 @@ MpvPlayer::MpvPlayer(Output output, QObject* parent) : QObject(parent), output_(
         // No picture until the surface has its render context: opening the video without one
         // would fail the whole file.
         option("vid", "no");
-        option("gpu-hwdec-interop", "no");  // no hardware decoding: nothing to probe
+        if (decoding_ == HardwareDecoding::AutoSafe) {
+            // Only decoders libmpv knows to work well; a machine without one (or a file no
+            // hardware decoder takes) decodes in software without a word.
+            option("hwdec", "auto-safe");
+        } else {
+            option("hwdec", "no");
+            option("gpu-hwdec-interop", "no");  // no hardware decoding: nothing to probe
+        }
         break;
     }
     if (mpv_initialize(handle_) < 0) {
@@ -122,15 +132,14 @@ void MpvPlayer::loadCurrent(double startSeconds)
                                                                  : mediaFile_;
     // The file's own bytes: a name copied from a Windows disk may be no UTF-8.
     const QByteArray path = platform::fileSystemPath(absolute);
-    const QByteArray options = QByteArrayLiteral("start=") + QByteArray::number(startSeconds, 'f', 3);
     // The path goes as an argument of its own: no shell, no option parsing.
-    const char* args[] = {"loadfile", path.constData(), "replace", options.constData(), nullptr};
+    const MpvLoadCommand load(path, "replace", {{"start", QByteArray::number(startSeconds, 'f', 3)}});
     mpv_node result{};
     loadFailed_ = false;
     eofReached_ = false;
     seekPending_ = false;
     currentEntry_ = -1;
-    if (mpv_command_ret(handle_, args, &result) < 0) {
+    if (mpv_command_node(handle_, const_cast<mpv_node*>(&load.node()), &result) < 0) {
         loadPending_ = false;
         loadFailed_ = true;
         return;

@@ -20,6 +20,17 @@
 // file is still opening, or Play's seek back to the start has not finished, the old
 // eof-reached and idle-active values are not believed.
 //
+// Written for libmpv 0.35 (client API 2.0, Debian 12) up to 0.40 (client API 2.5): every command,
+// option and property used here means the same across those releases (mpv's interface changes
+// list). The file is loaded with named arguments (MpvCommand.h), since libmpv 0.38 moved the
+// positional per-file options of loadfile one place back. Used: the commands loadfile (url,
+// flags, options.start), seek "0 absolute+exact" and stop; the options config, terminal,
+// msg-level, input-default-bindings, input-vo-keyboard, osc, idle, keep-open,
+// audio-fallback-to-null, audio-display, ytdl, load-scripts, osd-level, sub-auto,
+// audio-file-auto, pause, vo, ao, hwdec and gpu-hwdec-interop; the properties idle-active,
+// eof-reached, pause, volume, time-pos and vid; the events start-file, file-loaded, end-file
+// (with playlist_entry_id) and playback-restart.
+//
 // The process must use the "C" numeric locale when the player is created (QCoreApplication and
 // QApplication set the locale from the environment: call setlocale(LC_NUMERIC, "C") after them).
 #include <QObject>
@@ -43,7 +54,14 @@ public:
         Surface,    // vo=libmpv: a VideoSurface draws the picture; sound on
     };
 
-    explicit MpvPlayer(Output output = Output::Headless, QObject* parent = nullptr);
+    // How an Output::Surface player decodes the picture (the other outputs show none).
+    enum class HardwareDecoding {
+        Off,       // always in software
+        AutoSafe,  // libmpv's hwdec=auto-safe: the graphics hardware where a safe decoder exists
+    };
+
+    explicit MpvPlayer(Output output = Output::Headless, QObject* parent = nullptr,
+                       HardwareDecoding decoding = HardwareDecoding::Off);
     ~MpvPlayer() override;
     MpvPlayer(const MpvPlayer&) = delete;
     MpvPlayer& operator=(const MpvPlayer&) = delete;
@@ -79,6 +97,7 @@ public:
     // For the video surface: the handle, and who shows or hides the picture.
     mpv_handle* handle() const { return handle_; }
     Output output() const { return output_; }
+    HardwareDecoding hardwareDecoding() const { return decoding_; }
     void setVisibilityHandler(std::function<void(bool)> handler);
     // The surface calls this once its render context exists: a file loaded before could not
     // open its video output, so it is opened again where it stood.
@@ -99,6 +118,7 @@ private:
     bool handleEvent(const mpv_event& event);
 
     Output output_;
+    HardwareDecoding decoding_;
     mpv_handle* handle_ = nullptr;
     QString error_;
     QString mediaFile_;

@@ -1,11 +1,16 @@
 #include "player/VideoSurface.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QWindow>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
+#include <vector>
+
+#include "platform/AppFolder.h"
+#include "player/PlayerConfig.h"
 
 namespace vemo::player {
 
@@ -23,7 +28,20 @@ void onUpdate(void* data)
     QMetaObject::invokeMethod(static_cast<QObject*>(data), "onRenderUpdate", Qt::QueuedConnection);
 }
 
+// The operator's switch in system/player.ini.
+MpvPlayer::HardwareDecoding configuredDecoding()
+{
+    return PlayerConfig::load(platform::appFolder()).hardwareDecoding ? MpvPlayer::HardwareDecoding::AutoSafe
+                                                                       : MpvPlayer::HardwareDecoding::Off;
+}
+
 }  // namespace
+
+void VideoSurface::prepareApplication()
+{
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "xcb_egl");
+}
 
 VideoSurface::DisplayMode VideoSurface::parseDisplayOption(const QString& option)
 {
@@ -35,7 +53,7 @@ VideoSurface::VideoSurface(const QString& displayOption, QWidget* parent)
     : QOpenGLWidget(parent),
       option_(displayOption),
       mode_(parseDisplayOption(displayOption)),
-      player_(MpvPlayer::Output::Surface)
+      player_(MpvPlayer::Output::Surface, nullptr, configuredDecoding())
 {
     setFocusPolicy(Qt::NoFocus);  // the keyboard stays with the window around the picture
     if (mode_ == DisplayMode::Max) {
@@ -73,12 +91,26 @@ void VideoSurface::initializeGL()
     if (render_ || !player_.handle())
         return;
     mpv_opengl_init_params glInit{&getProcAddress, nullptr};
-    mpv_render_param params[] = {
+    std::vector<mpv_render_param> params = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
         {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_create(&render_, player_.handle(), params) < 0) {
+    // The hardware decoders' interop with OpenGL (VA-API on X11 and Wayland) needs the
+    // display connection the widget's context belongs to.
+    if (player_.hardwareDecoding() != MpvPlayer::HardwareDecoding::Off) {
+#if QT_CONFIG(xcb)
+        if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            params.push_back({MPV_RENDER_PARAM_X11_DISPLAY, x11->display()});
+#endif
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)  // Qt names the Wayland display from 6.5 on
+#if QT_CONFIG(wayland)
+        if (auto* wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>())
+            params.push_back({MPV_RENDER_PARAM_WL_DISPLAY, wayland->display()});
+#endif
+#endif
+    }
+    params.push_back({MPV_RENDER_PARAM_INVALID, nullptr});
+    if (mpv_render_context_create(&render_, player_.handle(), params.data()) < 0) {
         render_ = nullptr;
         return;
     }

@@ -43,6 +43,11 @@ public:
 
     static DisplayMode parseDisplayOption(const QString& option);
 
+    // Call before the QApplication is created. On X11 the widgets' OpenGL goes through EGL
+    // (unless QT_XCB_GL_INTEGRATION says otherwise): libmpv's VA-API interop, the hardware
+    // decoding of most laptops, works with EGL contexts only.
+    static void prepareApplication();
+
 protected:
     void initializeGL() override;
     void paintGL() override;

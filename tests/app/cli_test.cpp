@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include "app/CommandLine.h"
 #include "support/TestSupport.h"
+
+#include <unistd.h>
 
 using namespace vemo::app;
 
@@ -235,4 +239,119 @@ TEST(CommandLineProgram, WindowModuleIsFoundBesideTheProgramFile)
             << run.err.right(2000).toStdString();
         EXPECT_EQ(matching(run.loaded, "libQt6Widgets|libmpv"), "");
     }
+}
+
+namespace {
+
+struct LayoutRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+// Runs a copy of the program as `user` (a user id; -1: as this process) with the given
+// environment additions. Root passes every permission check, so a read-only program folder is
+// only read-only to another user: setpriv runs the program as that user.
+LayoutRun runAs(int user, const QString& program, const QStringList& args, const QStringList& env)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "HOME"})
+        e.remove(name);
+    for (const QString& pair : env)
+        e.insert(pair.section('=', 0, 0), pair.section('=', 1));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.setWorkingDirectory(QStringLiteral("/"));
+    if (user >= 0) {
+        const QString id = QString::number(user);
+        p.start(QStringLiteral("setpriv"),
+                QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program} + args);
+    } else {
+        p.start(program, args);
+    }
+    LayoutRun run;
+    if (!p.waitForFinished(30000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "did not end: " << program.toStdString();
+        return run;
+    }
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+// A copy of the program with its advertisement, as the package lays it out.
+void placeProgram(vemo::test::TempHome& place, const QString& folder)
+{
+    place.mkdir(folder + "/system");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEMO_PROGRAM), place.path(folder + "/vemo")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VEMO_SHIPPED_ADVERTISEMENT), place.path(folder + "/system/default.mp4")));
+}
+
+}  // namespace
+
+// A copy in a folder of its own that the user may write keeps everything beside the program;
+// --home moves it anywhere.
+TEST(HomeLayout, PortableCopyKeepsItsFilesBesideTheProgram)
+{
+    vemo::test::TempHome place;
+    placeProgram(place, "vemo");
+    place.mkdir("vemo/movies/F00 POP");
+    place.write("vemo/movies/F00 POP/first song.mp4", {});
+    place.mkdir("home");
+    const QStringList env = {"HOME=" + place.path("home")};
+
+    const LayoutRun help = runAs(-1, place.path("vemo/vemo"), {"--help"}, env);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("使用中のフォルダ: " + place.path("vemo") + " (プログラムのフォルダ)")) << help.out.toStdString();
+
+    const LayoutRun scan = runAs(-1, place.path("vemo/vemo"), {"scan"}, env);
+    EXPECT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+    EXPECT_TRUE(scan.out.contains("first song")) << scan.out.toStdString();
+    EXPECT_FALSE(place.exists("home/.local")) << "nothing goes to the user's data folder";
+
+    const LayoutRun given = runAs(-1, place.path("vemo/vemo"), {"--home", place.path("show"), "--help"}, env);
+    EXPECT_TRUE(given.out.contains("使用中のフォルダ: " + place.path("show") + " (--home で指定)")) << given.out.toStdString();
+}
+
+// Installed where the user may not write: the files go to the user's data folder, made on the
+// first start with the shipped advertisement; the program folder stays untouched.
+TEST(HomeLayout, ReadOnlyProgramFolderUsesTheUserDataFolder)
+{
+    const bool root = ::geteuid() == 0;
+    const int user = root ? 65534 : -1;  // nobody
+    vemo::test::TempHome place;
+    placeProgram(place, "lib/vemo");
+    place.mkdir("home");
+    // The test's temporary folder is private to its owner: let the other user in.
+    for (const QString& folder : {place.path(), place.path("lib"), place.path("lib/vemo"), place.path("lib/vemo/system")})
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                          QFile::ReadOther | QFile::ExeOther);
+    if (root)
+        ASSERT_EQ(::chown(QFile::encodeName(place.path("home")).constData(), 65534, 65534), 0);
+    else
+        QFile::setPermissions(place.path("home"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString program = place.path("lib/vemo/vemo");
+    const QString data = place.path("home/.local/share/vemo");
+
+    const LayoutRun help = runAs(user, program, {"--help"}, {"HOME=" + place.path("home")});
+    ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.contains("使用中のフォルダ: " + data + " (ユーザーのデータフォルダ)")) << help.out.toStdString();
+    EXPECT_FALSE(place.exists("home/.local")) << "the help makes nothing";
+
+    const LayoutRun scan = runAs(user, program, {"scan"}, {"HOME=" + place.path("home")});
+    EXPECT_EQ(scan.exitCode, 0) << scan.err.toStdString();
+    EXPECT_TRUE(QFileInfo(data + "/movies").isDir());
+    QFile shipped(QStringLiteral(VEMO_SHIPPED_ADVERTISEMENT));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(place.read("home/.local/share/vemo/system/default.mp4") == shipped.readAll());
+    EXPECT_EQ(QDir(place.path("lib/vemo")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{"system", "vemo"}));
+
+    // XDG_DATA_HOME moves the user's data folder.
+    const LayoutRun xdg = runAs(user, program, {"scan"},
+                                {"HOME=" + place.path("home"), "XDG_DATA_HOME=" + place.path("home/xdg")});
+    EXPECT_EQ(xdg.exitCode, 0) << xdg.err.toStdString();
+    EXPECT_TRUE(place.exists("home/xdg/vemo/system/default.mp4"));
 }

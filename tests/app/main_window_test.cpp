@@ -134,6 +134,9 @@ TEST(MainWindowStartup, QuietStartShowsWindowSplashAndStartsTheUpdateTimer)
     EXPECT_EQ(w.lbl_info->tag, "0");
     EXPECT_EQ(w.startupOnlineId(), "my-id");
     EXPECT_EQ(w.frame_info->title(), "Information");
+    // The panel names the folder in use.
+    EXPECT_EQ(w.lbl_home->toolTip(), "フォルダ：" + installed.home.path() + " (プログラムのフォルダ)");
+    EXPECT_TRUE(w.lbl_home->text().startsWith("フォルダ："));
 
     // The splash closes itself and leaves the main window in front.
     w.splash()->onUnloadTick();
@@ -145,6 +148,20 @@ TEST(MainWindowStartup, QuietStartShowsWindowSplashAndStartsTheUpdateTimer)
     const Look look = lookOf(w.grab().toImage());
     EXPECT_GE(look.colours, 8);
     EXPECT_GT(look.foreground, 0.02);
+}
+
+TEST(MainWindowStartup, TheInformationPanelNamesTheUsersDataFolder)
+{
+    Installed installed;
+    vemo::platform::setHomeFolder({installed.home.path(), vemo::platform::HomeKind::UserData});
+    FakeShell shell;
+    frm_main w(shell);
+    ASSERT_TRUE(w.start());
+    EXPECT_EQ(w.lbl_home->toolTip(), "フォルダ：" + installed.home.path() + " (ユーザーのデータフォルダ)");
+    // A long path is shortened in the middle to fit, never cut off at its end.
+    EXPECT_TRUE(w.lbl_home->text().endsWith("(ユーザーのデータフォルダ)")) << w.lbl_home->text().toStdString();
+    EXPECT_LE(w.lbl_home->fontMetrics().horizontalAdvance(w.lbl_home->text()), w.lbl_home->width());
+    vemo::platform::setHomeFolder({QString(), vemo::platform::HomeKind::Portable});
 }
 
 TEST(MainWindowStartup, ResetShowsTheInformationMessage)

@@ -113,6 +113,8 @@ int main(int argc, char** argv)
     setenv("DISPLAY", server.display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     unsetenv("WAYLAND_DISPLAY");
+    // OpenGL through EGL, as the program sets it up (VideoSurface::prepareApplication).
+    setenv("QT_XCB_GL_INTEGRATION", "xcb_egl", 0);
     int result = 1;
     {
         QApplication app(argc, argv);

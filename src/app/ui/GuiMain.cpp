@@ -8,18 +8,19 @@
 #include "app/ui/WindowWiring.h"
 #include "app/ui/frm_main.h"
 #include "platform/AppFolder.h"
+#include "player/VideoSurface.h"
 
 extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* home)
 {
     using namespace vemo::app;
+    vemo::player::VideoSurface::prepareApplication();
     QApplication app(*argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // The program ends only through the main window (close or "終了(&Q)").
     app.setQuitOnLastWindowClosed(false);
-    // The module holds its own copy of the platform layer: the folder is set here, not only in
-    // the program.
-    if (home)
-        vemo::platform::setAppFolder(QString::fromUtf8(home));
+    // The module holds its own copy of the platform layer: the folder is chosen here too (the
+    // same choice as the program's, which has already made it ready).
+    vemo::platform::setHomeFolder(vemo::platform::chooseHomeFolder(home ? QString::fromUtf8(home) : QString()));
 
     QtShell shell;
     frm_main main(shell);

@@ -100,10 +100,17 @@ frm_main::frm_main(Shell& shell, QWidget* parent) : QMainWindow(parent), shell_(
     lbl_info = new InfoLabel(frame_info);
     lbl_info->setObjectName(QStringLiteral("lbl_info"));
     lbl_info->setFont(japaneseFont(kFontMeiryo, 9));
-    lbl_info->setGeometry(twipsRect(120, 480, 5655, 2775));
+    // The lowest line of the panel is the folder line below.
+    lbl_info->setGeometry(twipsRect(120, 480, 5655, 2475));
     lbl_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl_info->setWordWrap(true);
     lbl_info->setText(QStringLiteral("ネットワークに接続しています..."));
+
+    lbl_home = new QLabel(frame_info);
+    lbl_home->setObjectName(QStringLiteral("lbl_home"));
+    lbl_home->setFont(japaneseFont(kFontMeiryo, 9));
+    lbl_home->setGeometry(twipsRect(120, 2955, 5655, 300));
+    lbl_home->setTextFormat(Qt::PlainText);
 
     tmr_act.setObjectName(QStringLiteral("tmr_act"));
     tmr_act.setSingleShot(true);
@@ -121,6 +128,9 @@ bool frm_main::start()
                    QLatin1Char(')'));
 
     const QString folder = platform::appFolder();
+    const QString folderLine = QStringLiteral("フォルダ：") + platform::describeHomeFolder(platform::currentHomeFolder());
+    lbl_home->setToolTip(folderLine);
+    lbl_home->setText(lbl_home->fontMetrics().elidedText(folderLine, Qt::ElideMiddle, lbl_home->width()));
     MainStartupHost host(*this, shell_);
     if (runStartupChecks(folder, expectedAdvertisementSize(), settings_, host) == StartupOutcome::EndProgram)
         return false;
@@ -204,7 +214,10 @@ frm_systemsetting* frm_main::openSystemSetting()
 
 void frm_main::openHelp()
 {
-    const QString page = platform::appPath(QStringLiteral("help/readme.html"));
+    // A portable copy has the page in its folder; an installed one beside the program file.
+    QString page = platform::appPath(QStringLiteral("help/readme.html"));
+    if (!QFileInfo(page).isFile() && QFileInfo(platform::programFolder() + QStringLiteral("/help/readme.html")).isFile())
+        page = platform::programFolder() + QStringLiteral("/help/readme.html");
     if (!QFileInfo(page).isFile() || !shell_.openUrl(QUrl::fromLocalFile(page))) {
         shell_.message(this, MessageIcon::Critical, kErrorTitle,
                        QStringLiteral("ヘルプを開けませんでした: ") + platform::nativePath(page));

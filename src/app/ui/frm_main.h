@@ -88,6 +88,8 @@ public:
 
     QGroupBox* frame_info = nullptr;
     InfoLabel* lbl_info = nullptr;
+    // The folder the program keeps its files in, under the server's text (set by start()).
+    QLabel* lbl_home = nullptr;
     // The update check's timer: 1 ms, single shot, started once the window is shown.
     QTimer tmr_act;
 

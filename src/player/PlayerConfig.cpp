@@ -1,0 +1,80 @@
+#include "player/PlayerConfig.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include "platform/TextFile.h"
+
+namespace vemo::player {
+
+namespace {
+
+// Sets *out and returns true when the text is a recognised yes or no.
+bool readSwitch(const QString& value, bool* out)
+{
+    const QString v = value.toLower();
+    if (v == u"yes" || v == u"true" || v == u"on" || v == u"1") {
+        *out = true;
+        return true;
+    }
+    if (v == u"no" || v == u"false" || v == u"off" || v == u"0") {
+        *out = false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QString PlayerConfig::filePath(const QString& appFolder) { return appFolder + QStringLiteral("/system/player.ini"); }
+
+QString PlayerConfig::defaultFileText()
+{
+    const QStringList lines = {
+        QStringLiteral("; vemo player settings."),
+        QStringLiteral("; hardware_decoding: yes decodes the videos with the graphics hardware where the"),
+        QStringLiteral("; machine has a safe decoder for them (software elsewhere); no always decodes in"),
+        QStringLiteral("; software. Try no when the picture shows faults on this machine."),
+        QStringLiteral("[player]"),
+        QStringLiteral("hardware_decoding=yes"),
+    };
+    return platform::joinLinesCrLf(lines);
+}
+
+PlayerConfig PlayerConfig::parse(const QString& text)
+{
+    PlayerConfig c;
+    bool inPlayer = false;
+    for (const QString& raw : platform::splitLines(text)) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inPlayer = line.compare(QStringLiteral("[player]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inPlayer || eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed().toLower();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (key == u"hardware_decoding")
+            readSwitch(value, &c.hardwareDecoding);
+    }
+    return c;
+}
+
+PlayerConfig PlayerConfig::load(const QString& appFolder)
+{
+    const QString path = filePath(appFolder);
+    if (!QFile::exists(path)) {
+        platform::writeTextAtomic(path, defaultFileText());  // best effort: defaults either way
+        return PlayerConfig{};
+    }
+    const auto text = platform::readText(path, 64 * 1024);
+    if (!text)
+        return PlayerConfig{};
+    return parse(*text);
+}
+
+}  // namespace vemo::player
