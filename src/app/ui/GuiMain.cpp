@@ -4,6 +4,7 @@
 #include <clocale>
 
 #include "app/GuiModule.h"
+#include "app/ui/QtTranslations.h"
 #include "app/ui/Shell.h"
 #include "app/ui/WindowWiring.h"
 #include "app/ui/frm_main.h"
@@ -14,6 +15,8 @@ extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* h
     using namespace vemo::app;
     QApplication app(*argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // Standard buttons in Japanese; without Qt's translation they stay in English.
+    installQtTranslations();
     // The program ends only through the main window (close or "終了(&Q)").
     app.setQuitOnLastWindowClosed(false);
     // The module holds its own copy of the platform layer: the folder is set here, not only in
