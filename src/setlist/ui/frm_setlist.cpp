@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -52,7 +53,11 @@ QString DialogPrompts::askText(QWidget* parent, const QString& title, const QStr
     QFont titleFont = box.font();
     titleFont.setBold(true);
     constexpr int kTitleBarRoom = 160;  // the icon, the buttons and the bar's margins
-    box.setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarRoom);
+    const int wanted = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarRoom;
+    // The box's layout sets its size from its contents: the input line asks for the width.
+    const QMargins margins = box.layout() ? box.layout()->contentsMargins() : QMargins();
+    if (auto* line = box.findChild<QLineEdit*>())
+        line->setMinimumWidth(wanted - margins.left() - margins.right());
     if (box.exec() != QDialog::Accepted)
         return QString();
     return box.textValue();
