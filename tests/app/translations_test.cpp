@@ -8,10 +8,10 @@
 #include <QMessageBox>
 #include <QTranslator>
 
-#include "app/ui/QtTranslations.h"
+#include "platform/QtTranslations.h"
 #include "support/TestSupport.h"
 
-using vemo::app::installQtTranslations;
+using vemo::platform::installQtTranslations;
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <clocale>
 
 #include "app/GuiModule.h"
-#include "app/ui/QtTranslations.h"
 #include "app/ui/Shell.h"
 #include "app/ui/WindowWiring.h"
 #include "app/ui/frm_main.h"
 #include "platform/AppFolder.h"
+#include "platform/QtTranslations.h"
 
 extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* home)
 {
@@ -16,7 +16,7 @@ extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* h
     QApplication app(*argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     // Standard buttons in Japanese; without Qt's translation they stay in English.
-    installQtTranslations();
+    vemo::platform::installQtTranslations();
     // The program ends only through the main window (close or "終了(&Q)").
     app.setQuitOnLastWindowClosed(false);
     // The module holds its own copy of the platform layer: the folder is set here, not only in

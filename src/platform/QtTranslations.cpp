@@ -1,10 +1,10 @@
-#include "app/ui/QtTranslations.h"
+#include "platform/QtTranslations.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
-namespace vemo::app {
+namespace vemo::platform {
 
 QTranslator* installQtTranslations(const QString& folder)
 {
@@ -20,4 +20,4 @@ QTranslator* installQtTranslations(const QString& folder)
     return translator;
 }
 
-}  // namespace vemo::app
+}  // namespace vemo::platform

@@ -5,11 +5,11 @@
 
 class QTranslator;
 
-namespace vemo::app {
+namespace vemo::platform {
 
 // Loads Qt's Japanese translation (qtbase_ja) from `folder`, by default Qt's translations folder,
 // and installs it in the running application (which owns it). Returns null, leaving Qt's English
 // texts, when the file is missing or unreadable.
 QTranslator* installQtTranslations(const QString& folder = {});
 
-}  // namespace vemo::app
+}  // namespace vemo::platform
