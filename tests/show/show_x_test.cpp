@@ -238,9 +238,15 @@ TEST_F(ShowUnderWindowManager, TheListWindowOpensBelowTheBarAndTheShowIsSeen)
                           list->frameGeometry().top() + 2);
     EXPECT_TRUE(lit(shot.pixel(titleBar)) || qBlue(shot.pixel(titleBar)) > 60);
 
-    // The operator moves the list: it stays there for the next show.
-    list->move(500, 300);
-    ASSERT_TRUE(waitFor([&] { return list->pos() == QPoint(500, 300); }));
+    // The operator moves the list (a move through the window manager): it stays there for the
+    // next show.
+    const QPoint opened = list->pos();
+    ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowmove"), QString::number(list->winId()), "500", "300"}));
+    ASSERT_TRUE(waitFor([&] { return list->pos() != opened && list->pos().x() >= 490; }))
+        << list->pos().x() << "," << list->pos().y();
+    runFor(300);
+    const QPoint moved = list->pos();
     ASSERT_TRUE(pressOn(w, QStringLiteral("Escape")));
     ASSERT_TRUE(pressOn(w, QStringLiteral("Escape")));
     ASSERT_TRUE(waitFor([&] { return ended == 1 && window.isNull(); }));
@@ -248,7 +254,7 @@ TEST_F(ShowUnderWindowManager, TheListWindowOpensBelowTheBarAndTheShowIsSeen)
     ASSERT_TRUE(again);
     ASSERT_TRUE(waitFor([&] { return again->playing()->isVisible(); }));
     runFor(300);
-    EXPECT_EQ(again->playing()->pos(), QPoint(500, 300));
+    EXPECT_EQ(again->playing()->pos(), moved);
 }
 
 }  // namespace
