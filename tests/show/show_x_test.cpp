@@ -247,8 +247,12 @@ TEST_F(ShowUnderWindowManager, TheListWindowOpensBelowTheBarAndTheShowIsSeen)
         << list->pos().x() << "," << list->pos().y();
     runFor(300);
     const QPoint moved = list->pos();
-    ASSERT_TRUE(pressOn(w, QStringLiteral("Escape")));
-    ASSERT_TRUE(pressOn(w, QStringLiteral("Escape")));
+    // Esc twice; the playback cycle's own texts (the interval, the song) may come between the
+    // two presses and take the question away, so the operator presses again.
+    for (int attempt = 0; attempt < 3 && ended == 0; ++attempt) {
+        ASSERT_TRUE(pressOn(w, {"Escape", "Escape"}));
+        waitFor([&] { return ended == 1; }, 2000);
+    }
     ASSERT_TRUE(waitFor([&] { return ended == 1 && window.isNull(); }));
     frm_run* again = openShow(false);
     ASSERT_TRUE(again);
