@@ -5,6 +5,7 @@
 #include "migrate/Pord2Vemo.h"
 #include "migrate/ui/frm_pord2vemo.h"
 #include "platform/AppFolder.h"
+#include "platform/QtTranslations.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
                                              [](const QString& t) { printTo(stderr, t); });
     }
     QApplication app(argc, argv);
+    // Standard buttons in Japanese; without Qt's translation they stay in English.
+    vemo::platform::installQtTranslations();
     if (!home->isEmpty())
         vemo::platform::setAppFolder(*home);
     vemo::migrate::frm_pord2vemo window;

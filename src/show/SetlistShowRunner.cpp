@@ -90,6 +90,8 @@ void SetlistShowRunner::startEntry(ShowController& show)
                             st.queueFiles[1]});
 }
 
+bool SetlistShowRunner::entryRunning() const { return execution_->tmr_setlist.isActive(); }
+
 void SetlistShowRunner::ShowBarMessage(const QString& text, Colour colour)
 {
     show_.bar().ShowBarMessage(text, colour);

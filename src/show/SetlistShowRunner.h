@@ -25,6 +25,7 @@ public:
     // SetlistRunner
     void loadSetlist(ShowController& show) override;
     void startEntry(ShowController& show) override;
+    bool entryRunning() const override;
 
     SetlistExecution& execution() { return *execution_; }
     WebRequestPoller& poller() { return *poller_; }

@@ -37,11 +37,12 @@ QString printCaption(const QString& text, int seconds)
 {
     const QString tj = QStringLiteral("[tj]");
     const QString te = QStringLiteral("[te]");
-    // The English token wins: its caption is made from the untouched text.
+    // The tokens count in any letter case ("[TE]" as "[te]"). The English token wins: its caption
+    // is made from the untouched text, so a Japanese token beside it stays as written.
     if (text.contains(te, Qt::CaseInsensitive))
-        return withLineBreaks(text).replace(te, englishTimeText(seconds));
+        return withLineBreaks(text).replace(te, englishTimeText(seconds), Qt::CaseInsensitive);
     if (text.contains(tj, Qt::CaseInsensitive))
-        return withLineBreaks(text).replace(tj, japaneseTimeText(seconds));
+        return withLineBreaks(text).replace(tj, japaneseTimeText(seconds), Qt::CaseInsensitive);
     return withLineBreaks(text);
 }
 

@@ -10,8 +10,8 @@ QString japaneseTimeText(int seconds);
 QString englishTimeText(int seconds);
 
 // The caption of a print entry made from its text with `seconds` left: "\n" becomes a line
-// break; "[tj]" becomes the Japanese time, or, when the text holds "[te]" (letter case ignored
-// in both tests), "[te]" becomes the English time and "[tj]" stays as written.
+// break; "[tj]" becomes the Japanese time, or, when the text holds "[te]", "[te]" becomes the
+// English time and "[tj]" stays as written. The tokens count in any letter case ("[TJ]", "[Te]").
 QString printCaption(const QString& text, int seconds);
 
 // What is left of a start wait: "残り、約3時間", "残り、約12分", "残り、59秒".

@@ -226,7 +226,10 @@ void ShowController::acceptReservation(int slot)
                             state_.queueNotes[slot],
                         colours::kWhite);
     state_.reservationCount = slot;
-    tmr_checker.start();
+    // While a setlist entry is on screen the monitor rests: the entry's end switches it on and the
+    // new song follows after the usual interval, instead of starting hidden behind the text.
+    if (!setlist_ || !setlist_->entryRunning())
+        tmr_checker.start();
     Process_List();
 }
 
@@ -594,6 +597,17 @@ void ShowController::onKeyDown(int keyCode)
     default:
         break;
     }
+}
+
+void ShowController::onCloseRequest()
+{
+    if (ended_)
+        return;
+    if (loading_) {
+        endShow();
+        return;
+    }
+    onKeyDown(keys::kEscape);
 }
 
 void ShowController::endShow()

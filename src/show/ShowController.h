@@ -112,6 +112,10 @@ public:
 
     // The keyboard: the key-down handler with a key code of the show's key table.
     void onKeyDown(int keyCode);
+    // A close request on the show window: while the show runs it asks like Esc, and a second
+    // request (or Esc) while the question stands ends the show; during loading it ends the show
+    // as soon as the loading returns.
+    void onCloseRequest();
     // Ends the show (Esc confirmed, or the show window closed). Safe to call more than once.
     void endShow();
     bool ended() const { return ended_; }
@@ -153,6 +157,7 @@ private:
     bool loading_ = false;
     bool endPending_ = false;
     bool ended_ = false;
+    bool snapshotFailing_ = false;  // the last write of the snapshot failed
 };
 
 }  // namespace vemo::show

@@ -56,9 +56,20 @@ void ShowController::Process_List()
     const QString path = snapshotPath();
     QDir().mkpath(state_.onlineFolder);
     const Status written = platform::writeLinesAtomic(path, snapshotLines());
-    if (!written.ok())
-        bar_.ShowBarMessage(QStringLiteral("エラー ＞ 予約リストを書き込めません：") + platform::nativePath(path),
-                            colours::kRed);
+    // The operator hears of a snapshot that cannot be written once, when writing starts failing,
+    // and once more when it works again; in between the queue's own announcements stay on the
+    // bar, so the operator still sees which song was taken. Every change still tries to write.
+    if (!written.ok()) {
+        if (!snapshotFailing_) {
+            snapshotFailing_ = true;
+            bar_.ShowBarMessage(QStringLiteral("エラー ＞ 予約リストを書き込めません：") + platform::nativePath(path),
+                                colours::kRed);
+        }
+    } else if (snapshotFailing_) {
+        snapshotFailing_ = false;
+        bar_.ShowBarMessage(QStringLiteral("復旧 ＞ 予約リストを書き込めました：") + platform::nativePath(path),
+                            colours::kWhite);
+    }
 }
 
 }  // namespace vemo::show

@@ -54,6 +54,8 @@ public:
     // The interval ended with a setlist entry in slot 1 (reservationCount already lowered).
     // The runner takes the entry out of the queue itself (ShowController::takeHead).
     virtual void startEntry(ShowController& show) = 0;
+    // A setlist entry (a text or a start wait) is on screen; the playback cycle rests meanwhile.
+    virtual bool entryRunning() const = 0;
 };
 
 // Everything else the show takes from outside.

@@ -155,14 +155,16 @@ private:
         home_.write(QStringLiteral("system/default.mp4"), "advert");
         home_.write(QStringLiteral("system/wait.mp3"), "music");
         // The show opens at 17:55: two texts, two songs and two start waits (with and without
-        // waiting music) before the evening starts at 18:00.
+        // waiting music) before the evening starts at 19:30. The waits lie well ahead of the
+        // entries before them: a start time already passed waits until the next day, and
+        // reservations taken in meanwhile wait for the entry's end.
         home_.write(QStringLiteral("system/setlist.txt"),
                     platform::encodeText(QStringLiteral("print(5,1,ようこそ\\n[tj])\r\n"
                                                         "play(100500)\r\n"
-                                                        "start(17:57,system\\wait.mp3)\r\n"
+                                                        "start(19:00,system\\wait.mp3)\r\n"
                                                         "print(3,3,Next [te])\r\n"
                                                         "play(110000,開幕の曲)\r\n"
-                                                        "start(18:00)\r\n")));
+                                                        "start(19:30)\r\n")));
     }
 
     // Playing length of a file: the advertisement 15 s, the waiting music 20 s, songs 1 to 5

@@ -353,6 +353,7 @@ TEST_F(SetlistEditor, TheRealInputBoxAsksForTheStartTime)
     window = new frm_setlist(nullptr);  // the dialogs, not the script
     window->show();
     QString title, prompt;
+    int titleRoom = 0;  // width of the box beyond its title's text
     int polls = 0;
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -360,6 +361,9 @@ TEST_F(SetlistEditor, TheRealInputBoxAsksForTheStartTime)
         if (box) {
             title = box->windowTitle();
             prompt = box->labelText();
+            QFont titleFont = box->font();
+            titleFont.setBold(true);
+            titleRoom = box->width() - QFontMetrics(titleFont).horizontalAdvance(title);
             box->setTextValue("18:30");
             box->accept();
         }
@@ -369,6 +373,8 @@ TEST_F(SetlistEditor, TheRealInputBoxAsksForTheStartTime)
     answer.start(10);
     window->cmd_ins[3]->click();
     EXPECT_EQ(title, QStringLiteral("start(hh:mm) を挿入"));
+    // The title bar holds the whole title beside the window manager's icon and buttons.
+    EXPECT_GE(titleRoom, 120);
     EXPECT_EQ(prompt, QStringLiteral("開始する時間を入力してください\nhh:mm形式で入力してください"));
     EXPECT_EQ(window->text(), "start(18:30)\n");
     EXPECT_EQ(file(), QByteArray("start(18:30)\r\n\r\n"));

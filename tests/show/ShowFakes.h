@@ -99,6 +99,7 @@ struct ShowRig {
             randoms.pop_front();
             return r;
         };
+        env.now = [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); };
         env.showCatalogueMessage = [this](const QString& m) { catalogueMessages << m; };
         env.endProgram = [this] { ++programEnds; };
         bar = std::make_unique<MarqueeBar>(&surface);
@@ -139,6 +140,7 @@ struct ShowRig {
     vemo::test::TempHome home;
     QStringList settings;
     std::deque<double> randoms;
+    QDateTime clock;  // the show's clock; invalid: the real one
     QStringList catalogueMessages;
     int programEnds = 0;
     FakePlayer player;

@@ -1,6 +1,7 @@
 // The marquee bar's window frm_run_top on the offscreen platform.
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
 
@@ -23,7 +24,12 @@ TEST(FrmRunTop, IsABorderlessBlackTopmostStripThatNeverTakesTheFocus)
 
     QLabel* label = top.lbl_str();
     EXPECT_EQ(label->text(), QStringLiteral("べもあくてぃーぶ！"));
-    EXPECT_EQ(label->pos(), QPoint(16, 8));  // Left 240, Top 120 twips
+    // Left 240 twips; Top 120 twips, or higher where the font's full height would not fit below.
+    EXPECT_EQ(label->x(), 16);
+    EXPECT_EQ(label->y(), top.labelTopPixels());
+    EXPECT_GE(label->y(), 0);
+    EXPECT_LE(label->y(), 8);
+    EXPECT_LE(label->y() + QFontMetrics(label->font()).height(), 54);
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::white));
     EXPECT_TRUE(label->font().bold());
     EXPECT_DOUBLE_EQ(label->font().pointSizeF(), 27.75);

@@ -39,8 +39,12 @@ TEST(SetlistTexts, PrintCaptions)
         {"[te] left", 9, " 9sec left"},
         // With both tokens the English caption is made from the untouched text.
         {"[tj]\\n[te]", 150, "[tj]\r\n2min30sec"},
-        // The tokens are recognised in any case but replaced only as written.
-        {"[TJ]\\nx", 5, "[TJ]\r\nx"},
+        // The tokens count in any letter case, for recognition and replacement alike.
+        {"[TJ]\\nx", 5, " 5秒\r\nx"},
+        {"[Tj] / [tJ]", 61, "1分 1秒 / 1分 1秒"},
+        {"[TE] left", 125, "2min 5sec left"},
+        {"[Te]", 0, " 0sec"},
+        {"[TJ]\\n[tE]", 59, "[TJ]\r\n59sec"},
         {"[tj][tj]", 10, "10秒10秒"},
     };
     for (const auto& c : cases)

@@ -124,6 +124,89 @@ TEST(SetlistShow, IntervalEndRunsAPrintEntryAndHandsBack)
     EXPECT_EQ(s.barText(), QStringLiteral("５秒後に再生します...10-0005 Opening"));
 }
 
+// A reservation taken in while a setlist entry is on screen joins the queue as usual but leaves
+// the monitor off: no song starts hidden behind the text; the entry's end hands over and the song
+// follows after the usual interval.
+TEST(SetlistShow, AReservationDuringATextEntryWaitsForItsEnd)
+{
+    SetlistShow s;
+    s.setlist(QStringLiteral("print(2,1,Hello)\r\n"));
+    s.show->Process_Load();
+    s.player.finish();
+    s.show->onCheckerTick();
+    s.show->onMarginTick();
+    ASSERT_TRUE(s.runner->execution().tmr_setlist.isActive());
+    ASSERT_EQ(s.stage.setlistInfo, QStringLiteral("Hello"));
+
+    const int refreshes = s.list.refreshed;
+    s.enter(QStringLiteral("100005"));  // typed
+    s.request("add_song.tmp", "100000,Taro");  // from the web
+    EXPECT_EQ(s.barText(), QStringLiteral("受付(02) ＞ 10-0000 Ending (予約：Taro)"));
+    EXPECT_EQ(s.queueTitles(), (QStringList{"Opening", "Ending"}));
+    EXPECT_EQ(s.list.refreshed, refreshes + 2);
+    EXPECT_EQ(s.snapshot().value(1), "100005/Opening///");
+    EXPECT_FALSE(s.show->tmr_checker.isActive());
+    EXPECT_FALSE(s.show->tmr_margin.isActive());
+    EXPECT_EQ(s.player.media, s.st().advertPath);
+    EXPECT_FALSE(s.player.visible);
+
+    s.runner->execution().onSetlistTick();  // 0 seconds left
+    EXPECT_FALSE(s.show->tmr_checker.isActive());
+    s.runner->execution().onSetlistTick();  // the entry ends
+    EXPECT_TRUE(s.show->tmr_checker.isActive());
+    EXPECT_TRUE(s.player.visible);
+    s.show->onCheckerTick();
+    EXPECT_EQ(s.barText(), QStringLiteral("５秒後に再生します...10-0005 Opening"));
+    EXPECT_EQ(s.player.media, s.st().advertPath);
+    s.show->onMarginTick();
+    EXPECT_EQ(s.barText(), QStringLiteral("再生 ＞ 10-0005 Opening"));
+    EXPECT_EQ(s.player.playState(), vemo::player::PlayState::Playing);
+    EXPECT_TRUE(s.player.media.endsWith(QStringLiteral("[100005]Opening.mp4")));
+    EXPECT_EQ(s.queueTitles(), QStringList{"Ending"});
+}
+
+TEST(SetlistShow, AReservationDuringAStartWaitLeavesTheWaitingMusicAlone)
+{
+    SetlistShow s;
+    s.clock = QDateTime(QDate(2026, 5, 1), QTime(18, 29, 58));
+    s.setlist(QStringLiteral("start(18:30,wait.mp3)\r\n"));
+    s.show->Process_Load();
+    s.player.finish();
+    s.show->onCheckerTick();
+    s.show->onMarginTick();
+    SetlistExecution& run = s.runner->execution();
+    ASSERT_EQ(run.setlistTag(), SetlistExecution::kStartWaitTag);
+    ASSERT_EQ(s.gomStart.playState(), vemo::player::PlayState::Playing);
+
+    s.enter(QStringLiteral("100005"));
+    EXPECT_EQ(s.barText(), QStringLiteral("受付(01) ＞ 10-0005 Opening"));
+    EXPECT_EQ(s.snapshot().value(1), "100005/Opening///");
+    EXPECT_FALSE(s.show->tmr_checker.isActive());
+    EXPECT_FALSE(s.show->tmr_margin.isActive());
+
+    s.clock = s.clock.addSecs(1);
+    run.onSetlistTick();
+    run.onStartTick();
+    // Only the waiting music plays; the show's player holds the advertisement, hidden.
+    EXPECT_EQ(s.gomStart.playState(), vemo::player::PlayState::Playing);
+    EXPECT_NE(s.player.playState(), vemo::player::PlayState::Playing);
+    EXPECT_EQ(s.player.media, s.st().advertPath);
+    EXPECT_FALSE(s.show->tmr_checker.isActive());
+
+    s.clock = s.clock.addSecs(1);  // 18:30:00
+    run.onSetlistTick();
+    EXPECT_EQ(s.stage.setlistInfo, QStringLiteral("まもなく開始します"));
+    EXPECT_EQ(s.gomStart.playState(), vemo::player::PlayState::Stopped);
+    EXPECT_FALSE(s.show->tmr_checker.isActive());
+    run.onSetlistTick();  // the entry ends
+    EXPECT_TRUE(s.show->tmr_checker.isActive());
+    s.show->onCheckerTick();
+    EXPECT_EQ(s.barText(), QStringLiteral("５秒後に再生します...10-0005 Opening"));
+    s.show->onMarginTick();
+    EXPECT_EQ(s.barText(), QStringLiteral("再生 ＞ 10-0005 Opening"));
+    EXPECT_EQ(s.player.playState(), vemo::player::PlayState::Playing);
+}
+
 TEST(SetlistShow, EndingTheShowStopsTheSetlistTimers)
 {
     SetlistShow s;

@@ -198,6 +198,7 @@ public:
         started << show.state().queueNumbers[1];
         show.takeHead();
     }
+    bool entryRunning() const override { return false; }
     int loads = 0;
     QList<int> started;
 };

@@ -139,6 +139,45 @@ TEST(Keys, EscAsksAndASecondEscWithinFiveSecondsEndsTheShow)
     EXPECT_EQ(rig.stage.closed, 1);
 }
 
+TEST(Keys, AWindowCloseRequestAsksLikeEsc)
+{
+    const QString question = QStringLiteral("vemoを終了しますか？ Y>Esc");
+    // Each row: the first step asks, the second ends the show, unless the question expired.
+    const struct {
+        const char* name;
+        bool secondIsClose;
+        bool expireBetween;
+        int closed;
+    } cases[] = {
+        {"close, close", true, false, 1},
+        {"close, Esc", false, false, 1},
+        {"close, five quiet seconds, close", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        KeysRig rig;
+        rig.show->onCloseRequest();
+        EXPECT_EQ(rig.barText(), question) << c.name;
+        EXPECT_EQ(rig.surface.colour, colours::kRed) << c.name;
+        EXPECT_EQ(rig.stage.closed, 0) << c.name;
+        EXPECT_EQ(rig.st().reservationCount, 3) << c.name;  // the show goes on
+        if (c.expireBetween)
+            rig.hideBar();
+        if (c.secondIsClose)
+            rig.show->onCloseRequest();
+        else
+            rig.press(keys::kEscape);
+        EXPECT_EQ(rig.stage.closed, c.closed) << c.name;
+        EXPECT_EQ(rig.show->ended(), c.closed == 1) << c.name;
+        if (c.expireBetween)
+            EXPECT_EQ(rig.barText(), question) << c.name;  // asked again
+    }
+    // Esc asks, a close request confirms.
+    KeysRig rig;
+    rig.press(keys::kEscape);
+    rig.show->onCloseRequest();
+    EXPECT_EQ(rig.stage.closed, 1);
+}
+
 TEST(Keys, SongKeysDoNothingWhileTheAdvertisementIsLoaded)
 {
     KeysRig rig;

@@ -127,6 +127,53 @@ TEST(Snapshot, MissingFolderIsCreatedAndAFailureIsOneRedText)
     EXPECT_EQ(rig.st().reservationCount, 1);
 }
 
+TEST(Snapshot, AFailingWriteIsToldOnceAndTheAnnouncementsShowInBetween)
+{
+    ShowRig rig;
+    rig.addSong(123456, QStringLiteral("A"));
+    rig.addSong(234567, QStringLiteral("B"));
+    rig.home.write(QStringLiteral("blocked"), "x");
+    rig.st().onlineFolder = rig.home.path(QStringLiteral("blocked/online"));
+    const QString path = vemo::platform::nativePath(rig.home.path(QStringLiteral("blocked/online/pr_list.db")));
+    const QString error = QStringLiteral("エラー ＞ 予約リストを書き込めません：") + path;
+
+    rig.enter(QStringLiteral("123456"));
+    EXPECT_EQ(rig.barText(), error);
+    EXPECT_EQ(rig.surface.colour, colours::kRed);
+
+    // Still failing: every change is announced as usual.
+    rig.surface.texts.clear();
+    rig.enter(QStringLiteral("234567"));
+    EXPECT_EQ(rig.barText(), QStringLiteral("受付(02) ＞ 23-4567 B"));
+    rig.st().selectedSlot = 2;
+    rig.show->Process_Song_Top();
+    EXPECT_EQ(rig.barText(), QStringLiteral("予約割込(01) ＞ 23-4567 B"));
+    rig.st().selectedSlot = 2;
+    rig.show->Process_Song_Del();
+    EXPECT_EQ(rig.barText(), QStringLiteral("予約取消 ＞ 12-3456 A"));
+    rig.player.finish();
+    rig.show->onCheckerTick();
+    rig.show->onMarginTick();
+    EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 23-4567 B"));
+    EXPECT_FALSE(rig.surface.texts.contains(error));
+    EXPECT_EQ(rig.surface.colour, colours::kWhite);
+
+    // The folder can be written again: one white notice, and the file holds the queue.
+    ASSERT_TRUE(QFile::remove(rig.home.path(QStringLiteral("blocked"))));
+    rig.enter(QStringLiteral("123456"));
+    EXPECT_EQ(rig.barText(), QStringLiteral("復旧 ＞ 予約リストを書き込めました：") + path);
+    EXPECT_EQ(rig.surface.colour, colours::kWhite);
+    EXPECT_TRUE(rig.home.exists(QStringLiteral("blocked/online/pr_list.db")));
+    rig.enter(QStringLiteral("234567"));
+    EXPECT_EQ(rig.barText(), QStringLiteral("受付(02) ＞ 23-4567 B"));
+
+    // Failing again is told again.
+    ASSERT_TRUE(QDir(rig.home.path(QStringLiteral("blocked"))).removeRecursively());
+    rig.home.write(QStringLiteral("blocked"), "x");
+    rig.enter(QStringLiteral("123456"));
+    EXPECT_EQ(rig.barText(), error);
+}
+
 TEST(Snapshot, OnlineFolderSetting)
 {
     vemo::platform::setAppFolder(QStringLiteral("/srv/show"));

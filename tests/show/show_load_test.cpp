@@ -188,4 +188,19 @@ TEST(Loading, EscConfirmedWhileLoadingEndsTheShowAfterwards)
     EXPECT_FALSE(rig.surface.texts.contains(QStringLiteral("べもあくてぃーぶ！")));
 }
 
+TEST(Loading, ClosingTheWindowWhileLoadingStopsTheLoadingWithoutAsking)
+{
+    ShowRig rig;
+    writeLibrary(rig);
+    QTimer::singleShot(0, [&] {
+        rig.show->onCloseRequest();
+        EXPECT_NE(rig.barText(), QStringLiteral("vemoを終了しますか？ Y>Esc"));
+        EXPECT_EQ(rig.stage.closed, 0);
+    });
+    rig.show->Process_Load();
+    EXPECT_EQ(rig.stage.closed, 1);
+    EXPECT_TRUE(rig.show->ended());
+    EXPECT_FALSE(rig.surface.texts.contains(QStringLiteral("べもあくてぃーぶ！")));
+}
+
 }  // namespace

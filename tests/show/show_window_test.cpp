@@ -125,7 +125,7 @@ TEST(ShowWindow, TypedReservationReachesTheListAndTheSnapshot)
     EXPECT_EQ(rig.programEnds, 0);
 }
 
-TEST(ShowWindow, DebugRunTakesTheUpperLeftQuarterAndClosingEndsTheShow)
+TEST(ShowWindow, DebugRunTakesTheUpperLeftQuarterAndClosingAsksFirst)
 {
     WindowRig rig;
     rig.settings[4] = QStringLiteral("1");
@@ -134,10 +134,47 @@ TEST(ShowWindow, DebugRunTakesTheUpperLeftQuarterAndClosingEndsTheShow)
     EXPECT_EQ(w->geometry(), QRect(screen.x() - 1, screen.y() - 1, screen.width() / 2 + 2, screen.height() / 2 + 2));
     EXPECT_FALSE(w->playing()->isVisible());  // listDisplayMode "1"
 
+    // A close request asks like Esc; the show goes on until a second one.
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(w->runTop()->bar().text(), QStringLiteral("vemoを終了しますか？ Y>Esc"));
+    EXPECT_EQ(rig.ended, 0);
+    EXPECT_TRUE(w->isVisible());
     w->close();
     EXPECT_EQ(rig.ended, 1);
     WindowRig::deleteLaterNow();
     EXPECT_TRUE(rig.window.isNull());
+}
+
+TEST(ShowWindow, TheListOpensBelowTheBarAndKeepsThePlaceTheOperatorGaveIt)
+{
+    frm_playing::forgetKeptPlace();
+    WindowRig rig;
+    frm_run* w = rig.open(false);
+    frm_playing* list = w->playing();
+    ASSERT_TRUE(list->isVisible());
+    const QRect bar = w->runTop()->frameGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(list->frameGeometry().top(), bar.bottom() + 1);
+    EXPECT_EQ(list->frameGeometry().left(), screen.left());
+
+    // The operator moves it and closes it: the next change of the queue brings it back there.
+    list->move(300, 200);
+    list->close();
+    rig.type(QStringLiteral("123456"));
+    rig.key(Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->pos(), QPoint(300, 200));
+
+    // The next show opens it there too.
+    rig.key(Qt::Key_Escape);
+    rig.key(Qt::Key_Escape);
+    ASSERT_EQ(rig.ended, 1);
+    WindowRig::deleteLaterNow();
+    frm_run* again = rig.open(false);
+    ASSERT_TRUE(again->playing()->isVisible());
+    EXPECT_EQ(again->playing()->pos(), QPoint(300, 200));
+    delete again;
+    frm_playing::forgetKeptPlace();
 }
 
 TEST(ShowWindow, CatalogueFailureShowsTheMessageAndEndsTheProgram)

@@ -9,6 +9,7 @@
 #include "app/ui/frm_main.h"
 #include "platform/AppFolder.h"
 #include "player/VideoSurface.h"
+#include "platform/QtTranslations.h"
 
 extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* home)
 {
@@ -16,6 +17,8 @@ extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* h
     vemo::player::VideoSurface::prepareApplication();
     QApplication app(*argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    // Standard buttons in Japanese; without Qt's translation they stay in English.
+    vemo::platform::installQtTranslations();
     // The program ends only through the main window (close or "終了(&Q)").
     app.setQuitOnLastWindowClosed(false);
     // The module holds its own copy of the platform layer: the folder is chosen here too (the

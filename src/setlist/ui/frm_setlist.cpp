@@ -4,8 +4,10 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -42,9 +44,23 @@ QLabel* helpLabel(QWidget* parent)
 
 QString DialogPrompts::askText(QWidget* parent, const QString& title, const QString& prompt)
 {
-    bool ok = false;
-    const QString answer = QInputDialog::getText(parent, title, prompt, QLineEdit::Normal, QString(), &ok);
-    return ok ? answer : QString();
+    QInputDialog box(parent);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(title);
+    box.setLabelText(prompt);
+    // The box is wide enough for its whole title in the title bar, beside the window manager's
+    // icon and buttons; the prompt alone would make it narrower than "start(hh:mm) を挿入".
+    QFont titleFont = box.font();
+    titleFont.setBold(true);
+    constexpr int kTitleBarRoom = 160;  // the icon, the buttons and the bar's margins
+    const int wanted = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarRoom;
+    // The box's layout sets its size from its contents: the input line asks for the width.
+    const QMargins margins = box.layout() ? box.layout()->contentsMargins() : QMargins();
+    if (auto* line = box.findChild<QLineEdit*>())
+        line->setMinimumWidth(wanted - margins.left() - margins.right());
+    if (box.exec() != QDialog::Accepted)
+        return QString();
+    return box.textValue();
 }
 
 void DialogPrompts::showError(QWidget* parent, const QString& message)

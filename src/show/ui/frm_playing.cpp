@@ -1,6 +1,7 @@
 #include "show/ui/frm_playing.h"
 
 #include <QFont>
+#include <QHideEvent>
 #include <algorithm>
 #include <QFontInfo>
 #include <QPainter>
@@ -17,6 +18,13 @@ constexpr int kClientHeight = 8490;
 constexpr int kLabelWidth = 3570;
 constexpr int kLabelHeight = 8445;
 constexpr int kLabelLefts[2] = {0, 3600};
+
+// The list window's place of the program's run: its windows come and go with the shows.
+std::optional<QPoint>& keptListPlace()
+{
+    static std::optional<QPoint> place;
+    return place;
+}
 }  // namespace
 
 int ListColumnLabel::linePitch() const { return std::max(1, QFontInfo(font()).pixelSize()); }
@@ -72,7 +80,24 @@ frm_playing::frm_playing(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
 
 bool frm_playing::isVisible() const { return QWidget::isVisible(); }
 
-void frm_playing::showWindow() { show(); }
+void frm_playing::showWindow()
+{
+    // Where the operator last had it (a window closed with its button comes back there), else
+    // below the marquee bar, clear of the bar's text.
+    move(keptListPlace().value_or(home_));
+    show();
+}
+
+void frm_playing::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        keptListPlace() = pos();
+}
+
+std::optional<QPoint> frm_playing::keptPlace() { return keptListPlace(); }
+
+void frm_playing::forgetKeptPlace() { keptListPlace().reset(); }
 
 void frm_playing::setColumns(const QString& left, const QString& right)
 {

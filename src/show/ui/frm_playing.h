@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 #include "show/ShowStage.h"
 
@@ -38,8 +39,23 @@ public:
     // Clock (tmr_time, 1000 ms): the title becomes "[hh:mm:ss] list - vemo".
     void onTimeTick();
 
+    // Where the window opens until the operator has moved it (the show window sets it just below
+    // the marquee bar). A place the operator gave it is kept for the rest of the program's run,
+    // in every show.
+    void setHomePlace(const QPoint& topLeft) { home_ = topLeft; }
+    QPoint homePlace() const { return home_; }
+    // The place the window last had when it went away; none before the first show.
+    static std::optional<QPoint> keptPlace();
+    static void forgetKeptPlace();
+
     std::array<ListColumnLabel*, 2> lbl_list{};
     QTimer tmr_time;
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QPoint home_;
 };
 
 }  // namespace vemo::show

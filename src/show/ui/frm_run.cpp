@@ -135,6 +135,13 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
 
     top_ = new frm_run_top(this);
     list_ = new frm_playing(this);
+    // The list opens just below the marquee bar, which the start tick puts at the show window's
+    // top edge, on the left side of the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        list_->setHomePlace(QPoint(area.x(), area.y() - platform::twipsToPixels(kEdgeOverlap) +
+                                                 platform::twipsToPixels(frm_run_top::kDesignHeight)));
+    }
 
     ShowEnvironment env;
     env.settingsEntry = options_.settingsEntry;
@@ -262,9 +269,11 @@ void frm_run::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // Closing the window ends the show like Esc confirmed; while loading, once it returns.
+    // A close request (Alt+F4 is one key away from F4) asks like Esc and the show goes on; a
+    // second request or Esc while the question stands ends it. While loading it ends the show as
+    // soon as the loading returns.
     event->ignore();
-    show_->endShow();
+    show_->onCloseRequest();
 }
 
 void frm_run::resizeEvent(QResizeEvent* event)

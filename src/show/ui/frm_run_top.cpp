@@ -1,7 +1,9 @@
 #include "show/ui/frm_run_top.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QFontMetricsF>
+#include <algorithm>
 #include <QPalette>
 #include <cmath>
 
@@ -86,9 +88,20 @@ void frm_run_top::setLabelColour(Colour colour)
     label_->setPalette(pal);
 }
 
+int frm_run_top::labelTopPixels() const
+{
+    // The design's Top leaves room for Meiryo; a font with a taller line (the fallback Noto Sans
+    // CJK JP) moves up so its full height, ascent and descent, stays inside the bar. A font
+    // taller than the bar is centred on it.
+    const int barHeight = twipsToPixels(kDesignHeight);
+    const int fontHeight = QFontMetrics(label_->font()).height();
+    const int top = std::min(twipsToPixels(kLabelTop), barHeight - fontHeight);
+    return top >= 0 ? top : (barHeight - fontHeight) / 2;
+}
+
 void frm_run_top::setLabelLeft(int twips)
 {
-    label_->move(twipsToPixels(twips), twipsToPixels(kLabelTop));
+    label_->move(twipsToPixels(twips), labelTopPixels());
 }
 
 int frm_run_top::labelWidth() const

@@ -42,6 +42,9 @@ public:
 
     // The label's font: bold Meiryo 27.75 pt, or Noto Sans CJK JP where Meiryo is missing.
     static QFont labelFont();
+    // The label's Top in pixels: the design's 120 twips, raised where the font's full height
+    // would not fit below it.
+    int labelTopPixels() const;
 
 private:
     QLabel* label_;

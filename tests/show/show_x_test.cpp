@@ -1,0 +1,264 @@
+// The show's windows on a real X server with a window manager (openbox), as the operator and the
+// audience meet them: a close request from the window manager, the marquee bar's text drawn
+// whole, the list window's place below the bar. Set VEMO_SHOTS to a folder to keep screenshots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+
+#include "platform/AppFolder.h"
+#include "platform/Format.h"
+#include "show/ui/frm_playing.h"
+#include "show/ui/frm_run.h"
+#include "show/ui/frm_run_top.h"
+#include "support/TestSupport.h"
+
+using namespace vemo::show;
+using vemo::test::runFor;
+using vemo::test::waitFor;
+
+namespace {
+
+const QString kQuestion = QStringLiteral("vemoを終了しますか？ Y>Esc");
+
+// Runs a command to its end, within a bounded time.
+bool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(2000);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// Gives the window the focus the way a user would, then presses the key there.
+bool pressOn(QWidget* window, const QStringList& keys)
+{
+    const QString id = QString::number(window->winId());
+    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}) &&
+           run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
+}
+bool pressOn(QWidget* window, const QString& key) { return pressOn(window, QStringList{key}); }
+
+QImage grabScreen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+bool lit(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 3 * 60; }
+
+void keepShot(const QImage& shot, const char* name)
+{
+    const QByteArray folder = qgetenv("VEMO_SHOTS");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    shot.save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
+}
+
+class ShowUnderWindowManager : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        wm = new QProcess;
+        wm->setProgram(QStringLiteral("openbox"));
+        wm->setArguments({QStringLiteral("--sm-disable")});
+        wm->start();
+        ASSERT_TRUE(wm->waitForStarted(5000)) << "openbox did not start (is the openbox package installed?)";
+        // The manager is at work once it answers for the desktops (xdotool asks the root window).
+        ASSERT_TRUE(waitFor([] { return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}); }, 10000))
+            << "openbox manages no window: " << wm->readAllStandardError().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        wm->terminate();
+        if (!wm->waitForFinished(5000)) {
+            wm->kill();
+            wm->waitForFinished(2000);
+        }
+        delete wm;
+        wm = nullptr;
+    }
+
+    void SetUp() override
+    {
+        frm_playing::forgetKeptPlace();
+        vemo::platform::setAppFolder(home.path());
+        copyFixture("media/ad1s.mp4", "system/default.mp4");
+        copyFixture("media/clip2s.mp4", "movies/12 Rock/[123456]夜に駆ける.mp4");
+        home.mkdir(QStringLiteral("movies/10 Anime"));
+        home.mkdir(QStringLiteral("movies/11 Pops"));
+        settings = {"guest", "0", "0", "0", "0", home.path(QStringLiteral("web/vemo"))};
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        frm_playing::forgetKeptPlace();
+    }
+
+    void copyFixture(const char* fixture, const char* to)
+    {
+        QFile f(vemo::test::fixturePath(QString::fromLatin1(fixture)));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        home.write(QString::fromUtf8(to), f.readAll());
+    }
+
+    // Opens the show as the main window does and lets its start tick and loading run.
+    frm_run* openShow(bool videoSurface)
+    {
+        RunOptions options;
+        options.settingsEntry = [this](int n) { return settings.value(n); };
+        options.onEnded = [this] { ++ended; };
+        options.videoSurface = videoSurface;
+        window = frm_run::open(options);
+        EXPECT_TRUE(waitFor([&] {
+            return window && window->runTop()->isVisible() &&
+                   window->runTop()->bar().text() == QStringLiteral("べもあくてぃーぶ！");
+        }));
+        EXPECT_TRUE(waitFor([&] { return window && window->isActiveWindow(); }));
+        return window;
+    }
+
+    static QProcess* wm;
+    vemo::test::TempHome home;
+    QStringList settings;
+    QPointer<frm_run> window;
+    int ended = 0;
+};
+
+QProcess* ShowUnderWindowManager::wm = nullptr;
+
+TEST_F(ShowUnderWindowManager, AltF4AsksFirstAndASecondCloseEndsTheShow)
+{
+    frm_run* w = openShow(false);
+    ASSERT_TRUE(w);
+    MarqueeBar& bar = w->runTop()->bar();
+
+    // The window manager's close request (openbox binds Alt+F4 to it) asks; the show goes on.
+    ASSERT_TRUE(pressOn(w, QStringLiteral("alt+F4")));
+    ASSERT_TRUE(waitFor([&] { return bar.text() == kQuestion; })) << bar.text().toStdString();
+    runFor(300);
+    EXPECT_EQ(ended, 0);
+    ASSERT_FALSE(window.isNull());
+    EXPECT_TRUE(w->isVisible());
+
+    // The question expires with the bar, five seconds later: the next request asks again.
+    ASSERT_TRUE(waitFor([&] { return bar.text().isEmpty(); }, 7000));
+    ASSERT_TRUE(pressOn(w, QStringLiteral("alt+F4")));
+    ASSERT_TRUE(waitFor([&] { return bar.text() == kQuestion; }));
+    EXPECT_EQ(ended, 0);
+
+    // A second request while the question stands ends the show.
+    ASSERT_TRUE(pressOn(w, QStringLiteral("alt+F4")));
+    ASSERT_TRUE(waitFor([&] { return ended == 1; }));
+    EXPECT_TRUE(waitFor([&] { return window.isNull(); }));
+}
+
+TEST_F(ShowUnderWindowManager, EscAfterACloseRequestEndsTheShow)
+{
+    frm_run* w = openShow(false);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(pressOn(w, QStringLiteral("alt+F4")));
+    ASSERT_TRUE(waitFor([&] { return w->runTop()->bar().text() == kQuestion; }));
+    ASSERT_TRUE(pressOn(w, QStringLiteral("Escape")));
+    ASSERT_TRUE(waitFor([&] { return ended == 1; }));
+}
+
+// Bold 27.75 pt in the 810-twip bar: with the fallback font the descenders used to be cut.
+TEST_F(ShowUnderWindowManager, TheBarShowsItsTextWhole)
+{
+    frm_run_top top;
+    top.placeAcross(QRect(0, 0, 1024, 768));
+    const QString text = QStringLiteral("gyp予約Q");
+    top.bar().ShowBarNotice(text, colours::kWhite);
+    ASSERT_TRUE(waitFor([&] { return top.isVisible(); }));
+    runFor(500);
+
+    const QRect barRect = top.geometry();
+    ASSERT_EQ(barRect.height(), vemo::platform::twipsToPixels(frm_run_top::kDesignHeight));
+    QLabel* label = top.lbl_str();
+    const QFontMetrics metrics(label->font());
+    // The font's full height, and the box of the glyphs drawn from the baseline, lie in the bar.
+    const QRect labelOnScreen(label->mapToGlobal(QPoint(0, 0)), label->size());
+    EXPECT_GE(labelOnScreen.top(), barRect.top());
+    EXPECT_GE(barRect.bottom(), labelOnScreen.top() + metrics.height() - 1);
+    const int baseline = labelOnScreen.top() + metrics.ascent();
+    const QRect glyphs = metrics.boundingRect(text).translated(labelOnScreen.left(), baseline);
+    EXPECT_TRUE(barRect.contains(glyphs)) << glyphs.top() << ".." << glyphs.bottom() << " in " << barRect.top()
+                                          << ".." << barRect.bottom();
+
+    const QImage shot = grabScreen();
+    keepShot(shot.copy(barRect.adjusted(0, 0, 0, 20)), "bar-gyp.png");
+    const QRect textArea(labelOnScreen.left(), barRect.top(), glyphs.width() + 4, barRect.height());
+    int lowest = -1;
+    int count = 0;
+    for (int y = textArea.top(); y <= textArea.bottom(); ++y)
+        for (int x = textArea.left(); x <= textArea.right(); ++x)
+            if (lit(shot.pixel(x, y))) {
+                lowest = std::max(lowest, y);
+                ++count;
+            }
+    ASSERT_GT(count, 100) << "no text on the bar";
+    // The descenders are drawn (below the baseline) and end above the bar's bottom row.
+    EXPECT_GT(lowest, baseline + 3);
+    EXPECT_LT(lowest, barRect.bottom());
+    for (int x = textArea.left(); x <= textArea.right(); ++x)
+        EXPECT_FALSE(lit(shot.pixel(x, barRect.bottom()))) << "text pixel on the bottom row at x " << x;
+}
+
+TEST_F(ShowUnderWindowManager, TheListWindowOpensBelowTheBarAndTheShowIsSeen)
+{
+    frm_run* w = openShow(true);
+    ASSERT_TRUE(w);
+    frm_playing* list = w->playing();
+    ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->frameGeometry().height() > list->height(); }));
+    vemo::test::runFor(300);
+    const QRect bar = w->runTop()->frameGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_GE(list->frameGeometry().top(), bar.bottom() + 1);
+    EXPECT_LE(list->frameGeometry().top(), bar.bottom() + 4);
+    EXPECT_EQ(list->frameGeometry().left(), screen.left());
+
+    // A reservation: the list names it and the bar announces it.
+    ASSERT_TRUE(pressOn(w, {"1", "2", "3", "4", "5", "6", "Return"}));
+    ASSERT_TRUE(waitFor([&] { return w->controller().state().reservationCount == 1; }));
+    ASSERT_TRUE(waitFor([&] { return w->runTop()->bar().text().startsWith(QStringLiteral("受付(01)")); }));
+    runFor(700);
+    QImage shot = grabScreen();
+    keepShot(shot, "show-list-bar.png");
+    // The list's title bar is seen just below the bar: not the bar's black, not hidden.
+    const QPoint titleBar(list->frameGeometry().left() + list->frameGeometry().width() / 2,
+                          list->frameGeometry().top() + 2);
+    EXPECT_TRUE(lit(shot.pixel(titleBar)) || qBlue(shot.pixel(titleBar)) > 60);
+
+    // The operator moves the list (a move through the window manager): it stays there for the
+    // next show.
+    const QPoint opened = list->pos();
+    ASSERT_TRUE(run(QStringLiteral("xdotool"),
+                    {QStringLiteral("windowmove"), QString::number(list->winId()), "500", "300"}));
+    ASSERT_TRUE(waitFor([&] { return list->pos() != opened && list->pos().x() >= 490; }))
+        << list->pos().x() << "," << list->pos().y();
+    runFor(300);
+    const QPoint moved = list->pos();
+    // Esc twice; the playback cycle's own texts (the interval, the song) may come between the
+    // two presses and take the question away, so the operator presses again.
+    for (int attempt = 0; attempt < 3 && ended == 0; ++attempt) {
+        ASSERT_TRUE(pressOn(w, {"Escape", "Escape"}));
+        waitFor([&] { return ended == 1; }, 2000);
+    }
+    ASSERT_TRUE(waitFor([&] { return ended == 1 && window.isNull(); }));
+    frm_run* again = openShow(false);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(waitFor([&] { return again->playing()->isVisible(); }));
+    runFor(300);
+    EXPECT_EQ(again->playing()->pos(), moved);
+}
+
+}  // namespace
