@@ -8,8 +8,8 @@
 #include "app/ui/WindowWiring.h"
 #include "app/ui/frm_main.h"
 #include "platform/AppFolder.h"
-#include "player/VideoSurface.h"
 #include "platform/QtTranslations.h"
+#include "player/VideoSurface.h"
 
 extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* home)
 {
