@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include "platform/IniText.h"
 #include "platform/TextFile.h"
 
 namespace vemo::player {
@@ -44,20 +45,7 @@ QString PlayerConfig::defaultFileText()
 PlayerConfig PlayerConfig::parse(const QString& text)
 {
     PlayerConfig c;
-    bool inPlayer = false;
-    for (const QString& raw : platform::splitLines(text)) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            inPlayer = line.compare(QStringLiteral("[player]"), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inPlayer || eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed().toLower();
-        const QString value = line.mid(eq + 1).trimmed();
+    for (const auto& [key, value] : platform::iniSectionEntries(text, u"player")) {
         if (key == u"hardware_decoding")
             readSwitch(value, &c.hardwareDecoding);
     }

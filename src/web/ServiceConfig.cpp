@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/IniText.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 
@@ -93,20 +94,7 @@ QString ServiceConfig::defaultFileText()
 ServiceConfig ServiceConfig::parse(const QString& text)
 {
     ServiceConfig c;
-    bool inService = false;
-    for (const QString& raw : platform::splitLines(text)) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            inService = line.compare(QStringLiteral("[service]"), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inService || eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed().toLower();
-        const QString value = line.mid(eq + 1).trimmed();
+    for (const auto& [key, value] : platform::iniSectionEntries(text, u"service")) {
         if (key == u"web")
             c.web = value;
         else if (key == u"registration")
