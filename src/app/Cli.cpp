@@ -4,15 +4,47 @@
 // its own results and returns 0 (ok), 1 (failure it reported) or 2 (usage error).
 #include "app/CommandLine.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
+#include <dlfcn.h>
 
 #include "app/SettingsStore.h"
+#include "app/WebModule.h"
 #include "catalogue/CatalogueCommands.h"
 #include "library/Export.h"
 #include "platform/AppFolder.h"
 #include "show/SetlistCheck.h"
+#include "show/ShowController.h"
+#include "webpage/WebCommand.h"  // its usage line only; the command is in vemo-web.so
 
 namespace vemo::app {
+
+namespace {
+
+// Loads vemo-web.so from the folder of the program file (as the window module) and runs it.
+int runWebModule(const QStringList& args, const QString& home, const QString& onlineFolder, int numberingMode)
+{
+    const QString path =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/" VEMO_WEB_MODULE);
+    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    auto entry = module ? reinterpret_cast<WebEntry>(dlsym(module, kWebEntryName)) : nullptr;
+    if (!entry) {
+        QTextStream err(stderr);
+        err << QStringLiteral("vemo: 予約ページの部品を読み込めません: ") << QString::fromLocal8Bit(dlerror()) << '\n';
+        return kExitFailure;
+    }
+    std::vector<QByteArray> utf8;
+    for (const QString& a : args)
+        utf8.push_back(a.toUtf8());
+    std::vector<const char*> argv;
+    for (const QByteArray& a : utf8)
+        argv.push_back(a.constData());
+    return entry(int(argv.size()), argv.data(), home.toUtf8().constData(), onlineFolder.toUtf8().constData(),
+                 numberingMode);
+}
+
+}  // namespace
 
 const std::vector<Command>& commandTable()
 {
@@ -42,6 +74,13 @@ const std::vector<Command>& commandTable()
              const SettingsStore settings = SettingsStore::peek(home);
              return show::runCheckSetlistCommand(
                  args, {home, settings.intEntry(startMode), settings.intEntry(numberingMode)}, out, err);
+         }},
+        {QStringLiteral("web"), QString::fromUtf8(webpage::kWebUsage),
+         [](const QStringList& args) {
+             const QString home = platform::appFolder();
+             const SettingsStore settings = SettingsStore::peek(home);
+             return runWebModule(args, home, show::resolveOnlineFolder(settings.entry(onlineFolder)),
+                                 settings.intEntry(numberingMode));
          }},
     };
     return table;

@@ -169,7 +169,8 @@ std::string matching(const QStringList& files, const QString& pattern)
 }  // namespace
 
 // The headless commands start with Qt Core alone: none of them may load the window toolkit,
-// OpenGL, the player or the web client, whatever code a change links into the program.
+// OpenGL, the player, the web client or the reservation page's server, whatever code a change
+// links into the program.
 TEST(CommandLineProgram, HeadlessCommandsLoadNoWindowLibraries)
 {
     vemo::test::TempHome home;
@@ -177,7 +178,9 @@ TEST(CommandLineProgram, HeadlessCommandsLoadNoWindowLibraries)
     home.write("movies/F00 POP/second song.mp4", {});
     home.write("system/setlist.txt", "100000\r\n");
     const QString program = QStringLiteral(VEMO_PROGRAM);
-    const QString window = QStringLiteral("libQt6(Gui|Widgets|OpenGL)|libmpv|libcurl|lib(E?GL|GLX|OpenGL)\\.|vemo-gui");
+    // The reservation page's module and its HTTP library are for `vemo web` alone.
+    const QString window =
+        QStringLiteral("libQt6(Gui|Widgets|OpenGL)|libmpv|libcurl|lib(E?GL|GLX|OpenGL)\\.|vemo-gui|vemo-web|libcpp-httplib");
     const QList<QStringList> commands = {
         {"--version"},
         {"--help"},

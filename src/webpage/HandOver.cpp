@@ -1,0 +1,358 @@
+#include "webpage/HandOver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/FileOps.h"
+#include "platform/TextCodec.h"
+#include "platform/TextFile.h"
+
+namespace vemo::webpage {
+
+// ---- the real file system ----
+
+bool DiskFiles::exists(const QString& path) { return QFileInfo::exists(path); }
+
+Result<QByteArray> DiskFiles::read(const QString& path) { return platform::readBytes(path); }
+
+Status DiskFiles::writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return platform::writeBytesAtomic(path, bytes);
+}
+
+Status DiskFiles::writePlain(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Error{file.errorString()};
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        return Error{file.errorString()};
+    return {};
+}
+
+HandOverFiles::Rename DiskFiles::renameNoReplace(const QString& from, const QString& to)
+{
+    switch (platform::renameNoReplace(from, to).status) {
+    case platform::MoveStatus::Ok:
+        return Rename::Ok;
+    case platform::MoveStatus::TargetExists:
+        return Rename::TargetExists;
+    default:
+        return Rename::Failed;
+    }
+}
+
+bool DiskFiles::remove(const QString& path) { return QFile::remove(path); }
+
+// ---- request lines and the snapshot ----
+
+std::vector<SnapshotEntry> parseSnapshot(const QString& text)
+{
+    std::vector<SnapshotEntry> entries;
+    for (const QString& line : platform::splitLines(text)) {
+        SnapshotEntry e;
+        qsizetype from = 0;
+        QString fields[4];
+        bool complete = true;
+        for (QString& field : fields) {
+            const qsizetype slash = line.indexOf(u'/', from);
+            if (slash < 0) {
+                complete = false;
+                break;
+            }
+            field = line.mid(from, slash - from);
+            from = slash + 1;
+        }
+        if (!complete)
+            continue;
+        e.number = fields[0].toInt();
+        e.title = fields[1];
+        e.tag = fields[2];
+        e.detail = fields[3];
+        e.name = line.mid(from);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+QByteArray requestFileBytes(const WebRequest& request)
+{
+    QString line;
+    if (request.kind == RequestKind::Add)
+        // The name is quoted so that a comma stays in it; it holds no double quote itself.
+        line = QString::number(request.number) + QStringLiteral(",\"") + request.name + u'"';
+    else
+        line = QString::number(request.number) + u',' + QString::number(request.operation);
+    return platform::encodeText(line + QStringLiteral("\r\n"));
+}
+
+// ---- the journal ----
+
+namespace {
+
+constexpr char kJournalHead[] = "vemo-web-journal 1";
+
+QChar stateLetter(RequestState s)
+{
+    switch (s) {
+    case RequestState::Waiting: return u'w';
+    case RequestState::Written: return u'W';
+    case RequestState::Handed: return u'h';
+    case RequestState::Taken: return u't';
+    case RequestState::Refused: return u'r';
+    case RequestState::Done: return u'd';
+    }
+    return u'w';
+}
+
+std::optional<RequestState> stateFromLetter(QStringView s)
+{
+    if (s.size() != 1)
+        return std::nullopt;
+    switch (s.at(0).unicode()) {
+    case 'w': return RequestState::Waiting;
+    case 'W': return RequestState::Written;
+    case 'h': return RequestState::Handed;
+    case 't': return RequestState::Taken;
+    case 'r': return RequestState::Refused;
+    case 'd': return RequestState::Done;
+    }
+    return std::nullopt;
+}
+
+QString oneField(QString text)
+{
+    for (QChar& c : text)
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            c = u' ';
+    return text;
+}
+
+}  // namespace
+
+HandOver::HandOver(HandOverFiles& files, std::function<qint64()> clock, QString onlineFolder, QString journalPath)
+    : files_(files), clock_(std::move(clock)), folder_(std::move(onlineFolder)), journal_(std::move(journalPath))
+{
+}
+
+Status HandOver::load()
+{
+    requests_.clear();
+    nextId_ = 1;
+    if (!files_.exists(journal_))
+        return {};
+    auto bytes = files_.read(journal_);
+    if (!bytes.ok())
+        return Error{bytes.error()};
+    const QStringList lines = QString::fromUtf8(bytes.value()).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty() || lines.first() != QLatin1String(kJournalHead))
+        return Error{QStringLiteral("予約の記録が壊れています：") + journal_};
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList f = lines.at(i).split(u'\t');
+        if (f.size() == 2 && f.at(0) == QLatin1String("next")) {
+            nextId_ = std::max(nextId_, f.at(1).toLongLong());
+            continue;
+        }
+        if (f.size() != 10)
+            return Error{QStringLiteral("予約の記録が壊れています（%1 行目）：").arg(i + 1) + journal_};
+        WebRequest r;
+        bool ok = true;
+        r.id = f.at(0).toLongLong(&ok);
+        const auto state = stateFromLetter(f.at(2));
+        if (!ok || !state || (f.at(1) != QLatin1String("a") && f.at(1) != QLatin1String("c")))
+            return Error{QStringLiteral("予約の記録が壊れています（%1 行目）：").arg(i + 1) + journal_};
+        r.kind = f.at(1) == QLatin1String("a") ? RequestKind::Add : RequestKind::Change;
+        r.state = *state;
+        r.number = f.at(3).toInt();
+        r.operation = f.at(4).toInt();
+        r.created = f.at(5).toLongLong();
+        r.handedAt = f.at(6).toLongLong();
+        r.seenBefore = f.at(7).toInt();
+        r.client = f.at(8);
+        r.name = f.at(9);
+        nextId_ = std::max(nextId_, r.id + 1);
+        requests_.push_back(std::move(r));
+    }
+    return {};
+}
+
+bool HandOver::saveJournal()
+{
+    // Finished requests are kept for a while only; pending ones always.
+    int finished = 0;
+    for (const WebRequest& r : requests_)
+        finished += r.finished() ? 1 : 0;
+    for (auto it = requests_.begin(); finished > kKeptFinished && it != requests_.end();) {
+        if (it->finished()) {
+            it = requests_.erase(it);
+            --finished;
+        } else {
+            ++it;
+        }
+    }
+
+    QString text = QLatin1String(kJournalHead) + u'\n';
+    text += QStringLiteral("next\t") + QString::number(nextId_) + u'\n';
+    for (const WebRequest& r : requests_) {
+        text += QString::number(r.id) + u'\t' + (r.kind == RequestKind::Add ? u'a' : u'c') + u'\t' +
+                stateLetter(r.state) + u'\t' + QString::number(r.number) + u'\t' + QString::number(r.operation) +
+                u'\t' + QString::number(r.created) + u'\t' + QString::number(r.handedAt) + u'\t' +
+                QString::number(r.seenBefore) + u'\t' + oneField(r.client) + u'\t' + oneField(r.name) + u'\n';
+    }
+    const Status written = files_.writeWhole(journal_, text.toUtf8());
+    journalError_ = written.ok() ? QString() : written.error();
+    return written.ok();
+}
+
+Result<qint64> HandOver::submit(WebRequest request)
+{
+    request.id = nextId_;
+    request.state = RequestState::Waiting;
+    request.created = clock_();
+    requests_.push_back(request);
+    ++nextId_;
+    if (!saveJournal()) {
+        requests_.pop_back();
+        --nextId_;
+        return Error{QStringLiteral("予約を記録できません：") + journalError_};
+    }
+    return request.id;
+}
+
+QString HandOver::requestPath(RequestKind kind) const
+{
+    return folder_ + (kind == RequestKind::Add ? QStringLiteral("/add_song.tmp") : QStringLiteral("/change_song.tmp"));
+}
+
+QString HandOver::tempPath(qint64 id) const { return folder_ + QStringLiteral("/.web-request-%1.part").arg(id); }
+
+int HandOver::countInSnapshot(int number, const QString& name)
+{
+    const QString path = folder_ + QStringLiteral("/pr_list.db");
+    if (!files_.exists(path))
+        return 0;
+    auto bytes = files_.read(path);
+    if (!bytes.ok())
+        return 0;
+    int count = 0;
+    for (const SnapshotEntry& e : parseSnapshot(platform::decodeText(bytes.value())))
+        count += (e.number == number && e.name == name) ? 1 : 0;
+    return count;
+}
+
+bool HandOver::step(RequestKind kind)
+{
+    // The lane's head: its oldest request that is not finished. A reservation stays the head
+    // until the snapshot has told whether the show took it, so that the next one's count of
+    // equal snapshot lines starts from a settled snapshot.
+    auto head = std::find_if(requests_.begin(), requests_.end(),
+                             [kind](const WebRequest& r) { return r.kind == kind && !r.finished(); });
+    if (head == requests_.end())
+        return false;
+    WebRequest& r = *head;
+    const QString target = requestPath(kind);
+    const QString temp = tempPath(r.id);
+
+    switch (r.state) {
+    case RequestState::Waiting: {
+        if (files_.exists(target))
+            return false;  // the show has not read the previous one yet
+        if (!files_.writePlain(temp, requestFileBytes(r)).ok())
+            return false;
+        const RequestState before = r.state;
+        const int seenBefore = r.seenBefore;
+        r.state = RequestState::Written;
+        if (kind == RequestKind::Add)
+            r.seenBefore = countInSnapshot(r.number, r.name);
+        if (!saveJournal()) {
+            r.state = before;
+            r.seenBefore = seenBefore;
+            return false;
+        }
+        files_.renameNoReplace(temp, target);
+        return true;
+    }
+    case RequestState::Written:
+        if (files_.exists(temp)) {
+            // Not renamed yet (or the name was taken): rename it while the name is free.
+            if (!files_.exists(target))
+                files_.renameNoReplace(temp, target);
+            return false;
+        }
+        if (files_.exists(target))
+            return false;  // handed over; the show has not read it yet
+        r.state = kind == RequestKind::Add ? RequestState::Handed : RequestState::Done;
+        r.handedAt = clock_();
+        if (!saveJournal()) {
+            r.state = RequestState::Written;
+            return false;
+        }
+        return true;
+    case RequestState::Handed: {
+        const RequestState next = countInSnapshot(r.number, r.name) > r.seenBefore ? RequestState::Taken
+                                  : clock_() - r.handedAt >= kRefusalGraceMs    ? RequestState::Refused
+                                                                                : RequestState::Handed;
+        if (next == RequestState::Handed)
+            return false;
+        r.state = next;
+        if (!saveJournal()) {
+            r.state = RequestState::Handed;
+            return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void HandOver::tick()
+{
+    for (RequestKind kind : {RequestKind::Add, RequestKind::Change}) {
+        // A few steps at most: a finished head lets the next one be written at once.
+        for (int i = 0; i < 4 && step(kind); ++i) {
+        }
+    }
+}
+
+std::optional<WebRequest> HandOver::find(qint64 id) const
+{
+    for (const WebRequest& r : requests_)
+        if (r.id == id)
+            return r;
+    return std::nullopt;
+}
+
+int HandOver::position(qint64 id) const
+{
+    const auto r = find(id);
+    if (!r || !r->pending())
+        return 0;
+    int place = 0;
+    for (const WebRequest& other : requests_) {
+        if (other.kind == r->kind && other.pending())
+            ++place;
+        if (other.id == id)
+            return place;
+    }
+    return 0;
+}
+
+int HandOver::pendingCount(RequestKind kind) const
+{
+    return int(std::count_if(requests_.begin(), requests_.end(),
+                             [kind](const WebRequest& r) { return r.kind == kind && r.pending(); }));
+}
+
+int HandOver::pendingFrom(const QString& client) const
+{
+    return int(std::count_if(requests_.begin(), requests_.end(), [&client](const WebRequest& r) {
+        return r.kind == RequestKind::Add && r.pending() && r.client == client;
+    }));
+}
+
+}  // namespace vemo::webpage

@@ -1,0 +1,144 @@
+#pragma once
+// The hand-over of web requests to the show through its request files.
+//
+// The show reads at most one add_song.tmp and one change_song.tmp a second from the online folder,
+// without locking, and deletes each file once read. Requests wait here in a first-in-first-out
+// journal on disk; the head of each lane (reservations, changes) goes through these states:
+//
+//   Waiting   in the journal, no file yet
+//   Written   its bytes are in a temporary file of the online folder; the journal says so, then
+//             the temporary file is renamed to the request name, only while that name is free
+//   Handed    the request name is gone again: the show has read it (reservations only: now the
+//             snapshot pr_list.db tells whether the show took it)
+//   Taken     a reservation that appeared in the snapshot with its name
+//   Refused   a reservation that did not appear within kRefusalGraceMs
+//   Done      a change request the show has read
+//
+// Every state change is written to the journal (whole, through a temporary file) before the step
+// that depends on it, so that a restart after a kill at any point goes on where it stopped: a
+// request is never lost and never handed over twice, and requests go in the order they came.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/Result.h"
+
+namespace vemo::webpage {
+
+// The file operations the hand-over needs; full paths. Tests pass an in-memory one.
+class HandOverFiles {
+public:
+    enum class Rename { Ok, TargetExists, Failed };
+    virtual ~HandOverFiles() = default;
+    virtual bool exists(const QString& path) = 0;
+    // The whole file; an error when it is missing or unreadable.
+    virtual Result<QByteArray> read(const QString& path) = 0;
+    // Replaces the file as a whole (temporary file and rename): never half a file.
+    virtual Status writeWhole(const QString& path, const QByteArray& bytes) = 0;
+    // Creates or truncates the file and writes the bytes (may be left partial by a crash).
+    virtual Status writePlain(const QString& path, const QByteArray& bytes) = 0;
+    // Never replaces an existing target.
+    virtual Rename renameNoReplace(const QString& from, const QString& to) = 0;
+    virtual bool remove(const QString& path) = 0;
+};
+
+// The real file system.
+class DiskFiles : public HandOverFiles {
+public:
+    bool exists(const QString& path) override;
+    Result<QByteArray> read(const QString& path) override;
+    Status writeWhole(const QString& path, const QByteArray& bytes) override;
+    Status writePlain(const QString& path, const QByteArray& bytes) override;
+    Rename renameNoReplace(const QString& from, const QString& to) override;
+    bool remove(const QString& path) override;
+};
+
+enum class RequestKind { Add, Change };
+enum class RequestState { Waiting, Written, Handed, Taken, Refused, Done };
+
+struct WebRequest {
+    qint64 id = 0;
+    RequestKind kind = RequestKind::Add;
+    RequestState state = RequestState::Waiting;
+    int number = 0;   // Add: song number; Change: queue slot (1 = next)
+    QString name;     // Add: the reserver's name
+    int operation = 0;  // Change: 0 = move to the top, 1 = cancel
+    QString client;   // the address it came from
+    qint64 created = 0;   // clock, ms
+    qint64 handedAt = 0;  // when the show had read it
+    int seenBefore = 0;   // Add: snapshot lines with this number and name when it was written
+
+    bool pending() const { return state == RequestState::Waiting || state == RequestState::Written; }
+    bool finished() const
+    {
+        return state == RequestState::Taken || state == RequestState::Refused || state == RequestState::Done;
+    }
+};
+
+// One line of the snapshot pr_list.db: slot 0 is the entry now playing.
+struct SnapshotEntry {
+    int number = 0;
+    QString title;
+    QString tag;
+    QString detail;
+    QString name;  // the reserver's name, empty when none
+};
+// Reads the lines "number/title/tag/detail/name" (the name may itself hold "/").
+std::vector<SnapshotEntry> parseSnapshot(const QString& text);
+
+// The request line as the show reads it: `123456,"name"` and `3,0`, CR LF, in the program's
+// codec (CP932 when exact, else UTF-8 with a byte-order mark).
+QByteArray requestFileBytes(const WebRequest& request);
+
+class HandOver {
+public:
+    static constexpr qint64 kRefusalGraceMs = 3000;
+    static constexpr int kKeptFinished = 500;  // finished requests kept for their status pages
+
+    // onlineFolder: where the request files go; journalPath: the journal file.
+    HandOver(HandOverFiles& files, std::function<qint64()> clock, QString onlineFolder, QString journalPath);
+
+    // Reads the journal (a missing journal is an empty one). An unreadable or damaged journal is
+    // an error: nothing is handed over from it.
+    Status load();
+
+    // Adds a request at the end of its lane and writes the journal; the id, or an error when the
+    // journal could not be written (then nothing was added).
+    Result<qint64> submit(WebRequest request);
+
+    // One step of both lanes; call it a few times a second.
+    void tick();
+
+    const std::vector<WebRequest>& requests() const { return requests_; }
+    std::optional<WebRequest> find(qint64 id) const;
+    // 1-based place of a pending request among the pending ones of its lane; 0 when not pending.
+    int position(qint64 id) const;
+    int pendingCount(RequestKind kind) const;
+    int pendingFrom(const QString& client) const;
+
+    QString onlineFolder() const { return folder_; }
+    QString requestPath(RequestKind kind) const;
+    QString tempPath(qint64 id) const;
+    // The last journal write that failed (empty when the last one worked).
+    QString journalError() const { return journalError_; }
+
+private:
+    bool saveJournal();
+    // One step of the lane's head; true when it moved on (another step may follow at once).
+    bool step(RequestKind kind);
+    int countInSnapshot(int number, const QString& name);
+
+    HandOverFiles& files_;
+    std::function<qint64()> clock_;
+    QString folder_;
+    QString journal_;
+    std::vector<WebRequest> requests_;  // in the order they came
+    qint64 nextId_ = 1;
+    QString journalError_;
+};
+
+}  // namespace vemo::webpage

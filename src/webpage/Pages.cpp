@@ -1,0 +1,266 @@
+#include "webpage/Pages.h"
+
+#include <QUrl>
+
+#include "platform/Format.h"
+
+namespace vemo::webpage {
+
+namespace {
+
+// One small style sheet for every page.
+constexpr char kStyle[] =
+    "body{font-family:sans-serif;margin:0;background:#111;color:#eee;font-size:16px}"
+    "header{background:#c2185b;padding:8px 12px}header a{color:#fff;margin-right:14px;text-decoration:none;font-weight:bold}"
+    "main{padding:12px}input,button{font-size:16px;padding:8px;border-radius:6px;border:1px solid #888}"
+    "input[type=search],input[type=text],input[type=password]{width:100%;box-sizing:border-box;margin:4px 0}"
+    "button{background:#c2185b;color:#fff;border:0;margin:4px 0}"
+    "ul{list-style:none;padding:0;margin:0}li{border-bottom:1px solid #333;padding:8px 0}"
+    ".n{color:#f8bbd0;font-family:monospace;margin-right:6px}.s{color:#aaa;font-size:13px}"
+    ".warn{background:#5d4037;padding:8px;border-radius:6px;margin:8px 0}.ok{background:#1b5e20;padding:8px;border-radius:6px}"
+    ".err{background:#b71c1c;padding:8px;border-radius:6px}a{color:#80deea}"
+    "form.i{display:inline}";
+
+QByteArray layout(const QString& title, const QString& body, const QString& head = {})
+{
+    QString html = QStringLiteral("<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\">"
+                                  "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
+                                  "<title>") +
+                   escapeHtml(title) + QStringLiteral(" - vemo</title><style>") + QLatin1String(kStyle) +
+                   QStringLiteral("</style>") + head +
+                   QStringLiteral("</head><body><header><a href=\"/\">曲をさがす</a><a href=\"/queue\">予約リスト</a>"
+                                  "</header><main>") +
+                   body + QStringLiteral("</main></body></html>");
+    return html.toUtf8();
+}
+
+QString hidden(const QString& name, const QString& value)
+{
+    return QStringLiteral("<input type=\"hidden\" name=\"") + name + QStringLiteral("\" value=\"") + escapeHtml(value) +
+           QStringLiteral("\">");
+}
+
+QString songLine(int number, const QString& title, const QString& tag, const QString& detail)
+{
+    QString line = QStringLiteral("<span class=\"n\">") + escapeHtml(platform::displayNumber(number)) +
+                   QStringLiteral("</span>") + escapeHtml(title);
+    QString extra;
+    if (!tag.isEmpty())
+        extra += QStringLiteral("【") + escapeHtml(tag) + QStringLiteral("】");
+    if (!detail.isEmpty())
+        extra += escapeHtml(detail);
+    if (!extra.isEmpty())
+        line += QStringLiteral("<br><span class=\"s\">") + extra + QStringLiteral("</span>");
+    return line;
+}
+
+QString closedNotice()
+{
+    return QStringLiteral("<p class=\"warn\">ただいま予約を受け付けていません。</p>");
+}
+
+QString url(const QString& path, const QString& key, const QString& value)
+{
+    return path + u'?' + key + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+}  // namespace
+
+QString escapeHtml(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (QChar c : text) {
+        switch (c.unicode()) {
+        case '&': out += QLatin1String("&amp;"); break;
+        case '<': out += QLatin1String("&lt;"); break;
+        case '>': out += QLatin1String("&gt;"); break;
+        case '"': out += QLatin1String("&quot;"); break;
+        case '\'': out += QLatin1String("&#39;"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray searchPage(const PageContext& ctx, const QString& query, int page, const SearchPage& result)
+{
+    QString body;
+    if (!ctx.open)
+        body += closedNotice();
+    body += QStringLiteral("<form method=\"get\" action=\"/\"><input type=\"search\" name=\"q\" value=\"") +
+            escapeHtml(query) +
+            QStringLiteral("\" placeholder=\"曲名・曲番号・タグ\" autofocus><button type=\"submit\">検索</button></form>");
+    if (!query.trimmed().isEmpty()) {
+        body += QStringLiteral("<p>「") + escapeHtml(query) + QStringLiteral("」%1件</p><ul>").arg(result.total);
+        for (const SongHit& h : result.hits) {
+            body += QStringLiteral("<li>") + songLine(h.number, h.title, h.tag, h.detail);
+            if (ctx.open)
+                body += QStringLiteral(" <a href=\"/reserve?n=%1\">予約する</a>").arg(h.number);
+            body += QStringLiteral("</li>");
+        }
+        body += QStringLiteral("</ul>");
+        const int pages = (result.total + SongSearch::kPageSize - 1) / SongSearch::kPageSize;
+        if (pages > 1) {
+            body += QStringLiteral("<p>");
+            const QString base = url(QStringLiteral("/"), QStringLiteral("q"), query);
+            if (page > 0)
+                body += QStringLiteral("<a href=\"") + escapeHtml(base) + QStringLiteral("&amp;p=%1\">前へ</a> ").arg(page - 1);
+            body += QStringLiteral("%1 / %2").arg(page + 1).arg(pages);
+            if (page + 1 < pages)
+                body += QStringLiteral(" <a href=\"") + escapeHtml(base) + QStringLiteral("&amp;p=%1\">次へ</a>").arg(page + 1);
+            body += QStringLiteral("</p>");
+        }
+    } else {
+        body += QStringLiteral("<p class=\"s\">曲名・曲番号（123456 または 12-3456）・タグで探せます。</p>");
+    }
+    return layout(QStringLiteral("曲をさがす"), body);
+}
+
+QByteArray reservePage(const PageContext& ctx, const SongHit& song, const QString& name, const QString& error)
+{
+    QString body;
+    if (!error.isEmpty())
+        body += QStringLiteral("<p class=\"err\">") + escapeHtml(error) + QStringLiteral("</p>");
+    body += QStringLiteral("<p>") + songLine(song.number, song.title, song.tag, song.detail) + QStringLiteral("</p>");
+    if (!ctx.open)
+        return layout(QStringLiteral("予約"), body + closedNotice());
+    body += QStringLiteral("<form method=\"post\" action=\"/reserve\">") + hidden(QStringLiteral("t"), ctx.csrf) +
+            hidden(QStringLiteral("n"), QString::number(song.number)) +
+            QStringLiteral("<label>お名前（%1文字まで）<input type=\"text\" name=\"name\" maxlength=\"%1\" value=\"")
+                .arg(kMaxNameLength) +
+            escapeHtml(name) + QStringLiteral("\" required></label><button type=\"submit\">この曲を予約する</button></form>");
+    return layout(QStringLiteral("予約"), body);
+}
+
+QString requestStateText(const WebDesk::RequestView& view)
+{
+    switch (view.request.state) {
+    case RequestState::Waiting:
+    case RequestState::Written:
+        return QStringLiteral("ショーに渡すのを待っています（%1番目）").arg(view.position);
+    case RequestState::Handed:
+        return QStringLiteral("ショーが受け取りました。確認しています…");
+    case RequestState::Taken:
+        return QStringLiteral("予約されました。予約リストに載っています。");
+    case RequestState::Refused:
+        return QStringLiteral("ショーが受け付けませんでした（予約がいっぱいか、曲が見つかりません）。");
+    case RequestState::Done:
+        return QStringLiteral("ショーが受け取りました。");
+    }
+    return {};
+}
+
+QByteArray statusPage(const WebDesk::RequestView& view, const std::optional<SongHit>& song)
+{
+    const WebRequest& r = view.request;
+    const bool settled = r.finished();
+    const QString cls = r.state == RequestState::Taken ? QStringLiteral("ok")
+                        : r.state == RequestState::Refused ? QStringLiteral("err")
+                                                           : QStringLiteral("warn");
+    QString body = QStringLiteral("<p>") +
+                   songLine(r.number, song ? song->title : QString(), song ? song->tag : QString(),
+                            song ? song->detail : QString()) +
+                   QStringLiteral("</p><p>お名前：") + escapeHtml(r.name) + QStringLiteral("</p><p class=\"") + cls +
+                   QStringLiteral("\" id=\"state\">") + escapeHtml(requestStateText(view)) + QStringLiteral("</p>");
+    body += QStringLiteral("<p><a href=\"/queue\">予約リストを見る</a> ・ <a href=\"/\">ほかの曲をさがす</a></p>");
+    return layout(QStringLiteral("予約の状況"), body,
+                  settled ? QString() : QStringLiteral("<meta http-equiv=\"refresh\" content=\"3\">"));
+}
+
+QByteArray queuePage(const std::vector<SnapshotEntry>& queue, bool fragment)
+{
+    QString list;
+    const bool playing = !queue.empty() && queue.front().number != 0;
+    list += QStringLiteral("<h3>再生中</h3><ul><li>");
+    if (playing)
+        list += songLine(queue.front().number, queue.front().title, QString(), QString()) +
+                (queue.front().name.isEmpty() ? QString()
+                                              : QStringLiteral(" <span class=\"s\">（") + escapeHtml(queue.front().name) +
+                                                    QStringLiteral("）</span>"));
+    else
+        list += QStringLiteral("<span class=\"s\">なし</span>");
+    list += QStringLiteral("</li></ul><h3>予約待ち %1曲</h3><ol>").arg(queue.size() > 1 ? queue.size() - 1 : 0);
+    for (size_t i = 1; i < queue.size(); ++i) {
+        const SnapshotEntry& e = queue[i];
+        list += QStringLiteral("<li>") + songLine(e.number, e.title, QString(), QString());
+        if (!e.name.isEmpty())
+            list += QStringLiteral(" <span class=\"s\">（") + escapeHtml(e.name) + QStringLiteral("）</span>");
+        list += QStringLiteral("</li>");
+    }
+    list += QStringLiteral("</ol>");
+    if (fragment)
+        return list.toUtf8();
+    const QString body = QStringLiteral("<div id=\"q\">") + list +
+                         QStringLiteral("</div><noscript><p class=\"s\">5秒ごとに更新します。</p></noscript>"
+                                        "<script>setInterval(function(){fetch('/queue?part=1').then(function(r){"
+                                        "return r.ok?r.text():null}).then(function(t){if(t!==null)"
+                                        "document.getElementById('q').innerHTML=t})},3000)</script>");
+    return layout(QStringLiteral("予約リスト"), body,
+                  QStringLiteral("<noscript><meta http-equiv=\"refresh\" content=\"5\"></noscript>"));
+}
+
+QByteArray messagePage(const QString& title, const QString& text, const QString& backUrl)
+{
+    return layout(title, QStringLiteral("<h2>") + escapeHtml(title) + QStringLiteral("</h2><p>") + escapeHtml(text) +
+                             QStringLiteral("</p><p><a href=\"") + escapeHtml(backUrl) + QStringLiteral("\">戻る</a></p>"));
+}
+
+QByteArray operatorLoginPage(const QString& csrf, const QString& message)
+{
+    QString body = QStringLiteral("<h2>運営ページ</h2>");
+    if (!message.isEmpty())
+        body += QStringLiteral("<p class=\"err\">") + escapeHtml(message) + QStringLiteral("</p>");
+    body += QStringLiteral("<form method=\"post\" action=\"/admin/login\">") + hidden(QStringLiteral("t"), csrf) +
+            QStringLiteral("<label>暗証番号<input type=\"password\" name=\"pin\" inputmode=\"numeric\" "
+                           "autocomplete=\"off\" required></label><button type=\"submit\">入る</button></form>");
+    return layout(QStringLiteral("運営ページ"), body);
+}
+
+QByteArray operatorPage(const OperatorView& v)
+{
+    QString body = QStringLiteral("<h2>運営ページ</h2>");
+    if (!v.notice.isEmpty())
+        body += QStringLiteral("<p class=\"ok\">") + escapeHtml(v.notice) + QStringLiteral("</p>");
+    if (!v.showTakesRequests)
+        body += QStringLiteral("<p class=\"warn\">system/setlist.txt がないため、ショーはWebからの予約を受け付けません。"
+                               "お客さまのページには「受付停止」と表示されます。</p>");
+    const auto form = [&v](const QString& action, const QString& fields, const QString& label) {
+        return QStringLiteral("<form class=\"i\" method=\"post\" action=\"") + action + QStringLiteral("\">") +
+               hidden(QStringLiteral("t"), v.csrf) + fields + QStringLiteral("<button type=\"submit\">") + label +
+               QStringLiteral("</button></form>");
+    };
+    body += QStringLiteral("<p>予約受付：<b>") + (v.switchedOpen ? QStringLiteral("受付中") : QStringLiteral("停止中")) +
+            QStringLiteral("</b> ") +
+            form(QStringLiteral("/admin/open"), hidden(QStringLiteral("open"), v.switchedOpen ? QStringLiteral("0") : QStringLiteral("1")),
+                 v.switchedOpen ? QStringLiteral("受付を止める") : QStringLiteral("受付を始める")) +
+            QStringLiteral("</p><p>曲数：%1 ").arg(v.songs) +
+            form(QStringLiteral("/admin/reload"), QString(), QStringLiteral("曲リストを読み直す")) + QStringLiteral("</p>");
+
+    body += QStringLiteral("<h3>予約リスト</h3><ol>");
+    for (size_t i = 1; i < v.queue.size(); ++i) {
+        const SnapshotEntry& e = v.queue[i];
+        const QString slot = hidden(QStringLiteral("slot"), QString::number(i));
+        body += QStringLiteral("<li>") + songLine(e.number, e.title, QString(), QString()) +
+                (e.name.isEmpty() ? QString() : QStringLiteral(" <span class=\"s\">（") + escapeHtml(e.name) + QStringLiteral("）</span>")) +
+                QStringLiteral("<br>") +
+                form(QStringLiteral("/admin/change"), slot + hidden(QStringLiteral("op"), QStringLiteral("0")), QStringLiteral("先頭へ")) +
+                QStringLiteral(" ") +
+                form(QStringLiteral("/admin/change"), slot + hidden(QStringLiteral("op"), QStringLiteral("1")), QStringLiteral("取消")) +
+                QStringLiteral("</li>");
+    }
+    body += QStringLiteral("</ol><h3>ショーに渡す前の依頼 %1件</h3><ul>").arg(v.pending.size());
+    for (const WebRequest& r : v.pending) {
+        if (r.kind == RequestKind::Add)
+            body += QStringLiteral("<li>予約 ") + escapeHtml(platform::displayNumber(r.number)) + QStringLiteral("（") +
+                    escapeHtml(r.name) + QStringLiteral("）<span class=\"s\"> ") + escapeHtml(r.client) + QStringLiteral("</span></li>");
+        else
+            body += QStringLiteral("<li>%1番目を%2</li>")
+                        .arg(r.number)
+                        .arg(r.operation == 0 ? QStringLiteral("先頭へ") : QStringLiteral("取消"));
+    }
+    body += QStringLiteral("</ul>");
+    return layout(QStringLiteral("運営ページ"), body, QStringLiteral("<meta http-equiv=\"refresh\" content=\"10\">"));
+}
+
+}  // namespace vemo::webpage

@@ -1,0 +1,46 @@
+#pragma once
+// The pages of the reservation site, rendered on the server from templates compiled into the
+// program: small, made for a phone, no external resources. They work without JavaScript; a little
+// script refreshes the queue in place. Every text from outside goes through escapeHtml.
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+#include "webpage/HandOver.h"
+#include "webpage/SongSearch.h"
+#include "webpage/WebDesk.h"
+
+namespace vemo::webpage {
+
+// & < > " ' as character references.
+QString escapeHtml(const QString& text);
+
+struct PageContext {
+    QString csrf;        // the form token of this phone
+    bool open = true;    // reservations open for the audience
+};
+
+QByteArray searchPage(const PageContext& ctx, const QString& query, int page, const SearchPage& result);
+QByteArray reservePage(const PageContext& ctx, const SongHit& song, const QString& name, const QString& error = {});
+QByteArray statusPage(const WebDesk::RequestView& view, const std::optional<SongHit>& song);
+// The whole page, or only its list (fragment) for the script that refreshes it.
+QByteArray queuePage(const std::vector<SnapshotEntry>& queue, bool fragment);
+// A page that says what went wrong (or right) in one sentence, with a way back.
+QByteArray messagePage(const QString& title, const QString& text, const QString& backUrl = QStringLiteral("/"));
+
+struct OperatorView {
+    QString csrf;
+    bool switchedOpen = true;
+    bool showTakesRequests = true;
+    int songs = 0;
+    std::vector<SnapshotEntry> queue;
+    std::vector<WebRequest> pending;
+    QString notice;
+};
+QByteArray operatorLoginPage(const QString& csrf, const QString& message = {});
+QByteArray operatorPage(const OperatorView& view);
+
+// The text for a request's state, as the status page shows it.
+QString requestStateText(const WebDesk::RequestView& view);
+
+}  // namespace vemo::webpage

@@ -1,0 +1,180 @@
+#include "webpage/WebCommand.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <pthread.h>
+#include <qrencode.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QTimer>
+#include <thread>
+
+#include "webpage/WebDesk.h"
+#include "webpage/WebServer.h"
+#include "webpage/WebSettings.h"
+
+namespace vemo::webpage {
+
+QStringList pageAddresses(const QString& host, int port)
+{
+    const QString suffix = QStringLiteral(":%1/").arg(port);
+    if (host != QLatin1String("0.0.0.0") && !host.isEmpty())
+        return {QStringLiteral("http://") + host + suffix};
+    QStringList outside, loopback;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs* a = list; a; a = a->ifa_next) {
+            if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
+                continue;
+            char text[INET_ADDRSTRLEN] = {};
+            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+            if (!inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+                continue;
+            const QString url = QStringLiteral("http://") + QString::fromLatin1(text) + suffix;
+            ((ntohl(in->sin_addr.s_addr) >> 24) == 127 ? loopback : outside) << url;
+        }
+        freeifaddrs(list);
+    }
+    outside.removeDuplicates();
+    loopback.removeDuplicates();
+    return outside + loopback;
+}
+
+QString qrBlocks(const QString& text)
+{
+    const QByteArray data = text.toUtf8();
+    QRcode* code = QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (!code)
+        return {};
+    constexpr int quiet = 2;
+    const int width = code->width;
+    const auto dark = [&](int x, int y) {
+        x -= quiet;
+        y -= quiet;
+        return x >= 0 && y >= 0 && x < width && y < width && (code->data[y * width + x] & 1);
+    };
+    QString out;
+    const int size = width + 2 * quiet;
+    for (int y = 0; y < size; y += 2) {
+        for (int x = 0; x < size; ++x) {
+            const bool top = !dark(x, y);
+            const bool bottom = y + 1 < size ? !dark(x, y + 1) : false;
+            out += top && bottom ? u'█' : top ? u'▀' : bottom ? u'▄' : u' ';
+        }
+        out += u'\n';
+    }
+    QRcode_free(code);
+    return out;
+}
+
+int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextStream& out, QTextStream& err)
+{
+    QString listen;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--listen") && i + 1 < args.size()) {
+            listen = args.at(++i);
+        } else if (args.at(i).startsWith(QLatin1String("--listen="))) {
+            listen = args.at(i).mid(9);
+        } else {
+            err << "使い方: vemo " << kWebUsage << Qt::endl;
+            return 2;
+        }
+    }
+
+    bool created = false;
+    auto settings = WebSettings::loadOrCreate(setup.appFolder, &created);
+    if (!settings.ok()) {
+        err << "エラー: " << settings.error() << Qt::endl;
+        return 1;
+    }
+    QString host = settings->listenHost;
+    int port = settings->listenPort;
+    if (!listen.isEmpty() && !parseListenAddress(listen, host, port)) {
+        err << "エラー: --listen の値が正しくありません：" << listen << Qt::endl;
+        return 2;
+    }
+    if (created)
+        out << "設定ファイルを作りました：" << WebSettings::filePath(setup.appFolder) << Qt::endl;
+
+    // One page per application folder: two would hand the same journal over twice.
+    QDir().mkpath(setup.appFolder + QStringLiteral("/system"));
+    QLockFile running(setup.appFolder + QStringLiteral("/system/web.lock"));
+    if (!running.tryLock(0)) {
+        err << "エラー: " << setup.appFolder << " ではすでに vemo web が動いています" << Qt::endl;
+        return 1;
+    }
+
+    WebDesk desk(setup.appFolder, setup.onlineFolder, settings.value());
+    if (const Status started = desk.start(); !started.ok()) {
+        err << "エラー: " << started.error() << Qt::endl;
+        return 1;
+    }
+    out << "曲リストを読み込んでいます..." << Qt::endl;
+    if (const Status loaded = desk.loadCatalogue(setup.numberingMode); !loaded.ok()) {
+        err << "エラー: " << loaded.error() << Qt::endl;
+        return 1;
+    }
+
+    // SIGINT and SIGTERM are taken by one thread (sigwait); every other thread blocks them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    WebServer server(desk, [&desk, &setup] {
+        const Status loaded = desk.loadCatalogue(setup.numberingMode);
+        return loaded.ok() ? QString() : loaded.error();
+    });
+    const int bound = server.bind(host, port);
+    if (bound < 0) {
+        err << "エラー: " << host << ":" << port << " で待ち受けられません（ほかのプログラムが使っていませんか）" << Qt::endl;
+        return 1;
+    }
+
+    const QStringList addresses = pageAddresses(host, bound);
+    out << "予約ページ（" << desk.songs()->size() << "曲）：" << Qt::endl;
+    for (const QString& a : addresses)
+        out << "  " << a << Qt::endl;
+    if (!addresses.isEmpty())
+        out << qrBlocks(addresses.first());
+    out << "運営ページ：" << (addresses.isEmpty() ? QString() : addresses.first()) << "admin  暗証番号：" << desk.settings().pin
+        << Qt::endl;
+    if (!desk.showTakesRequests())
+        out << "注意：system/setlist.txt がないため、ショーはWebからの予約を受け付けません。"
+               "お客さまのページには「受付停止」と表示します。"
+            << Qt::endl;
+    if (!desk.switchedOpen())
+        out << "予約の受付は止まっています（運営ページで始められます）。" << Qt::endl;
+    out << "Ctrl+C で終了します。" << Qt::endl;
+
+    std::thread serving([&server] { server.run(); });
+    std::thread signalWaiter([&stopSignals] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+
+    QTimer handOver;
+    handOver.setInterval(250);
+    QObject::connect(&handOver, &QTimer::timeout, [&desk] { desk.tick(); });
+    handOver.start();
+    QCoreApplication::exec();
+
+    handOver.stop();
+    // run() may not have started listening yet, and stop() only ends a running server.
+    for (int i = 0; i < 500 && !server.isRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    server.stop();
+    serving.join();
+    signalWaiter.join();
+    desk.tick();  // one last step, so that nothing half done waits for the next start
+    out << "予約ページを終了しました。" << Qt::endl;
+    return 0;
+}
+
+}  // namespace vemo::webpage

@@ -1,0 +1,104 @@
+#pragma once
+// The reservation desk: everything the reservation page decides, without HTTP. It holds the
+// songs, the hand-over to the show, the settings and the operator's sessions; every method may be
+// called from the server's threads at the same time.
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/Result.h"
+#include "webpage/HandOver.h"
+#include "webpage/SongSearch.h"
+#include "webpage/WebSettings.h"
+
+namespace vemo::webpage {
+
+inline constexpr int kMaxNameLength = 20;
+
+// The reserver's name as it is kept: control characters and double quotes removed, blanks
+// around it trimmed, at most kMaxNameLength characters.
+QString cleanName(const QString& raw);
+
+class WebDesk {
+public:
+    // onlineFolder: the show's online folder (request files, pr_list.db); the journal lives in
+    // appFolder/system. clock: milliseconds of a steady clock.
+    WebDesk(QString appFolder, QString onlineFolder, WebSettings settings, std::function<qint64()> clock = {},
+            HandOverFiles* files = nullptr);
+    ~WebDesk();
+
+    static QString journalPath(const QString& appFolder);
+
+    // Reads the journal; an error when it is damaged.
+    Status start();
+    // The catalogue the show uses: system/run.db when present, else the scan of movies.
+    Status loadCatalogue(int numberingMode);
+    // Replaces the songs (tests, and loadCatalogue).
+    void setSongs(std::shared_ptr<const SongSearch> songs);
+    std::shared_ptr<const SongSearch> songs() const;
+
+    // The show takes web requests only when it loaded a setlist (system/setlist.txt).
+    bool showTakesRequests() const;
+    // Open for the audience: switched on by the operator and taken by the show.
+    bool reservationsOpen() const;
+    bool switchedOpen() const;
+    Status setOpen(bool open);
+
+    // A reservation of a song for a name from a client address: the request's id, or the reason
+    // it was refused (a text for the person).
+    Result<qint64> reserve(int number, const QString& rawName, const QString& client);
+    // The operator's move to the top (operation 0) or cancel (1) of a queue slot.
+    Result<qint64> change(int slot, int operation);
+
+    struct RequestView {
+        WebRequest request;
+        int position = 0;  // among the waiting ones of its lane; 0 when no longer waiting
+    };
+    std::optional<RequestView> request(qint64 id) const;
+    std::vector<WebRequest> pendingRequests() const;
+
+    // The snapshot pr_list.db: slot 0 (now playing) first; empty when there is none.
+    std::vector<SnapshotEntry> queue() const;
+
+    // One step of the hand-over; a few times a second.
+    void tick();
+
+    // The operator's PIN: Ok, Wrong, or Wait (too soon after a wrong one; *waitMs says how long).
+    enum class PinCheck { Ok, Wrong, Wait };
+    PinCheck checkPin(const QString& pin, const QString& client, qint64* waitMs = nullptr);
+    QString newSession();
+    bool validSession(const QString& token) const;
+
+    WebSettings settings() const;
+    QString onlineFolder() const { return onlineFolder_; }
+    QString appFolder() const { return appFolder_; }
+
+private:
+    qint64 now() const { return clock_(); }
+
+    QString appFolder_;
+    QString onlineFolder_;
+    std::function<qint64()> clock_;
+    std::unique_ptr<DiskFiles> ownFiles_;
+    mutable std::mutex mutex_;
+    WebSettings settings_;
+    std::unique_ptr<HandOver> handOver_;
+    std::shared_ptr<const SongSearch> songs_;
+    struct PinFailures {
+        int count = 0;
+        qint64 until = 0;
+    };
+    QHash<QString, PinFailures> pinFailures_;
+    std::vector<QString> sessions_;
+};
+
+// Compares two texts in time that depends on their lengths only, not on where they differ.
+bool equalConstantTime(const QByteArray& a, const QByteArray& b);
+// A random token of 32 hexadecimal digits.
+QString randomToken();
+
+}  // namespace vemo::webpage

@@ -1,0 +1,109 @@
+#include "webpage/WebSettings.h"
+
+#include <QFileInfo>
+#include <QDir>
+#include <QRandomGenerator>
+
+#include "platform/TextFile.h"
+
+namespace vemo::webpage {
+
+QString WebSettings::filePath(const QString& appFolder) { return appFolder + QStringLiteral("/system/web.ini"); }
+
+bool parseListenAddress(const QString& text, QString& host, int& port)
+{
+    const QString t = text.trimmed();
+    const qsizetype colon = t.lastIndexOf(u':');
+    const QString h = colon < 0 ? QString() : t.left(colon);
+    bool ok = false;
+    const int p = (colon < 0 ? t : t.mid(colon + 1)).toInt(&ok);
+    if (!ok || p < 0 || p > 65535)
+        return false;
+    for (QChar c : h)
+        if (!(c.isLetterOrNumber() || c == u'.' || c == u':' || c == u'-' || c == u'[' || c == u']'))
+            return false;
+    host = h.isEmpty() ? QStringLiteral("0.0.0.0") : h;
+    port = p;
+    return true;
+}
+
+QString newPin()
+{
+    return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+}
+
+Result<WebSettings> WebSettings::loadOrCreate(const QString& appFolder, bool* created)
+{
+    WebSettings s;
+    const QString path = filePath(appFolder);
+    if (created)
+        *created = false;
+    if (!QFileInfo::exists(path)) {
+        s.pin = newPin();
+        const Status saved = s.save(appFolder);
+        if (!saved.ok())
+            return Error{saved.error()};
+        if (created)
+            *created = true;
+        return s;
+    }
+    auto lines = platform::readLines(path);
+    if (!lines.ok())
+        return Error{lines.error()};
+    for (const QString& raw : lines.value()) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        bool ok = false;
+        if (key == QLatin1String("listen")) {
+            if (!parseListenAddress(value, s.listenHost, s.listenPort))
+                return Error{QStringLiteral("%1: listen の値が正しくありません：%2").arg(path, value)};
+        } else if (key == QLatin1String("pin")) {
+            s.pin = value;
+        } else if (key == QLatin1String("max_per_client")) {
+            const int v = value.toInt(&ok);
+            if (ok && v >= 1)
+                s.maxPerClient = v;
+        } else if (key == QLatin1String("max_waiting")) {
+            const int v = value.toInt(&ok);
+            if (ok && v >= 1)
+                s.maxWaiting = v;
+        } else if (key == QLatin1String("open")) {
+            s.open = value != QLatin1String("0");
+        }
+    }
+    if (s.pin.size() < 4) {
+        // An operator page without a PIN would be open to everyone.
+        s.pin = newPin();
+        const Status saved = s.save(appFolder);
+        if (!saved.ok())
+            return Error{saved.error()};
+    }
+    return s;
+}
+
+Status WebSettings::save(const QString& appFolder) const
+{
+    const QStringList lines = {
+        QStringLiteral("; vemo web（予約ページ）の設定"),
+        QStringLiteral("; listen: 待ち受けるアドレスとポート（0.0.0.0 はすべてのネットワーク）"),
+        QStringLiteral("listen=%1:%2").arg(listenHost).arg(listenPort),
+        QStringLiteral("; pin: 運営ページの暗証番号"),
+        QStringLiteral("pin=") + pin,
+        QStringLiteral("; max_per_client: 1台の端末から受け付ける未処理の予約の数"),
+        QStringLiteral("max_per_client=%1").arg(maxPerClient),
+        QStringLiteral("; max_waiting: 未処理の依頼の上限"),
+        QStringLiteral("max_waiting=%1").arg(maxWaiting),
+        QStringLiteral("; open: 1 = 予約受付中、0 = 受付停止"),
+        QStringLiteral("open=%1").arg(open ? 1 : 0),
+    };
+    QDir().mkpath(appFolder + QStringLiteral("/system"));
+    return platform::writeLinesAtomic(filePath(appFolder), lines);
+}
+
+}  // namespace vemo::webpage

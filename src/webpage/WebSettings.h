@@ -1,0 +1,36 @@
+#pragma once
+// The settings of the reservation page, in a file of their own: system/web.ini, lines
+// "key=value" (lines starting with ";" are comments). Created with the defaults at the first start.
+//
+//   listen=0.0.0.0:8080      address and port the page is served on (0.0.0.0: every interface)
+//   pin=NNNNNN               the operator page's PIN, generated at the first start
+//   max_per_client=2         waiting reservations allowed per phone (client address)
+//   max_waiting=200          waiting requests allowed in all
+//   open=1                   1 = reservations open, 0 = closed (the operator page switches it)
+#include <QString>
+
+#include "platform/Result.h"
+
+namespace vemo::webpage {
+
+struct WebSettings {
+    QString listenHost = QStringLiteral("0.0.0.0");
+    int listenPort = 8080;
+    QString pin;
+    int maxPerClient = 2;
+    int maxWaiting = 200;
+    bool open = true;
+
+    static QString filePath(const QString& appFolder);
+    // Reads the file; a missing file is created with the defaults and a new PIN (created = true).
+    static Result<WebSettings> loadOrCreate(const QString& appFolder, bool* created = nullptr);
+    Status save(const QString& appFolder) const;
+};
+
+// "ADDR:PORT" (or ":PORT", or "PORT"); false when it is not one.
+bool parseListenAddress(const QString& text, QString& host, int& port);
+
+// Six random digits.
+QString newPin();
+
+}  // namespace vemo::webpage

@@ -1,0 +1,159 @@
+// The whole road against the real show logic: a reservation made over HTTP becomes add_song.tmp,
+// the show's poller reserves it, pr_list.db holds the name, and the queue page shows it; the
+// operator's change requests move and cancel entries.
+#include <gtest/gtest.h>
+
+#include "WebRig.h"
+#include "platform/TextCodec.h"
+#include "platform/TextFile.h"
+#include "show/SetlistShowRunner.h"
+#include "show/ShowFakes.h"
+
+using namespace vemo::webpage;
+using namespace vemo::webpage::test;
+using namespace vemo::show;
+using namespace vemo::show::test;
+
+namespace {
+
+struct Evening : ShowRig {
+    Evening()
+    {
+        home.write("movies/Anime/[100005]Opening.mp4", "v");
+        home.write("movies/Anime/[100006]Ending.mp4", "v");
+        home.write("movies/Anime/[100007]Pokémon 〜 Theme.mp4", "v");
+        home.write("system/setlist.txt", "");
+        runner = std::make_unique<SetlistShowRunner>(*show, gomStart);
+        show->Process_Load();
+
+        WebSettings settings;
+        settings.pin = QStringLiteral("2468");
+        desk = std::make_unique<WebDesk>(home.path(), show->state().onlineFolder, settings, [this] { return now; });
+        EXPECT_TRUE(desk->start().ok());
+        EXPECT_TRUE(desk->loadCatalogue(0).ok());
+        server = std::make_unique<RunningServer>(*desk);
+    }
+    // One second of both sides: the page's hand-over steps, the show's tmr_online_checker.
+    void second()
+    {
+        for (int i = 0; i < 4; ++i) {
+            now += 250;
+            desk->tick();
+        }
+        runner->poller().onOnlineCheckerTick();
+        now += 250;
+        desk->tick();
+    }
+    QStringList snapshot() const
+    {
+        auto lines = vemo::platform::readLines(home.path("web/vemo/pr_list.db"));
+        return lines.ok() ? lines.value() : QStringList{};
+    }
+
+    FakePlayer gomStart;
+    std::unique_ptr<SetlistShowRunner> runner;
+    qint64 now = 0;
+    std::unique_ptr<WebDesk> desk;
+    std::unique_ptr<RunningServer> server;
+};
+
+QString body(const httplib::Result& r) { return r ? QString::fromStdString(r->body) : QString(); }
+
+}  // namespace
+
+TEST(WebPageEndToEnd, AReservationReachesTheShowAndTheQueuePage)
+{
+    Evening e;
+    ASSERT_EQ(e.st().setlistLoaded, 1);
+    Phone phone(e.server->port());
+    phone.get("/");
+    const auto reserved = phone.post("/reserve", {{"n", "100007"}, {"name", "山田, 太郎〜"}});
+    ASSERT_TRUE(reserved);
+    ASSERT_EQ(reserved->status, 303);
+    const std::string statusUrl = reserved->get_header_value("Location");
+
+    // The page writes the request file; the show has not looked yet.
+    e.now += 250;
+    e.desk->tick();
+    const QByteArray file = e.home.read("web/vemo/add_song.tmp");
+    EXPECT_TRUE(file.startsWith("\xEF\xBB\xBF"));  // 〜 (U+301C) has no exact CP932 form
+    EXPECT_EQ(vemo::platform::decodeText(file), QStringLiteral("100007,\"山田, 太郎〜\"\r\n"));
+    EXPECT_TRUE(body(phone.get(statusUrl)).contains(QStringLiteral("ショーに渡すのを待っています（1番目）")));
+
+    e.second();
+    EXPECT_FALSE(e.home.exists("web/vemo/add_song.tmp"));
+    EXPECT_EQ(e.barText(), QStringLiteral("受付(01) ＞ 10-0007 Pokémon 〜 Theme (予約：山田, 太郎〜)"));
+    EXPECT_EQ(e.snapshot().value(1), QStringLiteral("100007/Pokémon 〜 Theme///山田, 太郎〜"));
+    EXPECT_TRUE(body(phone.get(statusUrl)).contains(QStringLiteral("予約されました")));
+    const QString queue = body(phone.get("/queue"));
+    EXPECT_TRUE(queue.contains(QStringLiteral("予約待ち 1曲")));
+    EXPECT_TRUE(queue.contains(QStringLiteral("10-0007</span>Pokémon 〜 Theme <span class=\"s\">（山田, 太郎〜）")));
+    EXPECT_TRUE(body(phone.get("/queue?part=1")).startsWith(QStringLiteral("<h3>再生中</h3>")));
+}
+
+TEST(WebPageEndToEnd, TheShowRefusingARequestIsShown)
+{
+    Evening e;
+    Phone phone(e.server->port());
+    phone.get("/");
+    const auto reserved = phone.post("/reserve", {{"n", "100005"}, {"name", "Hanako"}});
+    ASSERT_EQ(reserved->status, 303);
+    // The song went away from the show's catalogue after the page loaded its own.
+    e.st().catalogue.store(100005, QString(), QString(), QString(), QString());
+    e.second();
+    EXPECT_EQ(e.barText(), QStringLiteral("エラー ＞ 番号が登録されていません"));
+    for (int i = 0; i < 4; ++i)
+        e.second();
+    EXPECT_TRUE(body(phone.get(reserved->get_header_value("Location"))).contains(QStringLiteral("受け付けませんでした")));
+}
+
+TEST(WebPageEndToEnd, RequestsGoOneAtATimeAndTheOperatorMovesAndCancels)
+{
+    Evening e;
+    Phone one(e.server->port()), operatorPhone(e.server->port());
+    one.get("/");
+    ASSERT_EQ(one.post("/reserve", {{"n", "100005"}, {"name", "A"}})->status, 303);
+    ASSERT_EQ(one.post("/reserve", {{"n", "100006"}, {"name", "B"}})->status, 303);
+    // Reservations from several phones in a row: one file at a time, in order.
+    e.second();
+    EXPECT_EQ(e.queueTitles(), QStringList{"Opening"});
+    e.second();
+    EXPECT_EQ(e.queueTitles(), (QStringList{"Opening", "Ending"}));
+    ASSERT_EQ(one.post("/reserve", {{"n", "100007"}, {"name", "C"}})->status, 303);
+    e.second();
+    EXPECT_EQ(e.queueTitles(), (QStringList{"Opening", "Ending", QStringLiteral("Pokémon 〜 Theme")}));
+
+    operatorPhone.get("/admin");
+    ASSERT_EQ(operatorPhone.post("/admin/login", {{"pin", "2468"}})->status, 303);
+    const QString page = body(operatorPhone.get("/admin"));
+    EXPECT_TRUE(page.contains(QStringLiteral("10-0006</span>Ending <span class=\"s\">（B）")));
+    ASSERT_EQ(operatorPhone.post("/admin/change", {{"slot", "3"}, {"op", "0"}})->status, 303);
+    EXPECT_TRUE(body(operatorPhone.get("/admin")).contains(QStringLiteral("3番目を先頭へ")));
+    e.second();
+    EXPECT_EQ(e.queueTitles(), (QStringList{QStringLiteral("Pokémon 〜 Theme"), "Opening", "Ending"}));
+    ASSERT_EQ(operatorPhone.post("/admin/change", {{"slot", "2"}, {"op", "1"}})->status, 303);
+    e.second();
+    EXPECT_EQ(e.queueTitles(), (QStringList{QStringLiteral("Pokémon 〜 Theme"), "Ending"}));
+    EXPECT_EQ(e.snapshot(), (QStringList{QStringLiteral("0////"), QStringLiteral("100007/Pokémon 〜 Theme///C"),
+                                         QStringLiteral("100006/Ending///B")}));
+    // Slots outside the queue are not the operator's to send.
+    EXPECT_EQ(operatorPhone.post("/admin/change", {{"slot", "0"}, {"op", "1"}})->status, 303);
+    EXPECT_TRUE(e.desk->pendingRequests().empty());
+}
+
+TEST(WebPageEndToEnd, ARestartOfThePageGoesOnWhereItStopped)
+{
+    Evening e;
+    ASSERT_TRUE(e.desk->reserve(100005, QStringLiteral("A"), QStringLiteral("10.0.0.1")).ok());
+    ASSERT_TRUE(e.desk->reserve(100006, QStringLiteral("B"), QStringLiteral("10.0.0.2")).ok());
+    e.now += 250;
+    e.desk->tick();  // A is in add_song.tmp
+    e.server.reset();
+    e.desk = std::make_unique<WebDesk>(e.home.path(), e.show->state().onlineFolder, WebSettings{}, [&e] { return e.now; });
+    ASSERT_TRUE(e.desk->start().ok());
+    ASSERT_TRUE(e.desk->loadCatalogue(0).ok());
+    for (int i = 0; i < 4; ++i)
+        e.second();
+    EXPECT_EQ(e.queueTitles(), (QStringList{"Opening", "Ending"}));
+    EXPECT_TRUE(e.desk->pendingRequests().empty());
+}

@@ -1,0 +1,299 @@
+// The hand-over of web requests to the show: the journal and the state machine on a virtual clock
+// and an in-memory file system that can kill the program at any of its steps.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/TextCodec.h"
+#include "platform/TextFile.h"
+#include "show/WebRequest.h"
+#include "webpage/HandOver.h"
+
+using namespace vemo::webpage;
+using vemo::Error;
+using vemo::Result;
+using vemo::Status;
+
+namespace {
+
+struct Killed {};
+
+// Files in memory. Every change counts as one step; the step numbered killAt does not happen
+// (a plain write leaves half its bytes behind) and the program dies there.
+class MemoryFiles : public HandOverFiles {
+public:
+    bool exists(const QString& path) override { return files.count(path) > 0; }
+    Result<QByteArray> read(const QString& path) override
+    {
+        auto it = files.find(path);
+        if (it == files.end())
+            return Error{QStringLiteral("missing")};
+        return it->second;
+    }
+    Status writeWhole(const QString& path, const QByteArray& bytes) override
+    {
+        step();
+        files[path] = bytes;
+        return {};
+    }
+    Status writePlain(const QString& path, const QByteArray& bytes) override
+    {
+        if (++steps == killAt) {
+            files[path] = bytes.left(bytes.size() / 2);
+            throw Killed{};
+        }
+        files[path] = bytes;
+        return {};
+    }
+    Rename renameNoReplace(const QString& from, const QString& to) override
+    {
+        step();
+        if (!files.count(from))
+            return Rename::Failed;
+        if (files.count(to))
+            return Rename::TargetExists;
+        files[to] = files[from];
+        files.erase(from);
+        return Rename::Ok;
+    }
+    bool remove(const QString& path) override
+    {
+        step();
+        return files.erase(path) > 0;
+    }
+    void step()
+    {
+        if (++steps == killAt)
+            throw Killed{};
+    }
+
+    std::map<QString, QByteArray> files;
+    int steps = 0;
+    int killAt = -1;
+};
+
+const QString kFolder = QStringLiteral("/home/web/vemo");
+const QString kJournal = QStringLiteral("/home/system/web_journal.txt");
+
+// The show's side of the folder, once a second: it reads a request file with the show's own field
+// reader, deletes it, and for a reservation it accepts rewrites pr_list.db. Numbers below 200000
+// are not in its catalogue.
+struct FakeShow {
+    explicit FakeShow(MemoryFiles& f) : files(f) {}
+
+    QStringList take(const QString& name)
+    {
+        auto it = files.files.find(kFolder + u'/' + name);
+        if (it == files.files.end())
+            return {};
+        const QByteArray bytes = it->second;
+        // Never half a request: the file stands whole under its name or not at all.
+        EXPECT_TRUE(bytes.endsWith("\r\n")) << bytes.toStdString();
+        files.files.erase(it);
+        return vemo::show::readRequestFields(vemo::platform::splitLines(vemo::platform::decodeText(bytes)).value(0));
+    }
+    void tick()
+    {
+        const QStringList add = take(QStringLiteral("add_song.tmp"));
+        if (add.size() == 2) {
+            received << add.at(0) + u' ' + add.at(1);
+            if (add.at(0).toInt() >= 200000) {
+                snapshot << add.at(0) + QStringLiteral("/title/tag/detail/") + add.at(1);
+                files.files[kFolder + QStringLiteral("/pr_list.db")] =
+                    vemo::platform::encodeText(vemo::platform::joinLinesCrLf(snapshot));
+            }
+        }
+        const QStringList change = take(QStringLiteral("change_song.tmp"));
+        if (change.size() == 2)
+            received << QStringLiteral("change ") + change.join(u',');
+    }
+
+    MemoryFiles& files;
+    QStringList received;
+    QStringList snapshot{QStringLiteral("0////")};
+};
+
+WebRequest add(int number, const QString& name)
+{
+    WebRequest r;
+    r.kind = RequestKind::Add;
+    r.number = number;
+    r.name = name;
+    r.client = QStringLiteral("192.0.2.7");
+    return r;
+}
+
+WebRequest change(int slot, int operation)
+{
+    WebRequest r;
+    r.kind = RequestKind::Change;
+    r.number = slot;
+    r.operation = operation;
+    return r;
+}
+
+struct Outcome {
+    QStringList received;         // what the show read, in order
+    QStringList expected;         // what it should have read
+    QStringList finalStates;      // per request still in the journal: "text state"
+    bool tempFilesLeft = false;
+    int steps = 0;
+};
+
+QString describe(const WebRequest& r)
+{
+    return r.kind == RequestKind::Add ? QString::number(r.number) + u' ' + r.name
+                                      : QStringLiteral("change %1,%2").arg(r.number).arg(r.operation);
+}
+
+// Runs the same evening: three reservations, then one more of the first and a change while the
+// first are being handed over; a kill at step killAt, then a restart that reads the journal.
+Outcome runEvening(int killAt)
+{
+    MemoryFiles files;
+    files.killAt = killAt;
+    FakeShow show(files);
+    qint64 now = 0;
+    auto handOver = std::make_unique<HandOver>(files, [&now] { return now; }, kFolder, kJournal);
+    auto restart = [&] {
+        handOver = std::make_unique<HandOver>(files, [&now] { return now; }, kFolder, kJournal);
+        const Status loaded = handOver->load();
+        EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
+    };
+
+    const std::vector<std::pair<int, WebRequest>> submissions = {
+        {0, add(234567, QStringLiteral("太郎"))},
+        {0, add(345678, QStringLiteral("Pokémon, \u301Cwave"))},  // UTF-8 with BOM, a comma
+        {0, add(123456, QStringLiteral("refused"))},
+        {3, add(234567, QStringLiteral("太郎"))},
+        {5, change(2, 0)},
+    };
+    Outcome out;
+    for (int tick = 0; tick < 120; ++tick) {
+        now = tick * 250;
+        for (const auto& [at, request] : submissions) {
+            if (at != tick)
+                continue;
+            try {
+                if (handOver->submit(request).ok())
+                    out.expected << describe(request);
+            } catch (const Killed&) {
+                restart();
+            }
+        }
+        try {
+            handOver->tick();
+        } catch (const Killed&) {
+            restart();
+        }
+        if (tick % 4 == 3)
+            show.tick();
+    }
+    out.received = show.received;
+    for (const WebRequest& r : handOver->requests())
+        out.finalStates << describe(r) + u' ' + QString::number(int(r.state));
+    for (const auto& [path, bytes] : files.files)
+        out.tempFilesLeft |= path.endsWith(QStringLiteral(".part"));
+    out.steps = files.steps;
+    return out;
+}
+
+}  // namespace
+
+TEST(HandOver, AQuietEveningHandsEveryRequestOverOnceInOrder)
+{
+    const Outcome out = runEvening(-1);
+    const QStringList all = {QStringLiteral("234567 太郎"), QStringLiteral("345678 Pokémon, \u301Cwave"),
+                             QStringLiteral("123456 refused"), QStringLiteral("234567 太郎"),
+                             QStringLiteral("change 2,0")};
+    EXPECT_EQ(out.expected, all);
+    // The change lane does not wait for the reservations.
+    EXPECT_EQ(out.received.size(), 5);
+    QStringList adds = out.received;
+    adds.removeAll(QStringLiteral("change 2,0"));
+    EXPECT_EQ(adds, all.mid(0, 4));
+    const auto state = [](RequestState s) { return QString::number(int(s)); };
+    EXPECT_EQ(out.finalStates,
+              (QStringList{QStringLiteral("234567 太郎 ") + state(RequestState::Taken),
+                           QStringLiteral("345678 Pokémon, \u301Cwave ") + state(RequestState::Taken),
+                           QStringLiteral("123456 refused ") + state(RequestState::Refused),
+                           QStringLiteral("234567 太郎 ") + state(RequestState::Taken),
+                           QStringLiteral("change 2,0 ") + state(RequestState::Done)}));
+    EXPECT_FALSE(out.tempFilesLeft);
+    EXPECT_GT(out.steps, 10);
+}
+
+TEST(HandOver, AKillAtEveryStepLosesAndRepeatsNothing)
+{
+    const int steps = runEvening(-1).steps;
+    RecordProperty("killPoints", steps);
+    for (int k = 1; k <= steps; ++k) {
+        SCOPED_TRACE(k);
+        const Outcome out = runEvening(k);
+        // A request whose journal write died was never accepted; every accepted one reaches the
+        // show exactly once, in the order it came.
+        QStringList adds = out.received, expectedAdds = out.expected;
+        adds.removeIf([](const QString& s) { return s.startsWith(QStringLiteral("change")); });
+        expectedAdds.removeIf([](const QString& s) { return s.startsWith(QStringLiteral("change")); });
+        EXPECT_EQ(adds, expectedAdds);
+        EXPECT_EQ(out.received.count(QStringLiteral("change 2,0")), out.expected.count(QStringLiteral("change 2,0")));
+        EXPECT_GE(out.expected.size(), 4);
+        for (const QString& s : out.finalStates)
+            EXPECT_FALSE(s.endsWith(u' ' + QString::number(int(RequestState::Waiting))) ||
+                         s.endsWith(u' ' + QString::number(int(RequestState::Written))))
+                << s.toStdString();
+        EXPECT_FALSE(out.tempFilesLeft);
+    }
+}
+
+TEST(HandOver, ARequestTheShowHasNotReadIsNeverReplaced)
+{
+    MemoryFiles files;
+    qint64 now = 0;
+    HandOver handOver(files, [&now] { return now; }, kFolder, kJournal);
+    files.files[kFolder + QStringLiteral("/add_song.tmp")] = "111111,\"someone else\"\r\n";
+    const auto first = handOver.submit(add(234567, QStringLiteral("A")));
+    const auto second = handOver.submit(add(345678, QStringLiteral("B")));
+    ASSERT_TRUE(first.ok() && second.ok());
+    for (int i = 0; i < 5; ++i)
+        handOver.tick();
+    EXPECT_EQ(files.files[kFolder + QStringLiteral("/add_song.tmp")], "111111,\"someone else\"\r\n");
+    EXPECT_EQ(handOver.position(first.value()), 1);
+    EXPECT_EQ(handOver.position(second.value()), 2);
+    EXPECT_EQ(handOver.pendingFrom(QStringLiteral("192.0.2.7")), 2);
+
+    files.files.erase(kFolder + QStringLiteral("/add_song.tmp"));  // the show read it
+    handOver.tick();
+    EXPECT_EQ(files.files[kFolder + QStringLiteral("/add_song.tmp")], "234567,\"A\"\r\n");
+    EXPECT_EQ(handOver.find(first.value())->state, RequestState::Written);
+    EXPECT_EQ(handOver.position(second.value()), 2);
+}
+
+TEST(HandOver, ADamagedJournalIsAnErrorNotAnEmptyQueue)
+{
+    MemoryFiles files;
+    HandOver handOver(files, [] { return 0; }, kFolder, kJournal);
+    EXPECT_TRUE(handOver.load().ok());  // none yet
+    files.files[kJournal] = "vemo-web-journal 1\nnext\t3\n1\ta\tw\t123456\n";
+    EXPECT_FALSE(handOver.load().ok());
+    files.files[kJournal] = "something else\n";
+    EXPECT_FALSE(handOver.load().ok());
+}
+
+TEST(HandOver, RequestLinesAreWhatTheShowReads)
+{
+    // CP932 when exact, UTF-8 with a byte-order mark otherwise; the show's reader gets the same
+    // fields back either way.
+    const struct {
+        QString name;
+        bool bom;
+    } cases[] = {{QStringLiteral("山田, 太郎"), false}, {QStringLiteral("Pokémon"), true}, {QStringLiteral("〜"), true}};
+    for (const auto& c : cases) {
+        const QByteArray bytes = requestFileBytes(add(123456, c.name));
+        EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), c.bom) << c.name.toStdString();
+        const QStringList fields = vemo::show::readRequestFields(
+            vemo::platform::splitLines(vemo::platform::decodeText(bytes)).value(0));
+        EXPECT_EQ(fields, (QStringList{QStringLiteral("123456"), c.name}));
+    }
+    EXPECT_EQ(requestFileBytes(change(3, 1)), "3,1\r\n");
+}

@@ -1,0 +1,269 @@
+// The reservation page over real HTTP on 127.0.0.1: search, reservation, the status of a request,
+// and the safety rules against hostile input.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "WebRig.h"
+#include "platform/AppFolder.h"
+#include "support/TestSupport.h"
+#include "webpage/Pages.h"
+
+using namespace vemo::webpage;
+using namespace vemo::webpage::test;
+
+namespace {
+
+const char kHostileTitle[] = "<img src=x onerror=alert(1)> & \"Q\"";
+
+struct PageRig {
+    explicit PageRig(bool withSetlist = true)
+    {
+        vemo::platform::setAppFolder(home.path());
+        home.write("movies/Anime/[100005]Opening.mp4", "v");
+        home.write(QStringLiteral("movies/Anime/[100006]") + QString::fromUtf8(kHostileTitle) + QStringLiteral(".mp4"), "v");
+        home.write(QStringLiteral("movies/Anime/[100007]ＡＢＣ Song【ﾀｸﾞ】｛ライブ｝.mp4"), "v");
+        if (withSetlist)
+            home.write("system/setlist.txt", "");
+        WebSettings settings;
+        settings.pin = QStringLiteral("2468");
+        desk = std::make_unique<WebDesk>(home.path(), home.path(QStringLiteral("web/vemo")), settings,
+                                         [this] { return now.load(); });
+        EXPECT_TRUE(desk->start().ok());
+        EXPECT_TRUE(desk->loadCatalogue(0).ok());
+        server = std::make_unique<RunningServer>(*desk);
+    }
+    Phone phone() { return Phone(server->port()); }
+
+    vemo::test::TempHome home;
+    std::atomic<qint64> now{1000};
+    std::unique_ptr<WebDesk> desk;
+    std::unique_ptr<RunningServer> server;
+};
+
+bool has(const httplib::Result& r, const QString& text)
+{
+    return r && QString::fromStdString(r->body).contains(text);
+}
+
+}  // namespace
+
+TEST(WebPage, SearchMatchesNumberTitleTagAndDetailIgnoringCaseAndWidth)
+{
+    PageRig rig;
+    const struct {
+        const char* query;
+        std::vector<int> numbers;
+    } cases[] = {
+        {"100005", {100005}},
+        {"10-0006", {100006}},
+        {"１０-０００７", {100007}},  // full-width digits
+        {"opening", {100005}},
+        {"abc", {100007}},            // full-width capitals in the title
+        {"タグ", {100007}},           // half-width katakana in the tag
+        {"ﾗｲﾌﾞ", {100007}},           // and the other way round in the detail
+        {"10-000", {100005, 100006, 100007}},
+        {"  ", {}},
+        {"Opening\nSong", {}},        // no match across two fields
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.query);
+        const SearchPage page = rig.desk->songs()->search(QString::fromUtf8(c.query), 0);
+        std::vector<int> numbers;
+        for (const SongHit& h : page.hits)
+            numbers.push_back(h.number);
+        EXPECT_EQ(numbers, c.numbers);
+        EXPECT_EQ(page.total, int(c.numbers.size()));
+    }
+
+    Phone phone = rig.phone();
+    const auto r = phone.get("/?q=%EF%BD%81%EF%BD%82%EF%BD%83");  // ａｂｃ
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_TRUE(has(r, QStringLiteral("10-0007")));
+    EXPECT_TRUE(has(r, QStringLiteral("/reserve?n=100007")));
+    EXPECT_FALSE(has(r, QStringLiteral("10-0005")));
+}
+
+TEST(WebPage, SearchPagesHoldFiftySongs)
+{
+    PageRig rig;
+    for (int i = 0; i < 120; ++i)
+        rig.home.write(QStringLiteral("movies/Pops/Track %1.mp4").arg(i, 3, 10, QLatin1Char('0')), "v");
+    ASSERT_TRUE(rig.desk->loadCatalogue(0).ok());
+    const SearchPage first = rig.desk->songs()->search(QStringLiteral("track "), 0);
+    const SearchPage last = rig.desk->songs()->search(QStringLiteral("track "), 2);
+    EXPECT_EQ(first.total, 120);
+    EXPECT_EQ(first.hits.size(), 50u);
+    EXPECT_EQ(last.hits.size(), 20u);
+    EXPECT_LT(first.hits.back().number, last.hits.front().number);
+
+    Phone phone = rig.phone();
+    const auto r = phone.get("/?q=track%20&p=1");
+    EXPECT_TRUE(has(r, QStringLiteral("2 / 3")));
+    EXPECT_TRUE(has(r, QStringLiteral("p=0\">前へ")));
+    EXPECT_TRUE(has(r, QStringLiteral("p=2\">次へ")));
+}
+
+TEST(WebPage, HostileTextsComeBackEscaped)
+{
+    PageRig rig;
+    Phone phone = rig.phone();
+    const auto found = phone.get("/?q=%3Cimg");
+    ASSERT_TRUE(found);
+    const QString body = QString::fromStdString(found->body);
+    EXPECT_TRUE(body.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt; &amp; &quot;Q&quot;")));
+    EXPECT_TRUE(body.contains(QStringLiteral("value=\"&lt;img\"")));  // the query in its box
+    EXPECT_FALSE(body.contains(QStringLiteral("<img")));
+
+    const auto reserved = phone.post("/reserve", {{"n", "100006"}, {"name", "<b>\"A&B'\"</b>\x01"}});
+    ASSERT_TRUE(reserved);
+    ASSERT_EQ(reserved->status, 303);
+    const auto status = phone.get(reserved->get_header_value("Location"));
+    const QString page = QString::fromStdString(status->body);
+    EXPECT_TRUE(page.contains(QStringLiteral("お名前：&lt;b&gt;A&amp;B&#39;&lt;/b&gt;"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt;")));
+    EXPECT_FALSE(page.contains(QStringLiteral("<b>A")));
+    EXPECT_TRUE(page.contains(QStringLiteral("ショーに渡すのを待っています（1番目）")));
+
+    EXPECT_EQ(escapeHtml(QStringLiteral("<a href='x'>\"&\"</a>")),
+              QStringLiteral("&lt;a href=&#39;x&#39;&gt;&quot;&amp;&quot;&lt;/a&gt;"));
+}
+
+TEST(WebPage, NamesAreCleanedAndRememberedOnThePhone)
+{
+    PageRig rig;
+    Phone phone = rig.phone();
+    phone.get("/");
+    const auto r = phone.post("/reserve", {{"n", "100005"}, {"name", " 山田\t\"花子\"、とても長い名前のお客さま１２３４５ "}});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 303);
+    const auto pending = rig.desk->pendingRequests();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending.front().name, QStringLiteral("山田花子、とても長い名前のお客さま１２３"));
+    EXPECT_EQ(pending.front().name.size(), kMaxNameLength);
+    // The reservation form of the next song has the name filled in.
+    const auto form = phone.get("/reserve?n=100007");
+    EXPECT_TRUE(has(form, QStringLiteral("value=\"山田花子、とても長い名前のお客さま１２３\"")));
+    // A name of 20 characters outside the basic plane is cut at 20 characters, not 20 halves.
+    EXPECT_EQ(cleanName(QString(25, QChar(u'x')).replace(u'x', QStringLiteral("😀"))).toUcs4().size(), kMaxNameLength);
+}
+
+TEST(WebPage, RefusalsComeWithAClearPage)
+{
+    PageRig rig;
+    Phone phone = rig.phone();
+    phone.get("/");
+    const struct {
+        const char* what;
+        std::function<httplib::Result()> send;
+        int status;
+        QString text;
+    } cases[] = {
+        {"no token", [&] { return phone.post("/reserve", {{"n", "100005"}, {"name", "A"}}, false); }, 403,
+         QStringLiteral("フォームの確認ができませんでした")},
+        {"wrong token", [&] { return phone.post("/reserve", {{"n", "100005"}, {"name", "A"}, {"t", "0123456789abcdef0123456789abcdef"}}, false); },
+         403, QStringLiteral("フォームの確認ができませんでした")},
+        {"oversized body", [&] { return phone.postRaw("/reserve", "name=" + std::string(5000, 'a')); }, 413,
+         QStringLiteral("送信されたデータが大きすぎます")},
+        {"unknown song", [&] { return phone.post("/reserve", {{"n", "999999"}, {"name", "A"}}); }, 409,
+         QStringLiteral("その曲番号は登録されていません")},
+        {"empty name", [&] { return phone.post("/reserve", {{"n", "100005"}, {"name", " \"\" "}}); }, 409,
+         QStringLiteral("お名前を入力してください")},
+        {"first", [&] { return phone.post("/reserve", {{"n", "100005"}, {"name", "A"}}); }, 303, {}},
+        {"second", [&] { return phone.post("/reserve", {{"n", "100007"}, {"name", "A"}}); }, 303, {}},
+        {"third", [&] { return phone.post("/reserve", {{"n", "100007"}, {"name", "A"}}); }, 409,
+         QStringLiteral("同時に予約できるのは2曲まで")},
+        {"no path", [&] { return phone.get("/../system/web.ini"); }, 404, QStringLiteral("ページが見つかりません")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = c.send();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status);
+        EXPECT_TRUE(c.text.isEmpty() || has(r, c.text)) << r->body;
+    }
+    EXPECT_EQ(rig.desk->pendingRequests().size(), 2u);
+
+    // The waiting requests of the whole desk have a limit too (other phones).
+    for (int i = 0; i < 198; ++i)
+        ASSERT_TRUE(rig.desk->reserve(100005, QStringLiteral("B"), QStringLiteral("10.0.%1.%2").arg(i / 100).arg(i % 100)).ok());
+    const auto full = rig.desk->reserve(100005, QStringLiteral("C"), QStringLiteral("10.9.9.9"));
+    ASSERT_FALSE(full.ok());
+    EXPECT_TRUE(full.error().contains(QStringLiteral("混み合って")));
+}
+
+TEST(WebPage, TheOperatorPageWantsThePinAndSlowsDownGuessing)
+{
+    PageRig rig;
+    Phone phone = rig.phone();
+    EXPECT_TRUE(has(phone.get("/admin"), QStringLiteral("暗証番号")));
+    // Nothing an operator does works without the PIN.
+    const auto anonymous = phone.post("/admin/open", {{"open", "0"}});
+    EXPECT_EQ(anonymous->status, 403);
+    EXPECT_TRUE(rig.desk->switchedOpen());
+
+    const auto wrong = phone.post("/admin/login", {{"pin", "1357"}});
+    EXPECT_EQ(wrong->status, 403);
+    EXPECT_TRUE(has(wrong, QStringLiteral("暗証番号が違います")));
+    // Right away even the right PIN waits.
+    const auto tooSoon = phone.post("/admin/login", {{"pin", "2468"}});
+    EXPECT_EQ(tooSoon->status, 429);
+    EXPECT_TRUE(has(tooSoon, QStringLiteral("入れません")));
+    rig.now += 2000;
+    const auto right = phone.post("/admin/login", {{"pin", "2468"}});
+    ASSERT_EQ(right->status, 303);
+    EXPECT_FALSE(phone.cookie("vemo_admin").empty());
+    EXPECT_TRUE(has(phone.get("/admin"), QStringLiteral("予約受付：<b>受付中")));
+
+    // The operator closes reservations: the audience is told, and a reservation is refused.
+    EXPECT_EQ(phone.post("/admin/open", {{"open", "0"}})->status, 303);
+    EXPECT_FALSE(rig.desk->switchedOpen());
+    EXPECT_TRUE(has(phone.get("/admin"), QStringLiteral("予約受付：<b>停止中")));
+    Phone guest = rig.phone();
+    EXPECT_TRUE(has(guest.get("/?q=opening"), QStringLiteral("ただいま予約を受け付けていません")));
+    EXPECT_FALSE(has(guest.get("/?q=opening"), QStringLiteral("予約する")));
+    EXPECT_EQ(guest.post("/reserve", {{"n", "100005"}, {"name", "A"}})->status, 409);
+    EXPECT_EQ(phone.post("/admin/open", {{"open", "1"}})->status, 303);
+    EXPECT_TRUE(rig.desk->switchedOpen());
+    // The switch is kept in the settings file.
+    auto settings = WebSettings::loadOrCreate(rig.home.path());
+    ASSERT_TRUE(settings.ok());
+    EXPECT_TRUE(settings->open);
+    EXPECT_EQ(settings->pin, QStringLiteral("2468"));
+}
+
+TEST(WebPage, WithoutASetlistTheShowTakesNothingAndThePageSaysClosed)
+{
+    PageRig rig(false);
+    Phone phone = rig.phone();
+    EXPECT_TRUE(has(phone.get("/?q=opening"), QStringLiteral("ただいま予約を受け付けていません")));
+    EXPECT_EQ(phone.post("/reserve", {{"n", "100005"}, {"name", "A"}})->status, 409);
+    EXPECT_TRUE(rig.desk->pendingRequests().empty());
+    rig.now += 10000;
+    phone.post("/admin/login", {{"pin", "2468"}});
+    EXPECT_TRUE(has(phone.get("/admin"), QStringLiteral("system/setlist.txt がないため")));
+}
+
+TEST(WebPage, SettingsAreCreatedWithAPinAndRead)
+{
+    vemo::test::TempHome home;
+    bool created = false;
+    auto first = WebSettings::loadOrCreate(home.path(), &created);
+    ASSERT_TRUE(first.ok());
+    EXPECT_TRUE(created);
+    EXPECT_EQ(first->pin.size(), 6);
+    EXPECT_EQ(first->listenPort, 8080);
+    EXPECT_EQ(first->listenHost, QStringLiteral("0.0.0.0"));
+    home.write("system/web.ini", "listen=127.0.0.1:9090\r\npin=8642\r\nmax_per_client=3\r\nopen=0\r\n");
+    auto read = WebSettings::loadOrCreate(home.path(), &created);
+    ASSERT_TRUE(read.ok());
+    EXPECT_FALSE(created);
+    EXPECT_EQ(read->listenHost, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(read->listenPort, 9090);
+    EXPECT_EQ(read->pin, QStringLiteral("8642"));
+    EXPECT_EQ(read->maxPerClient, 3);
+    EXPECT_FALSE(read->open);
+    home.write("system/web.ini", "listen=nowhere:port\r\n");
+    EXPECT_FALSE(WebSettings::loadOrCreate(home.path()).ok());
+}
