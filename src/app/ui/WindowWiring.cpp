@@ -26,7 +26,6 @@
 #include "show/ui/frm_run.h"
 #include "web/ui/UpdateCheckBinding.h"
 #include "web/ui/frm_websetting.h"
-#include "webpage/WebSettings.h"
 #include "webpage/ui/QrImage.h"
 #include "webpage/ui/WebPageProcess.h"
 #include "webpage/ui/frm_webpage.h"
@@ -55,11 +54,8 @@ void wireWindows(frm_main& main, SettingsStore& settings)
     // The interval screen shows the page's first address and its QR code while the page serves,
     // unless its settings (screen_qr=0) say no.
     auto pageBadge = [webPage, cache = std::make_shared<show::PageBadgeContent>()]() {
-        const QString address = webPage->addresses().value(0);
+        const QString address = webPage->screenAddress();
         if (address.isEmpty())
-            return show::PageBadgeContent{};
-        auto pageSettings = webpage::WebSettings::loadOrCreate(webPage->appFolder());
-        if (!pageSettings.ok() || !pageSettings->screenQr)
             return show::PageBadgeContent{};
         if (cache->address != address)
             *cache = show::PageBadgeContent{webpage::qrImage(address), address};

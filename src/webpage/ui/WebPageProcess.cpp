@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include "webpage/WebSettings.h"
+
 namespace vemo::webpage {
 
 namespace {
@@ -39,8 +41,17 @@ void WebPageProcess::start()
     addresses_.clear();
     output_.clear();
     partial_.clear();
-    process_.start(program_, {QStringLiteral("web"), QStringLiteral("--home"), appFolder_});
+    process_.start(program_, {QStringLiteral("--home"), appFolder_, QStringLiteral("web")});
     Q_EMIT changed();
+}
+
+QString WebPageProcess::screenAddress() const
+{
+    const QString address = addresses().value(0);
+    if (address.isEmpty())
+        return {};
+    const auto settings = WebSettings::loadOrCreate(appFolder_);
+    return settings.ok() && settings->screenQr ? address : QString();
 }
 
 void WebPageProcess::stop()

@@ -28,6 +28,9 @@ public:
     bool serving() const { return alive() && !addresses_.isEmpty(); }
     // The page's addresses as the page printed them, the one to show first first.
     QStringList addresses() const { return serving() ? addresses_ : QStringList(); }
+    // The address the show's interval screen shows: the first one while the page serves, empty
+    // when it does not or when its settings switch the screen's QR code off (screen_qr=0).
+    QString screenAddress() const;
     qint64 processId() const { return process_.processId(); }
     // What the page printed (both channels), the last lines kept.
     QString output() const { return output_; }
