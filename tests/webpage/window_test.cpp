@@ -39,7 +39,8 @@ bool processExists(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0; }
 
 bool waitServing(WebPageProcess& page)
 {
-    return vemo::test::waitFor([&] { return page.serving(); }, 20000);
+    vemo::test::waitFor([&] { return page.serving() || !page.alive(); }, 20000);
+    return page.serving();
 }
 
 int portOf(const QString& address) { return address.section(u':', 2).section(u'/', 0, 0).toInt(); }

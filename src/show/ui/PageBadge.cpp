@@ -1,12 +1,16 @@
 #include "show/ui/PageBadge.h"
 
 #include <QPainter>
+#include <QScreen>
 
 namespace vemo::show {
 
 namespace {
 // Height of the address line under the code, as a part of the square's side.
 constexpr double kTextPart = 0.13;
+// The badge goes within a tick when a song starts; the page's state is read once a second.
+constexpr int kTickMs = 100;
+constexpr int kContentTicks = 10;
 }  // namespace
 
 PageBadge::PageBadge(std::function<PageBadgeContent()> content, std::function<bool()> interval, QWidget* show)
@@ -16,26 +20,36 @@ PageBadge::PageBadge(std::function<PageBadgeContent()> content, std::function<bo
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     hide();
-    tmr_pagebadge.setInterval(500);
+    tmr_pagebadge.setInterval(kTickMs);
     connect(&tmr_pagebadge, &QTimer::timeout, this, &PageBadge::onPageBadgeTick);
     tmr_pagebadge.start();
 }
 
 void PageBadge::onPageBadgeTick()
 {
-    PageBadgeContent now = content_ ? content_() : PageBadgeContent{};
-    if (now.qr.isNull() || !interval_ || !interval_()) {
+    if (!interval_ || !interval_()) {
         hide();
         return;
     }
+    if (--untilRead_ <= 0) {
+        untilRead_ = kContentTicks;
+        current_ = content_ ? content_() : PageBadgeContent{};
+    }
+    if (current_.qr.isNull()) {
+        hide();
+        return;
+    }
+    const PageBadgeContent& now = current_;
     const QWidget* stage = parentWidget();
-    const int side = stage->height() / 5;
+    // A fifth of the screen's height (the show window reaches a little past the screen's edges).
+    const int screenHeight = stage->screen() ? stage->screen()->geometry().height() : stage->height();
+    const int side = std::min(stage->height(), screenHeight) / 5;
     const int margin = side / 10;  // clear of the window's edge overlap
     const QRect place(stage->width() - side - margin, stage->height() - side - margin, side, side);
     if (geometry() != place)
         setGeometry(place);
     if (now.address != shown_.address || now.qr.cacheKey() != shown_.qr.cacheKey()) {
-        shown_ = std::move(now);
+        shown_ = now;
         update();
     }
     if (!isVisible()) {

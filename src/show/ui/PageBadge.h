@@ -2,7 +2,8 @@
 // The reservation page's QR code and address in the bottom-right corner of the show window,
 // shown only while the interval screen (the held advertisement) is up: never over a song, a
 // setlist text or a start wait. A white square at most a fifth of the window's height, with a
-// margin around the code so that phones read it. It looks twice a second whether it is wanted.
+// margin around the code so that phones read it. It looks ten times a second whether the interval
+// screen is up, and once a second at the page.
 #include <QImage>
 #include <QString>
 #include <QTimer>
@@ -24,7 +25,7 @@ public:
     // content: the page as it is now; interval: the interval screen is up.
     PageBadge(std::function<PageBadgeContent()> content, std::function<bool()> interval, QWidget* show);
 
-    // tmr_pagebadge, every 500 ms: shows, places or hides the badge.
+    // tmr_pagebadge, every 100 ms: shows, places or hides the badge.
     void onPageBadgeTick();
 
     QTimer tmr_pagebadge;
@@ -35,6 +36,8 @@ protected:
 private:
     std::function<PageBadgeContent()> content_;
     std::function<bool()> interval_;
+    PageBadgeContent current_;  // the page as last read
+    int untilRead_ = 0;          // ticks until it is read again
     PageBadgeContent shown_;
 };
 
