@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPixmap>
 #include <QPointer>
 
@@ -90,6 +91,8 @@ TEST(WebPageWindow, StartsServesAndStopsThePage)
         window.refresh();
         return window.lbl_waiting->text() == QStringLiteral("ショーに渡す前の予約：1件");
     }, 5000)) << window.lbl_waiting->text().toStdString();
+    QDir().mkpath(QStringLiteral(VEMO_SHOTS_DIR));
+    window.grab().save(QStringLiteral(VEMO_SHOTS_DIR "/window.png"));
 
     window.cmd_stop->click();
     EXPECT_FALSE(page.alive());

@@ -109,8 +109,10 @@ void frm_webpage::refresh()
     if (first != qrFor_) {
         qrFor_ = first;
         const QImage qr = first.isEmpty() ? QImage() : qrImage(first);
+        // Whole pixels per module, so that every module is drawn alike.
+        const int side = qr.isNull() ? 0 : std::max(1, kQrSide / qr.width()) * qr.width();
         pic_qr->setPixmap(qr.isNull() ? QPixmap()
-                                      : QPixmap::fromImage(qr.scaled(kQrSide, kQrSide, Qt::KeepAspectRatio,
+                                      : QPixmap::fromImage(qr.scaled(side, side, Qt::IgnoreAspectRatio,
                                                                      Qt::FastTransformation)));
     }
     QString pin;
