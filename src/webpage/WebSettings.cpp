@@ -75,6 +75,8 @@ Result<WebSettings> WebSettings::loadOrCreate(const QString& appFolder, bool* cr
                 s.maxWaiting = v;
         } else if (key == QLatin1String("open")) {
             s.open = value != QLatin1String("0");
+        } else if (key == QLatin1String("screen_qr")) {
+            s.screenQr = value != QLatin1String("0");
         }
     }
     if (s.pin.size() < 4) {
@@ -101,6 +103,8 @@ Status WebSettings::save(const QString& appFolder) const
         QStringLiteral("max_waiting=%1").arg(maxWaiting),
         QStringLiteral("; open: 1 = 予約受付中、0 = 受付停止"),
         QStringLiteral("open=%1").arg(open ? 1 : 0),
+        QStringLiteral("; screen_qr: 1 = 曲間の広告画面に予約ページのQRコードとアドレスを出す、0 = 出さない"),
+        QStringLiteral("screen_qr=%1").arg(screenQr ? 1 : 0),
     };
     QDir().mkpath(appFolder + QStringLiteral("/system"));
     return platform::writeLinesAtomic(filePath(appFolder), lines);

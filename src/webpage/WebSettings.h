@@ -7,6 +7,8 @@
 //   max_per_client=2         waiting reservations allowed per phone (client address)
 //   max_waiting=200          waiting requests allowed in all
 //   open=1                   1 = reservations open, 0 = closed (the operator page switches it)
+//   screen_qr=1              1 = the show's interval screen shows the page's QR code and address
+//                            while the main window runs the page, 0 = it does not
 #include <QString>
 
 #include "platform/Result.h"
@@ -20,6 +22,7 @@ struct WebSettings {
     int maxPerClient = 2;
     int maxWaiting = 200;
     bool open = true;
+    bool screenQr = true;
 
     static QString filePath(const QString& appFolder);
     // Reads the file; a missing file is created with the defaults and a new PIN (created = true).

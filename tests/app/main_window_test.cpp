@@ -210,7 +210,7 @@ TEST(MainWindowMenus, CaptionsAndAccelerators)
     }
     EXPECT_EQ(tree, (QStringList{"実行(&R)", "  通常起動(&R)", "  デバッグ起動(&D)", "  -", "  終了(&Q)",
                                  "ツール(&T)", "  楽曲管理(&M)", "  システム構成(&S)", "  セットリスト管理(&L)",
-                                 "  -", "  ウェブ設定(&W)", "ヘルプ(&H)", "  ヘルプ(&H)", "  -",
+                                 "  -", "  ウェブ設定(&W)", "  ウェブ予約ページ(&P)", "ヘルプ(&H)", "  ヘルプ(&H)", "  -",
                                  "  バージョン情報(&A)"}));
 }
 
@@ -218,7 +218,7 @@ TEST(MainWindowMenus, ItemsOfOtherWindowsWaitForTheirOpener)
 {
     FakeShell shell;
     frm_main w(shell);
-    for (QAction* a : {w.m_defaultrun, w.m_debugrun, w.m_musicmanage, w.mSetlistmanage, w.m_websetting})
+    for (QAction* a : {w.m_defaultrun, w.m_debugrun, w.m_musicmanage, w.mSetlistmanage, w.m_websetting, w.m_webpage})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(w.m_systemsetting->isEnabled());
 

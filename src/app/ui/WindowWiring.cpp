@@ -26,6 +26,12 @@
 #include "show/ui/frm_run.h"
 #include "web/ui/UpdateCheckBinding.h"
 #include "web/ui/frm_websetting.h"
+#include "webpage/ui/QrImage.h"
+#include "webpage/ui/WebPageProcess.h"
+#include "webpage/ui/frm_webpage.h"
+
+#include <QCoreApplication>
+#include <memory>
 
 namespace vemo::app {
 
@@ -33,15 +39,39 @@ void wireWindows(frm_main& main, SettingsStore& settings)
 {
     (void)settings;
 
+    // The reservation page (vemo web) runs as a child of the main window, so that it ends with
+    // the program; its window only shows it and may be closed while the page goes on.
+    auto* webPage = new webpage::WebPageProcess(QCoreApplication::applicationFilePath(), platform::appFolder(), &main);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, webPage, &webpage::WebPageProcess::stop);
+    static QPointer<webpage::frm_webpage> webPageWindow;
+    main.setOpener(MenuAction::WebPage, [&main, webPage] {
+        openOrRaise(webPageWindow, [&] {
+            auto* window = new webpage::frm_webpage(*webPage, &main);
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            return window;
+        });
+    });
+    // The interval screen shows the page's first address and its QR code while the page serves,
+    // unless its settings (screen_qr=0) say no.
+    auto pageBadge = [webPage, cache = std::make_shared<show::PageBadgeContent>()]() {
+        const QString address = webPage->screenAddress();
+        if (address.isEmpty())
+            return show::PageBadgeContent{};
+        if (cache->address != address)
+            *cache = show::PageBadgeContent{webpage::qrImage(address), address};
+        return *cache;
+    };
+
     // The show, in normal or debug run. The main window disables both run items before this
     // runs; the show enables them again when it ends. A catalogue failure while the show loads
     // ends the program without saving the settings.
-    auto openShow = [&main, &settings](bool debugRun) {
+    auto openShow = [&main, &settings, pageBadge](bool debugRun) {
         show::RunOptions options;
         options.debugRun = debugRun;
         options.settingsEntry = [&settings](int n) { return settings.entry(n); };
         options.onEnded = [&main] { main.setRunItemsEnabled(true); };
         options.endProgram = [&main] { main.quitWithoutSaving(); };
+        options.pageBadge = pageBadge;
         show::frm_run::open(options, &main);
     };
     main.setOpener(MenuAction::DefaultRun, [openShow] { openShow(false); });

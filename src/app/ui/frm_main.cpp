@@ -73,16 +73,17 @@ frm_main::frm_main(Shell& shell, QWidget* parent) : QMainWindow(parent), shell_(
     mSetlistmanage = m_tool->addAction(QStringLiteral("セットリスト管理(&L)"));
     m_tool->addSeparator();  // mh3
     m_websetting = m_tool->addAction(QStringLiteral("ウェブ設定(&W)"));
+    m_webpage = m_tool->addAction(QStringLiteral("ウェブ予約ページ(&P)"));
 
     m_help = bar->addMenu(QStringLiteral("ヘルプ(&H)"));
     m_htmlhelp = m_help->addAction(QStringLiteral("ヘルプ(&H)"));
     m_help->addSeparator();  // mh2
     m_ver = m_help->addAction(QStringLiteral("バージョン情報(&A)"));
 
-    for (QAction* a : {m_defaultrun, m_debugrun, m_musicmanage, mSetlistmanage, m_websetting})
+    for (QAction* a : {m_defaultrun, m_debugrun, m_musicmanage, mSetlistmanage, m_websetting, m_webpage})
         a->setEnabled(false);
     for (MenuAction item : {MenuAction::DefaultRun, MenuAction::DebugRun, MenuAction::MusicManage,
-                            MenuAction::SetlistManage, MenuAction::WebSetting}) {
+                            MenuAction::SetlistManage, MenuAction::WebSetting, MenuAction::WebPage}) {
         connect(actionFor(item), &QAction::triggered, this, [this, item] { runMenu(item); });
     }
     connect(m_quit, &QAction::triggered, this, &frm_main::quitWithoutSaving);
@@ -151,6 +152,7 @@ QAction* frm_main::actionFor(MenuAction item) const
     case MenuAction::MusicManage: return m_musicmanage;
     case MenuAction::SetlistManage: return mSetlistmanage;
     case MenuAction::WebSetting: return m_websetting;
+    case MenuAction::WebPage: return m_webpage;
     }
     return nullptr;
 }

@@ -37,7 +37,7 @@ protected:
 };
 
 // Menu items whose windows are registered from outside (see WindowWiring.cpp).
-enum class MenuAction { DefaultRun, DebugRun, MusicManage, SetlistManage, WebSetting };
+enum class MenuAction { DefaultRun, DebugRun, MusicManage, SetlistManage, WebSetting, WebPage };
 
 class frm_main : public QMainWindow {
     Q_OBJECT
@@ -82,6 +82,7 @@ public:
     QAction* m_systemsetting = nullptr;
     QAction* mSetlistmanage = nullptr;
     QAction* m_websetting = nullptr;
+    QAction* m_webpage = nullptr;
     QMenu* m_help = nullptr;
     QAction* m_htmlhelp = nullptr;
     QAction* m_ver = nullptr;

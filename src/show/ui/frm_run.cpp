@@ -170,6 +170,19 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     lbl_loading->raise();
     lbl_setlistinfo->raise();
     setFocusProxy(txt_input);
+    if (options_.pageBadge)
+        badge_ = new PageBadge(options_.pageBadge, [this] { return intervalOnScreen(); }, this);
+}
+
+bool frm_run::intervalOnScreen() const
+{
+    if (!show_ || show_->loading() || show_->ended() || show_->songLoaded())
+        return false;
+    if (setlist_ && setlist_->execution().tmr_setlist.isActive())
+        return false;  // a setlist text or a start wait
+    if (lbl_setlistinfo->isVisible() || gomStart_->playState() == player::PlayState::Playing)
+        return false;
+    return !gom_main || gom_main->isVisible();
 }
 
 frm_run::~frm_run()

@@ -22,6 +22,7 @@
 #include "player/VideoPlayer.h"
 #include "show/ShowController.h"
 #include "show/ShowStage.h"
+#include "show/ui/PageBadge.h"
 
 namespace vemo::player {
 class MpvPlayer;
@@ -47,6 +48,8 @@ struct RunOptions {
     bool videoSurface = true;
     // Uniform random numbers in [0, 1) for the random draw (default: the system's generator).
     std::function<double()> random;
+    // The reservation page's QR code and address for the interval screen (none: no badge).
+    std::function<PageBadgeContent()> pageBadge;
 };
 
 // The input line: every key of the show arrives here.
@@ -81,6 +84,10 @@ public:
     // The setlist execution and the web reservations (tmr_setlist, tmr_start, tmr_online_checker).
     SetlistShowRunner* setlistRunner() const { return setlist_; }
     bool debugRun() const { return options_.debugRun; }
+    // The reservation page's badge (null without RunOptions::pageBadge).
+    PageBadge* pageBadge() const { return badge_; }
+    // The interval screen is up: the advertisement is held and shown, no setlist entry runs.
+    bool intervalOnScreen() const;
 
     // RunStage
     void placeShowWindow() override;
@@ -112,6 +119,7 @@ private:
     frm_playing* list_ = nullptr;
     ShowController* show_ = nullptr;
     SetlistShowRunner* setlist_ = nullptr;
+    PageBadge* badge_ = nullptr;
     bool closing_ = false;
 };
 

@@ -1,0 +1,132 @@
+#include "webpage/ui/frm_webpage.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "webpage/HandOver.h"
+#include "webpage/WebSettings.h"
+#include "webpage/ui/QrImage.h"
+#include "webpage/ui/WebPageProcess.h"
+
+namespace vemo::webpage {
+
+namespace {
+constexpr int kQrSide = 220;
+
+// Reservations in the journal not yet handed to the show; 0 when there is no journal.
+int waitingReservations(const QString& appFolder)
+{
+    DiskFiles files;
+    HandOver journal(files, [] { return qint64(0); }, QString(),
+                     appFolder + QStringLiteral("/system/web_journal.txt"));
+    if (!journal.load().ok())
+        return 0;
+    return journal.pendingCount(RequestKind::Add);
+}
+}  // namespace
+
+frm_webpage::frm_webpage(WebPageProcess& page, QWidget* parent)
+    : QWidget(parent, Qt::Window), page_(page)
+{
+    setObjectName(QStringLiteral("frm_webpage"));
+    setWindowTitle(QStringLiteral("ウェブ予約ページ"));
+
+    lbl_state = new QLabel(this);
+    lbl_state->setObjectName(QStringLiteral("lbl_state"));
+    cmd_start = new QPushButton(QStringLiteral("公開する(&S)"), this);
+    cmd_start->setObjectName(QStringLiteral("cmd_start"));
+    cmd_stop = new QPushButton(QStringLiteral("停止する(&T)"), this);
+    cmd_stop->setObjectName(QStringLiteral("cmd_stop"));
+    lbl_setlistwarning = new QLabel(
+        QStringLiteral("注意：system/setlist.txt がないため、ショーはWebからの予約を受け付けません。\n"
+                       "セットリスト管理でセットリストを保存してください（空のものでかまいません）。"),
+        this);
+    lbl_setlistwarning->setObjectName(QStringLiteral("lbl_setlistwarning"));
+    lbl_setlistwarning->setStyleSheet(QStringLiteral("color: #c00000;"));
+    lbl_setlistwarning->setWordWrap(true);
+    lbl_address = new QLabel(this);
+    lbl_address->setObjectName(QStringLiteral("lbl_address"));
+    lbl_address->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pic_qr = new QLabel(this);
+    pic_qr->setObjectName(QStringLiteral("pic_qr"));
+    pic_qr->setFixedSize(kQrSide, kQrSide);
+    pic_qr->setAlignment(Qt::AlignCenter);
+    lbl_pin = new QLabel(this);
+    lbl_pin->setObjectName(QStringLiteral("lbl_pin"));
+    lbl_pin->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lbl_waiting = new QLabel(this);
+    lbl_waiting->setObjectName(QStringLiteral("lbl_waiting"));
+    txt_output = new QPlainTextEdit(this);
+    txt_output->setObjectName(QStringLiteral("txt_output"));
+    txt_output->setReadOnly(true);
+    txt_output->setMaximumHeight(110);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lbl_state, 1);
+    buttons->addWidget(cmd_start);
+    buttons->addWidget(cmd_stop);
+    auto* details = new QVBoxLayout;
+    details->addWidget(lbl_address);
+    details->addWidget(lbl_pin);
+    details->addWidget(lbl_waiting);
+    details->addStretch(1);
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(pic_qr);
+    middle->addLayout(details, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addWidget(lbl_setlistwarning);
+    layout->addLayout(middle);
+    layout->addWidget(txt_output);
+
+    connect(cmd_start, &QPushButton::clicked, &page_, &WebPageProcess::start);
+    connect(cmd_stop, &QPushButton::clicked, &page_, &WebPageProcess::stop);
+    connect(&page_, &WebPageProcess::changed, this, &frm_webpage::refresh);
+    tmr_refresh.setInterval(1000);
+    connect(&tmr_refresh, &QTimer::timeout, this, &frm_webpage::refresh);
+    tmr_refresh.start();
+    refresh();
+    resize(620, 420);
+}
+
+void frm_webpage::refresh()
+{
+    const bool alive = page_.alive();
+    const bool serving = page_.serving();
+    lbl_state->setText(serving ? QStringLiteral("公開中")
+                       : alive ? QStringLiteral("起動中...")
+                               : QStringLiteral("停止中"));
+    cmd_start->setEnabled(!alive);
+    cmd_stop->setEnabled(alive);
+    lbl_setlistwarning->setVisible(
+        !QFileInfo::exists(page_.appFolder() + QStringLiteral("/system/setlist.txt")));
+
+    const QStringList addresses = page_.addresses();
+    lbl_address->setText(addresses.isEmpty() ? QString()
+                                             : QStringLiteral("予約ページ：\n  ") + addresses.join(QStringLiteral("\n  ")));
+    const QString first = addresses.value(0);
+    if (first != qrFor_) {
+        qrFor_ = first;
+        const QImage qr = first.isEmpty() ? QImage() : qrImage(first);
+        // Whole pixels per module, so that every module is drawn alike.
+        const int side = qr.isNull() ? 0 : std::max(1, kQrSide / qr.width()) * qr.width();
+        pic_qr->setPixmap(qr.isNull() ? QPixmap()
+                                      : QPixmap::fromImage(qr.scaled(side, side, Qt::IgnoreAspectRatio,
+                                                                     Qt::FastTransformation)));
+    }
+    QString pin;
+    if (serving) {
+        auto settings = WebSettings::loadOrCreate(page_.appFolder());
+        if (settings.ok())
+            pin = settings->pin;
+    }
+    lbl_pin->setText(serving ? QStringLiteral("運営ページ：%1admin\n暗証番号：%2").arg(first, pin) : QString());
+    lbl_waiting->setText(serving || alive
+                             ? QStringLiteral("ショーに渡す前の予約：%1件").arg(waitingReservations(page_.appFolder()))
+                             : QString());
+    if (txt_output->toPlainText() != page_.output())
+        txt_output->setPlainText(page_.output());
+}
+
+}  // namespace vemo::webpage
