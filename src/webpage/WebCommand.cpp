@@ -4,7 +4,6 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <pthread.h>
-#include <qrencode.h>
 #include <signal.h>
 
 #include <QCoreApplication>
@@ -13,6 +12,7 @@
 #include <QTimer>
 #include <thread>
 
+#include "webpage/QrCode.h"
 #include "webpage/WebDesk.h"
 #include "webpage/WebServer.h"
 #include "webpage/WebSettings.h"
@@ -46,19 +46,13 @@ QStringList pageAddresses(const QString& host, int port)
 
 QString qrBlocks(const QString& text)
 {
-    const QByteArray data = text.toUtf8();
-    QRcode* code = QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-    if (!code)
+    const QrModules code = qrModules(text);
+    if (code.width == 0)
         return {};
     constexpr int quiet = 2;
-    const int width = code->width;
-    const auto dark = [&](int x, int y) {
-        x -= quiet;
-        y -= quiet;
-        return x >= 0 && y >= 0 && x < width && y < width && (code->data[y * width + x] & 1);
-    };
+    const auto dark = [&](int x, int y) { return code.isDark(x - quiet, y - quiet); };
     QString out;
-    const int size = width + 2 * quiet;
+    const int size = code.width + 2 * quiet;
     for (int y = 0; y < size; y += 2) {
         for (int x = 0; x < size; ++x) {
             const bool top = !dark(x, y);
@@ -67,7 +61,6 @@ QString qrBlocks(const QString& text)
         }
         out += u'\n';
     }
-    QRcode_free(code);
     return out;
 }
 

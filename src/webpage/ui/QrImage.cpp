@@ -1,24 +1,21 @@
 #include "webpage/ui/QrImage.h"
 
-#include <qrencode.h>
+#include "webpage/QrCode.h"
 
 namespace vemo::webpage {
 
 QImage qrImage(const QString& text)
 {
-    const QByteArray data = text.toUtf8();
-    QRcode* code = QRcode_encodeString(data.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
-    if (!code)
+    const QrModules code = qrModules(text);
+    if (code.width == 0)
         return {};
     constexpr int quiet = 4;
-    const int width = code->width;
-    QImage image(width + 2 * quiet, width + 2 * quiet, QImage::Format_RGB32);
+    QImage image(code.width + 2 * quiet, code.width + 2 * quiet, QImage::Format_RGB32);
     image.fill(Qt::white);
-    for (int y = 0; y < width; ++y)
-        for (int x = 0; x < width; ++x)
-            if (code->data[y * width + x] & 1)
+    for (int y = 0; y < code.width; ++y)
+        for (int x = 0; x < code.width; ++x)
+            if (code.isDark(x, y))
                 image.setPixel(x + quiet, y + quiet, qRgb(0, 0, 0));
-    QRcode_free(code);
     return image;
 }
 
