@@ -356,6 +356,11 @@ void ShowController::Process_Song_Del()
 
 bool ShowController::songLoaded() const { return gomMain_.mediaFile() != state_.advertPath; }
 
+bool ShowController::advertisementShowing() const
+{
+    return !loading_ && !ended_ && !songLoaded() && !(setlist_ && setlist_->entryRunning());
+}
+
 void ShowController::holdAdvert()
 {
     gomMain_.stop();

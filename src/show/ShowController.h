@@ -109,6 +109,9 @@ public:
     void holdAdvert();
     // A song (not the advertisement) is loaded in gom_main.
     bool songLoaded() const;
+    // The held advertisement is what the show presents: loaded, running, no song loaded and no
+    // setlist entry (text or start wait) in progress.
+    bool advertisementShowing() const;
 
     // The keyboard: the key-down handler with a key code of the show's key table.
     void onKeyDown(int keyCode);

@@ -113,7 +113,21 @@ std::shared_ptr<const SongSearch> WebDesk::songs() const
     return songs_;
 }
 
-bool WebDesk::showTakesRequests() const { return QFileInfo::exists(appFolder_ + QStringLiteral("/system/setlist.txt")); }
+bool WebDesk::showTakesRequests(const QString& appFolder)
+{
+    return QFileInfo::exists(appFolder + QStringLiteral("/system/setlist.txt"));
+}
+
+bool WebDesk::showTakesRequests() const { return showTakesRequests(appFolder_); }
+
+int WebDesk::waitingReservations(const QString& appFolder)
+{
+    DiskFiles files;
+    HandOver journal(files, [] { return qint64(0); }, QString(), journalPath(appFolder));
+    if (!journal.load().ok())
+        return 0;
+    return journal.pendingCount(RequestKind::Add);
+}
 
 bool WebDesk::switchedOpen() const
 {

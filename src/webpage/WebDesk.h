@@ -32,6 +32,11 @@ public:
     ~WebDesk();
 
     static QString journalPath(const QString& appFolder);
+    // For a window beside a running page (which owns the journal): the reservations its journal
+    // holds that are not yet handed to the show; 0 when there is no journal or it cannot be read.
+    static int waitingReservations(const QString& appFolder);
+    // The show takes web requests only when it loaded a setlist (system/setlist.txt).
+    static bool showTakesRequests(const QString& appFolder);
 
     // Reads the journal; an error when it is damaged.
     Status start();

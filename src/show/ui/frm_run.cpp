@@ -176,10 +176,9 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
 
 bool frm_run::intervalOnScreen() const
 {
-    if (!show_ || show_->loading() || show_->ended() || show_->songLoaded())
+    if (!show_ || !show_->advertisementShowing())
         return false;
-    if (setlist_ && setlist_->execution().tmr_setlist.isActive())
-        return false;  // a setlist text or a start wait
+    // What is drawn: no setlist text, no waiting music, the player not hidden.
     if (lbl_setlistinfo->isVisible() || gomStart_->playState() == player::PlayState::Playing)
         return false;
     return !gom_main || gom_main->isVisible();

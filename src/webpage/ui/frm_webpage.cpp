@@ -1,10 +1,9 @@
 #include "webpage/ui/frm_webpage.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "webpage/HandOver.h"
+#include "webpage/WebDesk.h"
 #include "webpage/WebSettings.h"
 #include "webpage/ui/QrImage.h"
 #include "webpage/ui/WebPageProcess.h"
@@ -13,17 +12,6 @@ namespace vemo::webpage {
 
 namespace {
 constexpr int kQrSide = 220;
-
-// Reservations in the journal not yet handed to the show; 0 when there is no journal.
-int waitingReservations(const QString& appFolder)
-{
-    DiskFiles files;
-    HandOver journal(files, [] { return qint64(0); }, QString(),
-                     appFolder + QStringLiteral("/system/web_journal.txt"));
-    if (!journal.load().ok())
-        return 0;
-    return journal.pendingCount(RequestKind::Add);
-}
 }  // namespace
 
 frm_webpage::frm_webpage(WebPageProcess& page, QWidget* parent)
@@ -99,8 +87,7 @@ void frm_webpage::refresh()
                                : QStringLiteral("停止中"));
     cmd_start->setEnabled(!alive);
     cmd_stop->setEnabled(alive);
-    lbl_setlistwarning->setVisible(
-        !QFileInfo::exists(page_.appFolder() + QStringLiteral("/system/setlist.txt")));
+    lbl_setlistwarning->setVisible(!WebDesk::showTakesRequests(page_.appFolder()));
 
     const QStringList addresses = page_.addresses();
     lbl_address->setText(addresses.isEmpty() ? QString()
@@ -123,7 +110,7 @@ void frm_webpage::refresh()
     }
     lbl_pin->setText(serving ? QStringLiteral("運営ページ：%1admin\n暗証番号：%2").arg(first, pin) : QString());
     lbl_waiting->setText(serving || alive
-                             ? QStringLiteral("ショーに渡す前の予約：%1件").arg(waitingReservations(page_.appFolder()))
+                             ? QStringLiteral("ショーに渡す前の予約：%1件").arg(WebDesk::waitingReservations(page_.appFolder()))
                              : QString());
     if (txt_output->toPlainText() != page_.output())
         txt_output->setPlainText(page_.output());
