@@ -82,12 +82,12 @@ int main(int argc, char** argv)
                                     : load_file(catalogue, home, mode);
     const qint64 loadMs = clock.restart();
     if (!loaded) {
-        err << loaded.error() << '\n';
+        err << loaded.message() << '\n';
         return 1;
     }
     if (command == QLatin1String("build-db")) {
         if (vemo::Status written = writeCatalogueDatabase(catalogue, home); !written) {
-            err << written.error() << '\n';
+            err << written.message() << '\n';
             return 1;
         }
     } else {

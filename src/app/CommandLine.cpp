@@ -11,7 +11,7 @@ CommandLine parseCommandLine(QStringList args, const std::vector<Command>& table
     auto home = platform::takeHomeArgument(args);
     if (!home) {
         line.kind = CommandLine::UsageError;
-        line.error = home.error();
+        line.error = home.message();
         return line;
     }
     line.home = *home;

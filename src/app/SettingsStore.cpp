@@ -68,7 +68,7 @@ SettingsLoadOutcome SettingsStore::load(const QString& appFolder)
     if (!info.exists() && !info.isSymLink()) {
         outcome.created = true;
         if (const Status saved = save(appFolder); !saved)
-            outcome.error = QStringLiteral("設定ファイルを作成できませんでした。\n") + saved.error();
+            outcome.error = QStringLiteral("設定ファイルを作成できませんでした。\n") + saved.message();
         return outcome;
     }
 
@@ -77,14 +77,14 @@ SettingsLoadOutcome SettingsStore::load(const QString& appFolder)
         keepFile_ = true;
         outcome.error = QStringLiteral("設定ファイルを読み込めませんでした。標準の設定で続けます。"
                                        "この設定は保存されず、ファイルはそのまま残ります。\n") +
-                        lines.error();
+                        lines.message();
         return outcome;
     }
 
     if (programVersionNumber() > platform::leadingNumber(lines->value(0))) {
         outcome.reset = true;
         if (const Status saved = save(appFolder); !saved)
-            outcome.error = QStringLiteral("設定ファイルを初期化できませんでした。\n") + saved.error();
+            outcome.error = QStringLiteral("設定ファイルを初期化できませんでした。\n") + saved.message();
         return outcome;
     }
 

@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         (line.kind == CommandLine::Gui || line.kind == CommandLine::Run)) {
         if (const vemo::Status prepared = vemo::platform::prepareUserDataFolder(home.path, vemo::platform::programFolder());
             !prepared) {
-            QTextStream(stderr) << QStringLiteral("vemo: ") << prepared.error() << '\n';
+            QTextStream(stderr) << QStringLiteral("vemo: ") << prepared.message() << '\n';
         }
     }
     if (line.kind == CommandLine::Gui) {

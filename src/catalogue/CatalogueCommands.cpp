@@ -129,7 +129,7 @@ int runScanCommand(const QStringList& args, const QString& appFolder, int number
         loaded = load_file(catalogue, appFolder, numberingMode);
     }
     if (!loaded)
-        return failure(err, loaded.error());
+        return failure(err, loaded.message());
     writeCatalogueListing(catalogue, out);
     return kExitOk;
 }
@@ -143,9 +143,9 @@ int runBuildDbCommand(const QStringList& args, const QString& appFolder, int num
         return kExitFailure;
     SongCatalogue catalogue;
     if (Status scanned = load_file(catalogue, appFolder, numberingMode); !scanned)
-        return failure(err, scanned.error());
+        return failure(err, scanned.message());
     if (Status written = writeCatalogueDatabase(catalogue, appFolder); !written)
-        return failure(err, written.error());
+        return failure(err, written.message());
     out << QStringLiteral("%1 曲を書き込みました: %2\n")
                .arg(catalogue.count())
                .arg(QDir::toNativeSeparators(catalogueDatabasePath(appFolder)));

@@ -131,11 +131,11 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
         *failure = ScanFailure::None;
     catalogue.clear();
     if (Status folders = fillMovieFolders(catalogue, appFolder); !folders)
-        return fail(ScanFailure::Limit, folders.error());
+        return fail(ScanFailure::Limit, folders.message());
 
     auto text = platform::readText(catalogueDatabasePath(appFolder));
     if (!text)
-        return fail(ScanFailure::Unreadable, text.error());
+        return fail(ScanFailure::Unreadable, text.message());
     const std::vector<QStringView> lines = lineViews(*text);
     const std::optional<int> count = lines.empty() ? std::nullopt : songCount(lines.front());
     if (!count)
@@ -193,7 +193,7 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
         if (!files) {
             auto names = platform::FileNameSet::read(movies + QLatin1Char('/') + folder);
             if (!names)
-                return fail(ScanFailure::Unreadable, names.error());
+                return fail(ScanFailure::Unreadable, names.message());
             files = std::move(*names);
         }
         const SongFileNameParser::Parts& parsed = parser.parse(fileName);

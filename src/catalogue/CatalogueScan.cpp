@@ -112,7 +112,7 @@ Status ScanRun::collect()
         auto listed = platform::listFileStamps(movies + QLatin1Char('/') + folder,
                                                platform::NameOrder::Unsorted);
         if (!listed)
-            return fail(ScanFailure::Unreadable, listed.error());
+            return fail(ScanFailure::Unreadable, listed.message());
         if (listed->empty())
             continue;
         if (slot >= kFirstSlotTooHigh)
@@ -336,7 +336,7 @@ Status load_file(SongCatalogue& catalogue, const QString& appFolder, int numberi
     catalogue.clear();
     ScanRun run{catalogue, appFolder, numberingMode, progress, failure, {}, {}, {}};
     if (Status folders = fillMovieFolders(catalogue, appFolder); !folders)
-        return run.fail(ScanFailure::Limit, folders.error());
+        return run.fail(ScanFailure::Limit, folders.message());
     if (Status collected = run.collect(); !collected)
         return collected;
     std::vector<qint32> sequence;

@@ -52,7 +52,7 @@ int runExportHtmlCommand(const QStringList& args, const QString& appFolder, int 
     }
     const Result<int> exported = exportHtml(appFolder, numberingMode);
     if (!exported)
-        return failure(err, exported.error());
+        return failure(err, exported.message());
     out << QStringLiteral("%1 曲を書き込みました: %2\n")
                .arg(*exported)
                .arg(QDir::toNativeSeparators(songListPagePath(appFolder)));

@@ -25,7 +25,7 @@ Status SetlistCopy::load(const QString& appFolder)
         return {};
     Result<QStringList> lines = platform::readLinesExact(path);  // it is written back whole
     if (!lines) {
-        loadError_ = lines.error();
+        loadError_ = lines.message();
         return Error{loadError_};
     }
     text_ = lines->join(QStringLiteral("\r\n"));

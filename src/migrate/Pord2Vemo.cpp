@@ -211,7 +211,7 @@ RunResult runUpdateNow(MigrationDialogs& dialogs, const QString& toolFolder, con
     auto records = readSongList(listPath, progress);
     if (!records) {
         // Reading nothing must not look like an empty list that moved without a fault.
-        dialogs.showMessage(records.error());
+        dialogs.showMessage(records.message());
         run.outcome = RunOutcome::ListUnreadable;
         return run;
     }
@@ -227,7 +227,7 @@ RunResult runUpdateNow(MigrationDialogs& dialogs, const QString& toolFolder, con
                                                    run.migration.failures);
     dialogs.showMessage(failureSummaryText(int(run.migration.failures.size())));
     if (!run.reportWritten)
-        dialogs.showMessage(run.reportWritten.error());
+        dialogs.showMessage(run.reportWritten.message());
     return run;
 }
 

@@ -54,7 +54,7 @@ int runCommandLine(QStringList args, const std::function<void(const QString&)>& 
     }
     auto home = platform::takeHomeArgument(args);
     if (!home) {
-        printError(home.error());
+        printError(home.message());
         printError(usageText());
         return 2;
     }

@@ -196,7 +196,7 @@ SetlistLoadOutcome loadSetlist(const QString& appFolder, catalogue::SongCatalogu
         return outcome;
     auto lines = platform::readLines(path);
     if (!lines.ok()) {
-        outcome.error = lines.error();
+        outcome.error = lines.message();
         return outcome;
     }
     outcome.plan = planSetlist(lines.value());

@@ -88,7 +88,7 @@ SetlistCheckReport checkSetlist(const SetlistCheckOptions& o)
     }
     auto fileLines = platform::readLines(path);
     if (!fileLines.ok()) {
-        report.failure = fileLines.error();
+        report.failure = fileLines.message();
         report.exitCode = 1;
         return report;
     }
@@ -96,7 +96,7 @@ SetlistCheckReport checkSetlist(const SetlistCheckOptions& o)
     SongCatalogue catalogue;
     const Status built = buildCatalogue(catalogue, o);
     if (!built.ok()) {
-        report.failure = built.error();
+        report.failure = built.message();
         report.exitCode = 1;
         return report;
     }

@@ -86,7 +86,7 @@ void ShowController::Process_Load()
         tmr_active.stop();
         tmr_checker.stop();
         tmr_margin.stop();
-        env_.showCatalogueMessage(built.error());
+        env_.showCatalogueMessage(built.message());
         env_.endProgram();
         return;
     }

@@ -216,7 +216,7 @@ void WebSettingLogic::upload()
 
     if (!songs) {
         // An incomplete list must not replace the one on the server: nothing is sent.
-        boxes_.message(kErrorTitle, songs.error(), MessageIcon::Error);
+        boxes_.message(kErrorTitle, songs.message(), MessageIcon::Error);
     } else if (writeAndSend(*songs, id)) {
         view_.setCaption(QString::fromUtf16(kGetInfoCaption));
         view_.letEventsRun();

@@ -204,7 +204,7 @@ bool HandOver::saveJournal()
                 QString::number(r.seenBefore) + u'\t' + oneField(r.client) + u'\t' + oneField(r.name) + u'\n';
     }
     const Status written = files_.writeWhole(journal_, text.toUtf8());
-    journalError_ = written.ok() ? QString() : written.error();
+    journalError_ = written.ok() ? QString() : written.message();
     return written.ok();
 }
 

@@ -81,7 +81,7 @@ int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextSt
     bool created = false;
     auto settings = WebSettings::loadOrCreate(setup.appFolder, &created);
     if (!settings.ok()) {
-        err << "エラー: " << settings.error() << Qt::endl;
+        err << "エラー: " << settings.message() << Qt::endl;
         return 1;
     }
     QString host = settings->listenHost;
@@ -103,12 +103,12 @@ int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextSt
 
     WebDesk desk(setup.appFolder, setup.onlineFolder, settings.value());
     if (const Status started = desk.start(); !started.ok()) {
-        err << "エラー: " << started.error() << Qt::endl;
+        err << "エラー: " << started.message() << Qt::endl;
         return 1;
     }
     out << "曲リストを読み込んでいます..." << Qt::endl;
     if (const Status loaded = desk.loadCatalogue(setup.numberingMode); !loaded.ok()) {
-        err << "エラー: " << loaded.error() << Qt::endl;
+        err << "エラー: " << loaded.message() << Qt::endl;
         return 1;
     }
 
@@ -121,7 +121,7 @@ int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextSt
 
     WebServer server(desk, [&desk, &setup] {
         const Status loaded = desk.loadCatalogue(setup.numberingMode);
-        return loaded.ok() ? QString() : loaded.error();
+        return loaded.ok() ? QString() : loaded.message();
     });
     const int bound = server.bind(host, port);
     if (bound < 0) {

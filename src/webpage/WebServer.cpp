@@ -142,9 +142,9 @@ struct WebServer::Impl {
                 const PageContext ctx = context(req, res);
                 const auto song = desk.songs()->song(number);
                 if (song)
-                    send(res, reservePage(ctx, *song, cleanName(rawName), id.error()), 409);
+                    send(res, reservePage(ctx, *song, cleanName(rawName), id.message()), 409);
                 else
-                    send(res, messagePage(QStringLiteral("予約できませんでした"), id.error()), 409);
+                    send(res, messagePage(QStringLiteral("予約できませんでした"), id.message()), 409);
                 return;
             }
             // The name is remembered on the phone for its next reservation.
@@ -225,14 +225,14 @@ struct WebServer::Impl {
             const int op = intParam(req, "op", -1);
             const auto id = desk.change(slot, op);
             if (!id.ok())
-                return id.error();
+                return id.message();
             return QStringLiteral("%1番目を%2する依頼を受け付けました。").arg(slot).arg(op == 0 ? QStringLiteral("先頭に") : QStringLiteral("取消"));
         });
         operatorPost("/admin/open", [this](const httplib::Request& req) {
             const bool open = req.get_param_value("open") == "1";
             const Status saved = desk.setOpen(open);
             if (!saved.ok())
-                return QStringLiteral("設定を保存できません：") + saved.error();
+                return QStringLiteral("設定を保存できません：") + saved.message();
             return open ? QStringLiteral("予約の受付を始めました。") : QStringLiteral("予約の受付を止めました。");
         });
         operatorPost("/admin/reload", [this](const httplib::Request&) {

@@ -93,7 +93,7 @@ TEST(CatalogueDatabase, WritesACountLineThenPrefixAndFileNamePerSong)
     ASSERT_TRUE(load_file(c, home.path(), kUpdateTimeOrder).ok());
     const vemo::Status refused = writeCatalogueDatabase(c, home.path());
     ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.error().endsWith(u"two lines.mp4"_s)) << refused.error().toStdString();
+    EXPECT_TRUE(refused.message().endsWith(u"two lines.mp4"_s)) << refused.message().toStdString();
     EXPECT_EQ(home.read(u"system/run.db"_s), before);
 
     // An empty library: the count line alone.
@@ -121,7 +121,7 @@ TEST(CatalogueDatabase, ReadingGivesBackTheScannedCatalogueInBothModes)
         progress.intervalMs = 0;
         progress.numbering = [&](const QString& p) { percents << p; };
         auto l = loadDb(home, mode, progress);
-        ASSERT_TRUE(l->status.ok()) << l->status.error().toStdString();
+        ASSERT_TRUE(l->status.ok()) << l->status.message().toStdString();
         EXPECT_EQ(dump(l->catalogue), dump(scanned)) << "mode " << mode;
         EXPECT_EQ(sorted(l->catalogue.autoNumbers()), sorted(scanned.autoNumbers()));
         EXPECT_EQ(percents.size(), scanned.count());
@@ -157,14 +157,14 @@ TEST(CatalogueDatabase, ChangesToTheLibraryAfterTheBuildShow)
     QFile::rename(home.path(u"movies/A/new.mp4"_s), home.path(u"movies/A/renamed.mp4"_s));
     l = loadDb(home, kUpdateTimeOrder);
     EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
-    EXPECT_EQ(l->status.error(), u"楽曲番号とフォルダが一致しません\r\nA\\new.mp4"_s);
+    EXPECT_EQ(l->status.message(), u"楽曲番号とフォルダが一致しません\r\nA\\new.mp4"_s);
     QFile::rename(home.path(u"movies/A/renamed.mp4"_s), home.path(u"movies/A/new.mp4"_s));
 
     // A folder listed ahead of the others shifts the prefixes.
     song(home, u"0first/x.mp4"_s);
     l = loadDb(home, kUpdateTimeOrder);
     EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
-    EXPECT_EQ(l->status.error(), u"楽曲番号とフォルダが一致しません\r\n0first\\old【t】.mp4"_s);
+    EXPECT_EQ(l->status.message(), u"楽曲番号とフォルダが一致しません\r\n0first\\old【t】.mp4"_s);
     EXPECT_EQ(home.read(u"system/run.db"_s), built);  // reading never writes
 }
 
@@ -202,10 +202,10 @@ TEST(CatalogueDatabase, ADamagedFileIsReportedAndNeverReadPastItsEnd)
         ASSERT_FALSE(l->status.ok()) << c.bytes.toStdString();
         if (c.messageStart.isEmpty()) {
             EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
-            EXPECT_EQ(l->status.error(), u"楽曲番号とフォルダが一致しません\r\nA\\b.mp4"_s);
+            EXPECT_EQ(l->status.message(), u"楽曲番号とフォルダが一致しません\r\nA\\b.mp4"_s);
         } else {
             EXPECT_EQ(l->failure, ScanFailure::Unreadable);
-            EXPECT_TRUE(l->status.error().startsWith(c.messageStart)) << l->status.error().toStdString();
+            EXPECT_TRUE(l->status.message().startsWith(c.messageStart)) << l->status.message().toStdString();
         }
         EXPECT_EQ(l->catalogue.count(), c.songsBefore) << c.bytes.toStdString();
     }
@@ -223,7 +223,7 @@ TEST(CatalogueDatabase, LinesThatGoBackToAnEarlierFolderAreCheckedAgainstTheirOw
         song(home, path);
     home.write(u"system/run.db"_s, " 5 \r\n10a1.mp4\r\n11b1.mp4\r\n12c.mp4\r\n10a2.mp4\r\n11b2.mp4\r\n");
     auto l = loadDb(home, kUpdateTimeOrder);
-    ASSERT_TRUE(l->status.ok()) << l->status.error().toStdString();
+    ASSERT_TRUE(l->status.ok()) << l->status.message().toStdString();
     // The same numbers as the scan, which takes each folder's songs together.
     SongCatalogue scanned;
     ASSERT_TRUE(load_file(scanned, home.path(), kUpdateTimeOrder).ok());
@@ -233,7 +233,7 @@ TEST(CatalogueDatabase, LinesThatGoBackToAnEarlierFolderAreCheckedAgainstTheirOw
     home.write(u"system/run.db"_s, " 4 \r\n10a1.mp4\r\n11b1.mp4\r\n10a2.mp4\r\n10b2.mp4\r\n");
     l = loadDb(home, kUpdateTimeOrder);
     EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
-    EXPECT_EQ(l->status.error(), u"楽曲番号とフォルダが一致しません\r\nA\\b2.mp4"_s);
+    EXPECT_EQ(l->status.message(), u"楽曲番号とフォルダが一致しません\r\nA\\b2.mp4"_s);
     EXPECT_EQ(l->catalogue.count(), 3);
 }
 
@@ -248,7 +248,7 @@ TEST(CatalogueDatabase, ALibraryNamedInCp932ReadsBackTheSame)
     ASSERT_TRUE(writeCatalogueDatabase(scanned, home.path()).ok());
     for (int mode : {kUpdateTimeOrder, kNameOrder}) {
         auto l = loadDb(home, mode);
-        ASSERT_TRUE(l->status.ok()) << l->status.error().toStdString();
+        ASSERT_TRUE(l->status.ok()) << l->status.message().toStdString();
         if (mode == kUpdateTimeOrder) {
             EXPECT_EQ(dump(l->catalogue), dump(scanned));
         }

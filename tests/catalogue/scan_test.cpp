@@ -58,7 +58,7 @@ TEST(Scan, UpdateTimeOrderNumbersFixedFirstThenByAge)
     song(home, u"A/[100001]fixed.mp4"_s, 0);
     song(home, u"B/b.mp4"_s, 5);
     auto s = scan(home, kUpdateTimeOrder);
-    ASSERT_TRUE(s->status.ok()) << s->status.error().toStdString();
+    ASSERT_TRUE(s->status.ok()) << s->status.message().toStdString();
     EXPECT_EQ(contents(s->catalogue), (QStringList{"100000 old", "100001 fixed", "100002 mid",
                                                    "100003 new", "110000 b"}));
     EXPECT_EQ(s->catalogue.tag(100002), "tag");
@@ -96,7 +96,7 @@ TEST(Scan, NameOrderIgnoresFixedNumbersButStillRemovesAndChecksThem)
     song(home, u"A/[110005]Alpha.mp4"_s, 3);
     song(home, u"B/[100000]b.mp4"_s, 4);
     auto s = scan(home, kNameOrder);
-    ASSERT_TRUE(s->status.ok()) << s->status.error().toStdString();
+    ASSERT_TRUE(s->status.ok()) << s->status.message().toStdString();
     EXPECT_EQ(contents(s->catalogue), (QStringList{"100000 Alpha", "100001 beta", "100002 beta",
                                                    "100003 zeta", "110000 b"}));
     EXPECT_EQ(s->catalogue.tag(100001), "a");
@@ -125,19 +125,19 @@ TEST(Scan, AFixedNumberOfAnotherFolderNeedsASameNamedFileThere)
     song(home, u"B/[100007]song.mp4"_s);
     auto s = scan(home, kUpdateTimeOrder);
     EXPECT_EQ(s->failure, ScanFailure::FolderMismatch);
-    EXPECT_EQ(s->status.error(), u"100007楽曲番号とフォルダが一致しません\r\nA\\[100007]song.mp4"_s);
+    EXPECT_EQ(s->status.message(), u"100007楽曲番号とフォルダが一致しません\r\nA\\[100007]song.mp4"_s);
 
     // With a file of that name in A the song refers to A's file.
     song(home, u"A/[100007]song.mp4"_s);
     s = scan(home, kUpdateTimeOrder);
-    ASSERT_TRUE(s->status.ok()) << s->status.error().toStdString();
+    ASSERT_TRUE(s->status.ok()) << s->status.message().toStdString();
     EXPECT_EQ(s->catalogue.path(home.path(), 100007), home.path(u"movies/A/[100007]song.mp4"_s));
     EXPECT_EQ(s->catalogue.count(), 2);
 
     // A number whose folder slot has no entry at all.
     song(home, u"B/[150000]x.mp4"_s);
     s = scan(home, kUpdateTimeOrder);
-    EXPECT_EQ(s->status.error(), u"150000楽曲番号とフォルダが一致しません\r\n\\[150000]x.mp4"_s);
+    EXPECT_EQ(s->status.message(), u"150000楽曲番号とフォルダが一致しません\r\n\\[150000]x.mp4"_s);
 }
 
 TEST(Scan, RangeMessageNamesTheFirstFileOfAFolderDifferently)
@@ -163,7 +163,7 @@ TEST(Scan, RangeMessageNamesTheFirstFileOfAFolderDifferently)
         for (int mode : {kUpdateTimeOrder, kNameOrder}) {
             auto s = scan(home, mode);
             EXPECT_EQ(s->failure, ScanFailure::NumberRange);
-            EXPECT_EQ(s->status.error(), c.message);
+            EXPECT_EQ(s->status.message(), c.message);
         }
     }
 }
@@ -247,7 +247,7 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
             home.mkdir(u"movies/f%1"_s.arg(i, 3, 10, QChar(u'0')));
         auto s = scan(home, kUpdateTimeOrder);
         EXPECT_EQ(s->failure, ScanFailure::Limit);
-        EXPECT_TRUE(s->status.error().endsWith(u"f101"_s)) << s->status.error().toStdString();
+        EXPECT_TRUE(s->status.message().endsWith(u"f101"_s)) << s->status.message().toStdString();
         home.write(u"movies/f101/x.mp4"_s, {});
         QDir(home.path(u"movies/f101"_s)).removeRecursively();
         EXPECT_TRUE(scan(home, kUpdateTimeOrder)->status.ok());  // 101 entries are allowed
@@ -255,7 +255,7 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
         song(home, u"f080/x.mp4"_s);
         s = scan(home, kUpdateTimeOrder);
         EXPECT_EQ(s->failure, ScanFailure::Limit);
-        EXPECT_TRUE(s->status.error().endsWith(u"\r\nf080"_s));
+        EXPECT_TRUE(s->status.message().endsWith(u"\r\nf080"_s));
     }
     {
         // 10 000 songs fill a block; one more would spill into the next folder's numbers.
@@ -276,7 +276,7 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
         song(home, u"A/more.mp4"_s);
         auto s = scan(home, kUpdateTimeOrder);
         EXPECT_EQ(s->failure, ScanFailure::Limit);
-        EXPECT_TRUE(s->status.error().endsWith(u"\r\nA"_s));
+        EXPECT_TRUE(s->status.message().endsWith(u"\r\nA"_s));
         EXPECT_EQ(s->catalogue.title(110000), "b");  // nothing spilled into B's block
         EXPECT_FALSE(s->catalogue.occupied(110001));
     }
@@ -291,7 +291,7 @@ TEST(Scan, AFolderThatCannotBeReadIsReported)
     QFile::link(home.path(u"movies/loop1"_s), home.path(u"movies/loop2"_s));
     auto s = scan(home, kUpdateTimeOrder);
     EXPECT_EQ(s->failure, ScanFailure::Unreadable);
-    EXPECT_TRUE(s->status.error().contains(u"loop1"_s));
+    EXPECT_TRUE(s->status.message().contains(u"loop1"_s));
 }
 
 // A library copied from a Windows disk: a folder and files named in CP932 bytes, one name with a
@@ -306,7 +306,7 @@ TEST(Scan, NamesInCp932BytesKeepTheirPlaceAndOpen)
             TempHome home;
             vemo::test::WindowsNamedLibrary library(home, cp932);
             auto s = scan(home, mode);
-            ASSERT_TRUE(s->status.ok()) << s->status.error().toStdString();
+            ASSERT_TRUE(s->status.ok()) << s->status.message().toStdString();
             QStringList songs;
             for (int n : s->catalogue.occupiedNumbers()) {
                 songs << QString::number(n) + u' ' + s->catalogue.title(n) + u' ' + s->catalogue.folder(n) +

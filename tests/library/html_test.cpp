@@ -146,7 +146,7 @@ TEST(HtmlExport, AFileThatCannotBeWrittenIsReported)
     vemo::catalogue::SongCatalogue songs;
     const auto written = exportSongListPage(home.path(), {}, songs, 0);
     EXPECT_FALSE(written.ok());
-    EXPECT_FALSE(written.error().isEmpty());
+    EXPECT_FALSE(written.message().isEmpty());
 }
 
 TEST(HtmlExport, CommandScansAndWritesThePage)

@@ -51,7 +51,7 @@ TEST(SetlistAdd, AnUnreadableFileIsNeverOverwritten)
     EXPECT_FALSE(copy.load(home.path()).ok());
     const auto added = copy.add(100000, "A");
     EXPECT_FALSE(added.ok());
-    EXPECT_TRUE(added.error().contains(QStringLiteral("セットリスト")));
+    EXPECT_TRUE(added.message().contains(QStringLiteral("セットリスト")));
 }
 
 TEST(SetlistAdd, AFailedWriteLeavesTheCopyAsItWas)
@@ -62,7 +62,7 @@ TEST(SetlistAdd, AFailedWriteLeavesTheCopyAsItWas)
     ASSERT_TRUE(copy.load(home.path()).ok());
     const auto failed = copy.add(100001, "B");
     EXPECT_FALSE(failed.ok());
-    EXPECT_FALSE(failed.error().isEmpty());
+    EXPECT_FALSE(failed.message().isEmpty());
     EXPECT_TRUE(copy.text().isEmpty());
 
     QFile::remove(home.path("system"));

@@ -217,7 +217,7 @@ TEST(Pord2Vemo, AReportThatCannotBeWrittenIsSaid)
     EXPECT_FALSE(run.result.reportWritten.ok());
     ASSERT_EQ(run.dialogs.messages.size(), 2);
     EXPECT_EQ(run.dialogs.messages[0], failureSummaryText(1));
-    EXPECT_EQ(run.dialogs.messages[1], run.result.reportWritten.error());
+    EXPECT_EQ(run.dialogs.messages[1], run.result.reportWritten.message());
     EXPECT_TRUE(run.dialogs.messages[1].contains("err.txt"));
 }
 
@@ -264,7 +264,7 @@ TEST(SongList, ReadsRecordsOfThreeLines)
     pord.write("list.txt", "\xEF\xBB\xBF" "123456\nPok\xC3\xA9mon\nx\n\n\n\n234567\nRed");
     QStringList captions;
     auto records = readSongList(pord.path("list.txt"), [&](const QString& c) { captions.append(c); });
-    ASSERT_TRUE(records.ok()) << records.error().toStdString();
+    ASSERT_TRUE(records.ok()) << records.message().toStdString();
     ASSERT_EQ(records->size(), 2);
     EXPECT_EQ(records->at(0).numberLine, "123456");
     EXPECT_EQ(records->at(0).title, QStringLiteral("Pokémon"));

@@ -169,7 +169,7 @@ TEST(TextFile, FailedWriteKeepsTheOldFile)
     if (!rootIgnoresPermissions) {
         auto r = writeTextAtomic(home.path("sub/keep.txt"), QStringLiteral("new"));
         EXPECT_FALSE(r);
-        EXPECT_TRUE(r.error().contains(QStringLiteral("keep.txt")));
+        EXPECT_TRUE(r.message().contains(QStringLiteral("keep.txt")));
     }
     QFile::remove(home.path("sub/probe"));
     QFile::setPermissions(home.path("sub"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

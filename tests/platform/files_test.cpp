@@ -96,7 +96,7 @@ TEST(Listing, FileStampsGiveThePlainFilesWithTheirTimesInListingOrder)
 
     const QStringList expected{"A.mp4", "a.mp4", "b.mp4", "link.mp4", QStringLiteral("あ.mp4")};
     auto stamps = listFileStamps(home.path("m"));
-    ASSERT_TRUE(stamps.ok()) << stamps.error().toStdString();
+    ASSERT_TRUE(stamps.ok()) << stamps.message().toStdString();
     QStringList names;
     for (const FileStamp& f : *stamps)
         names << f.name;
@@ -141,7 +141,7 @@ TEST(Listing, FileNameSetsAnswerForThePlainFilesOfAFolder)
     ::close(::open(raw.constData(), O_WRONLY | O_CREAT, 0644));
 
     auto set = FileNameSet::read(home.path("m"));
-    ASSERT_TRUE(set.ok()) << set.error().toStdString();
+    ASSERT_TRUE(set.ok()) << set.message().toStdString();
     auto names = listFileNames(home.path("m"));
     ASSERT_TRUE(names.ok());
     EXPECT_EQ(set->size(), 7);
@@ -202,7 +202,7 @@ TEST(Listing, AFolderThatCannotBeOpenedIsAnError)
     QFile::link(home.path("loop2"), home.path("loop1"));
     auto stamps = listFileStamps(home.path("loop1"));
     ASSERT_FALSE(stamps.ok());
-    EXPECT_TRUE(stamps.error().contains("loop1")) << stamps.error().toStdString();
+    EXPECT_TRUE(stamps.message().contains("loop1")) << stamps.message().toStdString();
     EXPECT_FALSE(listFileNames(home.path("loop1")).ok());
     EXPECT_FALSE(FileNameSet::read(home.path("loop1")).ok());
 }

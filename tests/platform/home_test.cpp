@@ -94,13 +94,13 @@ TEST(UserDataFolder, FailuresNameWhatIsMissing)
     // Nothing shipped to copy.
     const auto noAd = prepareUserDataFolder(place.path("share/vemo"), place.path("program"));
     ASSERT_FALSE(noAd);
-    EXPECT_TRUE(noAd.error().contains(place.path("program/system/default.mp4"))) << noAd.error().toStdString();
+    EXPECT_TRUE(noAd.message().contains(place.path("program/system/default.mp4"))) << noAd.message().toStdString();
     EXPECT_FALSE(place.exists("share/vemo/system/default.mp4"));
     // A file where the folder should be.
     place.write("blocked", "x");
     const auto blocked = prepareUserDataFolder(place.path("blocked/vemo"), place.path("program"));
     ASSERT_FALSE(blocked);
-    EXPECT_TRUE(blocked.error().contains(place.path("blocked/vemo"))) << blocked.error().toStdString();
+    EXPECT_TRUE(blocked.message().contains(place.path("blocked/vemo"))) << blocked.message().toStdString();
 }
 
 TEST(HomeFolderChoice, Description)

@@ -149,7 +149,7 @@ TEST(FullDisk, SafeWriteReportsAndKeepsTheOldFile)
         SCOPED_TRACE(size);
         Child child = inChild(fullDisk, [&] {
             const Status written = platform::writeBytesAtomic(home.path("system/setting.ini"), QByteArray(size, 'x'));
-            return written.ok() ? QStringLiteral("written") : written.error();
+            return written.ok() ? QStringLiteral("written") : written.message();
         });
         ASSERT_EQ(child.status, 0);
         EXPECT_TRUE(child.text.contains(QStringLiteral("setting.ini"))) << child.text.toStdString();
@@ -191,7 +191,7 @@ TEST(FullDisk, SetlistSavesReportAndKeepTheOldFile)
     // The setlist editor's save.
     Child editor = inChild(fullDisk, [&] {
         const Status saved = setlist::saveSetlistText(path, QStringLiteral("play(100000)\n") + longLine);
-        return saved.ok() ? QStringLiteral("saved") : saved.error();
+        return saved.ok() ? QStringLiteral("saved") : saved.message();
     });
     ASSERT_EQ(editor.status, 0);
     EXPECT_TRUE(editor.text.contains(QStringLiteral("setlist.txt"))) << editor.text.toStdString();
@@ -202,7 +202,7 @@ TEST(FullDisk, SetlistSavesReportAndKeepTheOldFile)
         if (!copy.load(home.path()).ok())
             return QStringLiteral("not loaded");
         const Status written = copy.add(100000, QString(100, u'y'));
-        return written.ok() ? QStringLiteral("saved") : written.error();
+        return written.ok() ? QStringLiteral("saved") : written.message();
     });
     ASSERT_EQ(added.status, 0);
     EXPECT_TRUE(added.text.contains(QStringLiteral("setlist.txt"))) << added.text.toStdString();
@@ -224,7 +224,7 @@ TEST(ReadOnlyFolder, SettingsSaveReportsAndKeepsTheOldFile)
         store.load(home.path());
         store.setId(QStringLiteral("changed"));
         const Status saved = store.save(home.path());
-        return saved.ok() ? QStringLiteral("saved") : saved.error();
+        return saved.ok() ? QStringLiteral("saved") : saved.message();
     });
     restoreWrite(home, "system");
     if (child.status == kSkipped)

@@ -158,7 +158,7 @@ Outcome runEvening(int killAt)
     auto restart = [&] {
         handOver = std::make_unique<HandOver>(files, [&now] { return now; }, kFolder, kJournal);
         const Status loaded = handOver->load();
-        EXPECT_TRUE(loaded.ok()) << loaded.error().toStdString();
+        EXPECT_TRUE(loaded.ok()) << loaded.message().toStdString();
     };
 
     const std::vector<std::pair<int, WebRequest>> submissions = {

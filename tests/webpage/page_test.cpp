@@ -190,7 +190,7 @@ TEST(WebPage, RefusalsComeWithAClearPage)
         ASSERT_TRUE(rig.desk->reserve(100005, QStringLiteral("B"), QStringLiteral("10.0.%1.%2").arg(i / 100).arg(i % 100)).ok());
     const auto full = rig.desk->reserve(100005, QStringLiteral("C"), QStringLiteral("10.9.9.9"));
     ASSERT_FALSE(full.ok());
-    EXPECT_TRUE(full.error().contains(QStringLiteral("混み合って")));
+    EXPECT_TRUE(full.message().contains(QStringLiteral("混み合って")));
 }
 
 TEST(WebPage, TheOperatorPageWantsThePinAndSlowsDownGuessing)

@@ -233,7 +233,7 @@ void frm_main::closeEvent(QCloseEvent* event)
     const QString folder = platform::appFolder();
     if (const Status saved = settings_.save(folder); !saved) {
         shell_.message(this, MessageIcon::Critical, kErrorTitle,
-                       QStringLiteral("設定ファイルを保存できませんでした。\n") + saved.error());
+                       QStringLiteral("設定ファイルを保存できませんでした。\n") + saved.message());
     }
     event->accept();
     shell_.exitProgram(0);

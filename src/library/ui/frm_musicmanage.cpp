@@ -333,7 +333,7 @@ void frm_musicmanage::load_file()
     if (!scanned) {
         work_ = Work::None;
         if (failure != catalogue::ScanFailure::Stopped)
-            dialogs().showError(scanned.error());
+            dialogs().showError(scanned.message());
         if (failure == catalogue::ScanFailure::NumberRange || failure == catalogue::ScanFailure::Stopped
             || closeRequested_) {
             closing_ = true;
@@ -430,7 +430,7 @@ void frm_musicmanage::exportSongList()
     cmd_run->setEnabled(smartStart());
     setIdle();
     if (!written)
-        dialogs().showError(written.error());
+        dialogs().showError(written.message());
     endWork();
 }
 
@@ -482,7 +482,7 @@ void frm_musicmanage::buildDatabase()
     cmd_run->setEnabled(runWas);
     setIdle();
     if (!written)
-        dialogs().showError(written.error());
+        dialogs().showError(written.message());
     endWork();
 }
 
@@ -541,7 +541,7 @@ void frm_musicmanage::addSelectedToSetlist()
         return;
     const Status added = setlist_.add(number, catalogue_.title(number));
     if (!added)
-        dialogs().showError(added.error());
+        dialogs().showError(added.message());
 }
 
 // ---- events ---------------------------------------------------------------------------------

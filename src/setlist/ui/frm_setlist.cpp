@@ -189,7 +189,7 @@ void frm_setlist::load()
         txt_setlist->setReadOnly(true);
         for (QPushButton* b : cmd_ins)
             b->setEnabled(false);
-        prompts_->showError(this, loaded.error());
+        prompts_->showError(this, loaded.message());
     } else {
         loaded_ = true;
         txt_setlist->setPlainText(*loaded);
@@ -223,7 +223,7 @@ bool frm_setlist::save()
         return false;
     const Status written = saveSetlistText(setlistFilePath(), text());
     if (!written)
-        prompts_->showError(this, written.error());
+        prompts_->showError(this, written.message());
     txt_setlist->setFocus();
     return written.ok();
 }
@@ -304,7 +304,7 @@ void frm_setlist::closeEvent(QCloseEvent* event)
         const Status written = saveSetlistText(setlistFilePath(), text());
         if (!written
             && !prompts_->confirmCloseUnsaved(
-                this, written.error() + QStringLiteral("\n\n保存せずに閉じますか？"))) {
+                this, written.message() + QStringLiteral("\n\n保存せずに閉じますか？"))) {
             event->ignore();
             return;
         }
