@@ -283,18 +283,20 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
     const ServiceConfig config = ServiceConfig::load(appFolder_);
     FtpClient ftp;
     QString failure;
-    if (!ftp.openSession())
+    Status step = ftp.openSession();
+    if (!step) {
         failure = kFtpConnectFailed;
-    else if (!ftp.connect(config.ftpHost, config.ftpPort, config.ftpUser, config.ftpPassword,
-                          config.timeoutSeconds))
+    } else if (!(step = ftp.connect(config.ftpHost, config.ftpPort, config.ftpUser, config.ftpPassword,
+                                    config.timeoutSeconds))) {
         failure = kFtpConnectFailed;
-    else if (!ftp.changeFolder(remoteFolderFor(id)))
+    } else if (!(step = ftp.changeFolder(remoteFolderFor(id)))) {
         failure = kFtpFolderFailed;
-    else if (!ftp.putFile(path, QStringLiteral("db.txt")))
+    } else if (!(step = ftp.putFile(path, QStringLiteral("db.txt")))) {
         failure = kFtpPutFailed;
+    }
     if (!failure.isEmpty())
-        boxes_.message(QString::fromUtf16(kProgramTitle),
-                       failure + QString::number(ftp.lastError()), MessageIcon::None);
+        boxes_.message(QString::fromUtf16(kProgramTitle), failure + QString::number(step.code()),
+                       MessageIcon::None);
     ftp.close();
     file.remove();
     return true;
