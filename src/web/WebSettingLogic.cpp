@@ -60,7 +60,7 @@ WebSettingLogic::WebSettingLogic(WebSettingView& view, MessageBoxes& boxes, Shel
 
 void WebSettingLogic::load()
 {
-    accountId_ = settings_.entry ? settings_.entry(0) : QString();
+    accountId_ = settings_.entries.onlineId();
     view_.setIdText(accountId_);
 }
 
@@ -198,8 +198,7 @@ void WebSettingLogic::upload()
     busy_ = true;
     view_.setUploadButton(false, QString::fromUtf16(kUploadingButtonCaption));
 
-    const int numberingMode =
-        settings_.entry ? int(platform::leadingNumber(settings_.entry(1))) : 0;
+    const int numberingMode = settings_.entries.numberingMode();
     UploadScanProgress progress;
     progress.collecting = [this](int count) {
         view_.setCaption(collectingCaption(count));

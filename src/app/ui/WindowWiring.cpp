@@ -68,7 +68,7 @@ void wireWindows(frm_main& main, SettingsStore& settings)
     auto openShow = [&main, &settings, pageBadge](bool debugRun) {
         show::RunOptions options;
         options.debugRun = debugRun;
-        options.settingsEntry = [&settings](int n) { return settings.entry(n); };
+        options.settingsEntry = settings.view();
         options.onEnded = [&main] { main.setRunItemsEnabled(true); };
         options.endProgram = [&main] { main.quitWithoutSaving(); };
         options.pageBadge = pageBadge;
@@ -88,7 +88,7 @@ void wireWindows(frm_main& main, SettingsStore& settings)
     main.setOpener(MenuAction::MusicManage, [&main, &settings] {
         openOrRaise(musicManage, [&] {
             library::LibraryContext context;
-            context.setting = [&settings](int n) { return settings.entry(n); };
+            context.setting = settings.view();
             auto* window = new library::frm_musicmanage(std::move(context), &main);
             window->setAttribute(Qt::WA_DeleteOnClose);
             return window;
@@ -100,7 +100,7 @@ void wireWindows(frm_main& main, SettingsStore& settings)
     static QPointer<web::frm_websetting> webSetting;
     main.setOpener(MenuAction::WebSetting, [&main, &settings] {
         openOrRaise(webSetting, [&] {
-            web::SettingsAccess access{[&settings](int n) { return settings.entry(n); },
+            web::SettingsAccess access{settings.view(),
                                        [&settings](const QString& id) { settings.setId(id); }};
             return new web::frm_websetting(access, platform::appFolder(),
                                            QString::fromLatin1(kProgramVersion), &main);
