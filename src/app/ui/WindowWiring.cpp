@@ -2,12 +2,19 @@
 //
 // Register each window with main.setOpener(MenuAction::..., opener); this enables its menu item.
 // Windows are modeless and opened once: keep each in a QPointer and open it with openOrRaise()
-// (WindowRaise.h), give it Qt::WA_DeleteOnClose and `&main` as parent (with Qt::Window), so it
-// goes when the program ends. For example:
+// (WindowRaise.h) with `&main` as parent, so it goes when the program ends; a window that starts
+// afresh at each opening also gets Qt::WA_DeleteOnClose. Readers of the settings get
+// settings.view() (the entries by name). For example:
 //
-//   static QPointer<frm_musicmanage> musicManage;
+//   static QPointer<library::frm_musicmanage> musicManage;
 //   main.setOpener(MenuAction::MusicManage, [&main, &settings] {
-//       openOrRaise(musicManage, [&] { return new frm_musicmanage(settings, &main); });
+//       openOrRaise(musicManage, [&] {
+//           library::LibraryContext context;
+//           context.setting = settings.view();
+//           auto* window = new library::frm_musicmanage(std::move(context), &main);
+//           window->setAttribute(Qt::WA_DeleteOnClose);
+//           return window;
+//       });
 //   });
 //
 // The run items (MenuAction::DefaultRun, MenuAction::DebugRun) are disabled by the main window
@@ -37,8 +44,6 @@ namespace vemo::app {
 
 void wireWindows(frm_main& main, SettingsStore& settings)
 {
-    (void)settings;
-
     // The reservation page (vemo web) runs as a child of the main window, so that it ends with
     // the program; its window only shows it and may be closed while the page goes on.
     auto* webPage = new webpage::WebPageProcess(QCoreApplication::applicationFilePath(), platform::appFolder(), &main);
