@@ -250,10 +250,14 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
     lines.reserve(qsizetype(songs.size()));
     for (const UploadSong& song : songs)
         lines.append(uploadLine(song));
-    // One code page for the whole file: CP932 when it holds every line, else UTF-8 with a
-    // byte-order mark, so that no title is ever turned into "?".
-    const bool cp932 = platform::cp932CanHold(lines.join(QString()));
-    bool written = cp932 || file.write("\xEF\xBB\xBF", 3) == 3;
+    // One code page for the whole file, chosen by the rule every text file of the program is
+    // written with (encodeText): CP932 when the file reads back as the same text, else UTF-8
+    // behind a byte-order mark. The file is written line by line, with progress in between.
+    const QString lineEnd = QStringLiteral("\r\n");
+    const QByteArray bom("\xEF\xBB\xBF", 3);
+    const bool cp932 =
+        !platform::encodeText(lines.isEmpty() ? QString() : lines.join(lineEnd) + lineEnd).startsWith(bom);
+    bool written = cp932 || file.write(bom) == bom.size();
 
     ProgressThrottle throttle;
     const qsizetype count = lines.size();
@@ -262,7 +266,7 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
             view_.setCaption(writingCaption(i, count));
             view_.letEventsRun();
         }
-        const QString line = lines.at(i) + QStringLiteral("\r\n");
+        const QString line = lines.at(i) + lineEnd;
         const QByteArray bytes = cp932 ? platform::encodeCp932(line) : line.toUtf8();
         written = file.write(bytes) == bytes.size();
     }
