@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     auto records = readSongList(pord + u'/' + QLatin1String(kSongListPath));
     if (!records.ok())
-        fuzz::fail(QStringLiteral("a readable list was refused: ") + records.error());
+        fuzz::fail(QStringLiteral("a readable list was refused: ") + records.message());
     int sources = 0;
     for (const PordRecord& r : *records) {
         const auto number = parseSongNumber(r.numberLine);

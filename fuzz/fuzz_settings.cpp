@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!outcome.reset && peeked.entries() != store.entries())
         fuzz::fail(QStringLiteral("peek and load read different entries"));
     for (int n = 0; n < app::SettingsStore::kEntries; ++n)
-        store.intEntry(n);
+        store.view().number(platform::SettingEntry(n));
 
     const Status saved = store.save(app);
     if (!saved.ok())
-        fuzz::fail(QStringLiteral("save failed: ") + saved.error());
+        fuzz::fail(QStringLiteral("save failed: ") + saved.message());
     app::SettingsStore again;
     const app::SettingsLoadOutcome second = again.load(app);
     if (second.reset || second.created || !second.error.isEmpty())

@@ -53,19 +53,19 @@ const std::vector<Command>& commandTable()
          [](const QStringList& args) {
              QTextStream out(stdout), err(stderr);
              const QString home = platform::appFolder();
-             return catalogue::runScanCommand(args, home, SettingsStore::peek(home).intEntry(1), out, err);
+             return catalogue::runScanCommand(args, home, SettingsStore::peek(home).view().numberingMode(), out, err);
          }},
         {QStringLiteral("build-db"), QString::fromUtf8(catalogue::kBuildDbUsage),
          [](const QStringList& args) {
              QTextStream out(stdout), err(stderr);
              const QString home = platform::appFolder();
-             return catalogue::runBuildDbCommand(args, home, SettingsStore::peek(home).intEntry(1), out, err);
+             return catalogue::runBuildDbCommand(args, home, SettingsStore::peek(home).view().numberingMode(), out, err);
          }},
         {QStringLiteral("export-html"), QString::fromUtf8(library::kExportHtmlUsage),
          [](const QStringList& args) {
              QTextStream out(stdout), err(stderr);
              const QString home = platform::appFolder();
-             return library::runExportHtmlCommand(args, home, SettingsStore::peek(home).intEntry(1), out, err);
+             return library::runExportHtmlCommand(args, home, SettingsStore::peek(home).view().numberingMode(), out, err);
          }},
         {QStringLiteral("check-setlist"), QString::fromUtf8(show::kCheckSetlistUsage),
          [](const QStringList& args) {
@@ -73,14 +73,14 @@ const std::vector<Command>& commandTable()
              const QString home = platform::appFolder();
              const SettingsStore settings = SettingsStore::peek(home);
              return show::runCheckSetlistCommand(
-                 args, {home, settings.intEntry(startMode), settings.intEntry(numberingMode)}, out, err);
+                 args, {home, settings.view().startMode(), settings.view().numberingMode()}, out, err);
          }},
         {QStringLiteral("web"), QString::fromUtf8(webpage::kWebUsage),
          [](const QStringList& args) {
              const QString home = platform::appFolder();
              const SettingsStore settings = SettingsStore::peek(home);
-             return runWebModule(args, home, show::resolveOnlineFolder(settings.entry(onlineFolder)),
-                                 settings.intEntry(numberingMode));
+             return runWebModule(args, home, show::resolveOnlineFolder(settings.view().onlineFolder()),
+                                 settings.view().numberingMode());
          }},
     };
     return table;

@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cmath>
-#include <limits>
 
 #include "platform/AppFolder.h"
 #include "platform/Format.h"
@@ -111,14 +109,9 @@ QString SettingsStore::entry(int n) const
     return n >= 0 && n < entries_.size() ? entries_.at(n) : QString();
 }
 
-int SettingsStore::intEntry(int n) const
+platform::SettingsEntries SettingsStore::view() const
 {
-    const double v = std::trunc(platform::leadingNumber(entry(n)));
-    if (v >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(v);
+    return platform::SettingsEntries([this](int n) { return entry(n); });
 }
 
 void SettingsStore::replaceAll(const QStringList& entries)
@@ -128,6 +121,6 @@ void SettingsStore::replaceAll(const QStringList& entries)
         entries_[i] = i < entries.size() ? entries.at(i) : fallback.entries_.at(i);
 }
 
-void SettingsStore::setId(const QString& id) { entries_[onlineId] = id; }
+void SettingsStore::setId(const QString& id) { entries_[int(SettingEntry::onlineId)] = id; }
 
 }  // namespace vemo::app

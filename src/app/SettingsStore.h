@@ -12,19 +12,14 @@
 #include <QStringList>
 
 #include "platform/Result.h"
+#include "platform/SettingsEntries.h"
 
 namespace vemo::app {
 
 inline constexpr const char* kProgramVersion = "2.00";  // programVersion
 
-enum SettingEntry {
-    onlineId = 0,
-    numberingMode = 1,
-    commentMode = 2,
-    startMode = 3,
-    listDisplayMode = 4,
-    onlineFolder = 5
-};
+// The entries by name, and the rule that reads a number out of one: platform/SettingsEntries.h.
+using platform::SettingEntry;
 
 // What the start-up load did. error holds a message to show (file unreadable or unwritable);
 // it is empty when all went well.
@@ -36,7 +31,7 @@ struct SettingsLoadOutcome {
 
 class SettingsStore {
 public:
-    static constexpr int kEntries = 6;
+    static constexpr int kEntries = platform::kSettingEntries;
 
     // The defaults for the current application folder.
     SettingsStore();
@@ -62,8 +57,9 @@ public:
 
     // Text of entry n (0..5); empty for any other n.
     QString entry(int n) const;
-    // The leading decimal number of entry n, as the readers of numeric entries take it.
-    int intEntry(int n) const;
+    QString entry(SettingEntry e) const { return entry(int(e)); }
+    // The entries by name for their readers. It reads this store, so it must not outlive it.
+    platform::SettingsEntries view() const;
 
     // The settings dialog: six values in entry order 0..5 (missing values keep the defaults,
     // extra values are ignored).

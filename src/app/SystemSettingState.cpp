@@ -5,18 +5,20 @@
 namespace vemo::app {
 
 namespace {
-int choice(const SettingsStore& store, int entry) { return store.intEntry(entry) == 1 ? 1 : 0; }
+// The dialog offers two choices per group; any number but 1 selects the first.
+int choice(const platform::SettingsEntries& entries, SettingEntry entry) { return entries.number(entry) == 1 ? 1 : 0; }
 }  // namespace
 
 SystemSettingState SystemSettingState::fromStore(const SettingsStore& store)
 {
+    const platform::SettingsEntries entries = store.view();
     SystemSettingState s;
-    s.id = store.entry(onlineId);
-    s.numbering = choice(store, numberingMode);
-    s.comment = choice(store, commentMode);
-    s.start = choice(store, startMode);
-    s.listDisplay = choice(store, listDisplayMode);
-    s.onlineFolder = store.entry(SettingEntry::onlineFolder);
+    s.id = entries.onlineId();
+    s.numbering = choice(entries, SettingEntry::numberingMode);
+    s.comment = choice(entries, SettingEntry::commentMode);
+    s.start = choice(entries, SettingEntry::startMode);
+    s.listDisplay = choice(entries, SettingEntry::listDisplayMode);
+    s.onlineFolder = entries.onlineFolder();
     return s;
 }
 

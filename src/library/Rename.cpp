@@ -44,10 +44,10 @@ RenameOutcome renameSongFile(const RenameRequest& request, const QString& answer
         return {RenameOutcome::Refused, *why};
     const QString newName = answer + request.extension;
     const QString target = QFileInfo(request.path).absolutePath() + u'/' + newName;
-    const platform::MoveResult moved = platform::renameNoReplace(request.path, target);
-    switch (moved.status) {
-    case platform::MoveStatus::Ok:
+    const Status moved = platform::renameNoReplace(request.path, target);
+    if (moved)
         return {RenameOutcome::Renamed, renameReport(request.folder, request.fileName, newName)};
+    switch (moved.error().codeAs<platform::MoveStatus>()) {
     case platform::MoveStatus::TargetExists:
         return {RenameOutcome::Failed,
                 QStringLiteral("同じ名前のファイルが既にあるため、ファイル名を変更できません。\r\n")
@@ -59,7 +59,7 @@ RenameOutcome renameSongFile(const RenameRequest& request, const QString& answer
         break;
     }
     return {RenameOutcome::Failed, QStringLiteral("ファイル名を変更できません。\r\n") + platform::nativePath(target)
-                                       + QStringLiteral("\r\n(") + moved.reason + u')'};
+                                       + QStringLiteral("\r\n(") + moved.message() + u')'};
 }
 
 }  // namespace vemo::library

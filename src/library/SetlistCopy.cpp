@@ -3,12 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/AppFolder.h"
 #include "platform/Format.h"
 #include "platform/TextFile.h"
 
 namespace vemo::library {
 
-QString SetlistCopy::filePath(const QString& appFolder) { return appFolder + QStringLiteral("/system/setlist.txt"); }
+QString SetlistCopy::filePath(const QString& appFolder) { return platform::setlistPath(appFolder); }
 
 QString SetlistCopy::playLine(int number, const QString& title)
 {

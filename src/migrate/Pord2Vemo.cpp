@@ -169,9 +169,10 @@ MigrationResult migrateSongs(const QList<PordRecord>& records, const QString& po
         if (!QFileInfo(folder).isDir())
             QDir().mkpath(folder);  // a failure shows in the move below
         const QString target = folder + QLatin1Char('/') + r.title + QStringLiteral(".flv");
-        const platform::MoveResult moved = platform::moveNoReplace(source, target);
-        switch (moved.status) {
-        case platform::MoveStatus::Ok: break;
+        const Status moved = platform::moveNoReplace(source, target);
+        if (moved)
+            continue;
+        switch (moved.error().codeAs<platform::MoveStatus>()) {
         case platform::MoveStatus::TargetExists:
             result.failures.append(failureLine(Failure::TargetExists, digits, r.title));
             break;

@@ -36,6 +36,8 @@ void setAppFolder(const QString& folder)
     folderOverride() = folder.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
 }
 
+QString setlistPath(const QString& appFolder) { return appFolder + QStringLiteral("/system/setlist.txt"); }
+
 QString appPath(const QString& relative)
 {
     if (relative.isEmpty())

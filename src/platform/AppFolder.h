@@ -16,6 +16,10 @@ QString appPath(const QString& relative);
 // A path as the operator sees it (native separators).
 QString nativePath(const QString& path);
 
+// The setlist, <appFolder>/system/setlist.txt: read by the show, written by the setlist editor
+// and the library manager, looked for by the reservation page.
+QString setlistPath(const QString& appFolder);
+
 // Where a program keeps its files (movies, system, web, list.html):
 //   Given     the folder of "--home DIR"
 //   Portable  the program's own folder, when the user may write there (a copy unpacked into a

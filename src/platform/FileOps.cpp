@@ -141,13 +141,13 @@ Error folderError(const QString& folder, int err)
     return Error{QStringLiteral("フォルダを読み込めません: %1 (%2)").arg(QDir::toNativeSeparators(folder), errnoText(err))};
 }
 
-MoveResult failed(int err)
+Error failed(int err)
 {
     if (err == EEXIST || err == ENOTEMPTY)
-        return {MoveStatus::TargetExists, errnoText(err)};
+        return Error{MoveStatus::TargetExists, errnoText(err)};
     if (err == ENOENT)
-        return {MoveStatus::SourceMissing, errnoText(err)};
-    return {MoveStatus::Failed, errnoText(err)};
+        return Error{MoveStatus::SourceMissing, errnoText(err)};
+    return Error{MoveStatus::Failed, errnoText(err)};
 }
 
 // renameat2(RENAME_NOREPLACE), falling back to link + unlink where the file system lacks it.
@@ -480,13 +480,15 @@ PathInfo pathInfo(const QString& path)
     return info;
 }
 
-MoveResult renameNoReplace(const QString& from, const QString& to)
+Status renameNoReplace(const QString& from, const QString& to)
 {
     const int err = renameExclusive(fileSystemPath(from), fileSystemPath(to));
-    return err == 0 ? MoveResult{} : failed(err);
+    if (err != 0)
+        return failed(err);
+    return {};
 }
 
-MoveResult moveNoReplace(const QString& from, const QString& to)
+Status moveNoReplace(const QString& from, const QString& to)
 {
     const QByteArray f = fileSystemPath(from);
     const QByteArray t = fileSystemPath(to);

@@ -83,19 +83,14 @@ struct PathInfo {
 };
 PathInfo pathInfo(const QString& path);
 
-enum class MoveStatus { Ok, TargetExists, SourceMissing, Failed };
-
-struct MoveResult {
-    MoveStatus status = MoveStatus::Ok;
-    QString reason;  // system error text when status is Failed
-    bool ok() const { return status == MoveStatus::Ok; }
-};
+// Why a rename or move failed: the code of its Error. The Error's message is the system's text.
+enum class MoveStatus { TargetExists = 1, SourceMissing, Failed };
 
 // Renames within one file system. Never replaces an existing target.
-MoveResult renameNoReplace(const QString& from, const QString& to);
+Status renameNoReplace(const QString& from, const QString& to);
 
 // Moves a file, across file systems too (copy, check the copy's size, delete the source; a failed
 // copy leaves the source in place and removes the partial copy). Never replaces an existing target.
-MoveResult moveNoReplace(const QString& from, const QString& to);
+Status moveNoReplace(const QString& from, const QString& to);
 
 }  // namespace vemo::platform

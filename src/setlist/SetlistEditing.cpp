@@ -10,7 +10,7 @@
 
 namespace vemo::setlist {
 
-QString setlistFilePath() { return platform::appPath(QStringLiteral("system/setlist.txt")); }
+QString setlistFilePath() { return platform::setlistPath(platform::appFolder()); }
 
 Result<QString> loadSetlistText(const QString& path)
 {

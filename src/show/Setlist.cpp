@@ -31,7 +31,6 @@ QString mid(const QString& text, qsizetype position, qsizetype length)
 
 }  // namespace
 
-QString setlistPath(const QString& appFolder) { return appFolder + QStringLiteral("/system/setlist.txt"); }
 
 const std::array<Colour, 10>& setlistColours()
 {

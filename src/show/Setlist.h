@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/AppFolder.h"
 #include "show/MarqueeBar.h"  // Colour
 
 namespace vemo::catalogue {
@@ -27,7 +28,7 @@ inline const QString kSetlistPrintTitle = QStringLiteral("SETLIST-PRINT");
 inline const QString kSetlistStartTitle = QStringLiteral("SETLIST-START");
 
 // The path of the setlist under the application folder.
-QString setlistPath(const QString& appFolder);
+using platform::setlistPath;
 
 // setlistColours: colour digit 0..9 of a print command -> colour value.
 const std::array<Colour, 10>& setlistColours();

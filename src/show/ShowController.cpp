@@ -35,8 +35,6 @@ int drawIndex(double r, std::size_t size)
 
 ShowEnvironment withDefaults(ShowEnvironment env)
 {
-    if (!env.settingsEntry)
-        env.settingsEntry = [](int) { return QString(); };
     if (!env.random)
         env.random = [] { return QRandomGenerator::global()->generateDouble(); };
     if (!env.now)

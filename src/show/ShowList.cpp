@@ -47,7 +47,7 @@ QStringList ShowController::snapshotLines() const
 void ShowController::Process_List()
 {
     if (list_) {
-        if (env_.settingsEntry(4) == QLatin1String("0") && !list_->isVisible())
+        if (env_.settingsEntry.listShown() && !list_->isVisible())
             list_->showWindow();
         if (list_->isVisible())
             list_->setColumns(listColumn(0), listColumn(1));

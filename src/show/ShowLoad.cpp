@@ -6,20 +6,9 @@
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueScan.h"
 #include "platform/AppFolder.h"
-#include "platform/Format.h"
 #include "show/ShowController.h"
 
 namespace vemo::show {
-
-namespace {
-
-int numericEntry(const QString& text)
-{
-    const double value = platform::leadingNumber(text);
-    return std::fabs(value) < 1e9 ? static_cast<int>(value) : -1;
-}
-
-}  // namespace
 
 QString resolveOnlineFolder(const QString& setting)
 {
@@ -34,9 +23,9 @@ QString resolveOnlineFolder(const QString& setting)
 
 void ShowController::readSettings()
 {
-    state_.numberingMode = numericEntry(env_.settingsEntry(1));
-    state_.startMode = numericEntry(env_.settingsEntry(3));
-    state_.onlineFolder = resolveOnlineFolder(env_.settingsEntry(5));
+    state_.numberingMode = env_.settingsEntry.numberingMode();
+    state_.startMode = env_.settingsEntry.startMode();
+    state_.onlineFolder = resolveOnlineFolder(env_.settingsEntry.onlineFolder());
 }
 
 void ShowController::Process_Load()

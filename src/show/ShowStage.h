@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+#include "platform/SettingsEntries.h"
 #include "show/MarqueeBar.h"
 
 namespace vemo::show {
@@ -60,8 +61,8 @@ public:
 
 // Everything else the show takes from outside.
 struct ShowEnvironment {
-    // Settings store entry n (0..5) as text.
-    std::function<QString(int)> settingsEntry;
+    // The settings store's entries (none: every entry empty).
+    platform::SettingsEntries settingsEntry;
     // Uniform random number in [0, 1).
     std::function<double()> random;
     // The local clock.

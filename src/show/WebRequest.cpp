@@ -133,8 +133,8 @@ void WebRequestPoller::noteFailure(const QString& name, int& failures)
     const QString path = folder_ + u'/' + name;
     QString target = path + QStringLiteral(".bad");
     for (int k = 2; k <= 1000; ++k) {
-        const platform::MoveResult moved = platform::renameNoReplace(path, target);
-        if (moved.status != platform::MoveStatus::TargetExists)
+        const Status moved = platform::renameNoReplace(path, target);
+        if (moved || !moved.error().is(platform::MoveStatus::TargetExists))
             break;
         target = path + QStringLiteral(".bad.") + QString::number(k);
     }

@@ -22,6 +22,11 @@ QByteArray encodePath(const QString& path)
     return bytes.toPercentEncoding("/");
 }
 
+Error curlError(CURLcode code)
+{
+    return Error{int(code), QString::fromUtf8(curl_easy_strerror(code))};
+}
+
 size_t discardBody(char*, size_t size, size_t count, void*)
 {
     return size * count;
@@ -36,13 +41,14 @@ FtpClient::~FtpClient()
     close();
 }
 
-bool FtpClient::openSession()
+Status FtpClient::openSession()
 {
     ensureCurlGlobalInit();
     close();
     curl_ = curl_easy_init();
-    lastError_ = curl_ ? 0 : int(CURLE_FAILED_INIT);
-    return curl_ != nullptr;
+    if (!curl_)
+        return curlError(CURLE_FAILED_INIT);
+    return {};
 }
 
 QByteArray FtpClient::urlFor(const QString& pathInUrl) const
@@ -58,7 +64,7 @@ QByteArray FtpClient::urlFor(const QString& pathInUrl) const
     return base + "%2F" + encodePath(pathInUrl);
 }
 
-bool FtpClient::perform(const QString& pathInUrl, bool upload)
+Status FtpClient::perform(const QString& pathInUrl, bool upload)
 {
     CURL* h = static_cast<CURL*>(curl_);
     const QByteArray url = urlFor(pathInUrl);
@@ -66,30 +72,25 @@ bool FtpClient::perform(const QString& pathInUrl, bool upload)
     curl_easy_setopt(h, CURLOPT_UPLOAD, upload ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_NOBODY, upload ? 0L : 1L);
     const CURLcode rc = curl_easy_perform(h);
-    lastError_ = int(rc);
-    return rc == CURLE_OK;
+    if (rc != CURLE_OK)
+        return curlError(rc);
+    return {};
 }
 
-bool FtpClient::connect(const QString& host, int port, const QString& user, const QString& password,
-                        int timeoutSeconds)
+Status FtpClient::connect(const QString& host, int port, const QString& user, const QString& password,
+                          int timeoutSeconds)
 {
     connected_ = false;
-    if (!curl_) {
-        lastError_ = int(CURLE_FAILED_INIT);
-        return false;
-    }
+    if (!curl_)
+        return curlError(CURLE_FAILED_INIT);
     static const QString notInHost = QStringLiteral("/@?#\\ \t\r\n");
     const bool badHost = host.isEmpty() || std::any_of(host.begin(), host.end(), [](QChar c) {
                              return notInHost.contains(c);
                          });
-    if (badHost) {
-        lastError_ = int(CURLE_URL_MALFORMAT);
-        return false;
-    }
-    if (password.isEmpty()) {
-        lastError_ = int(CURLE_LOGIN_DENIED);
-        return false;
-    }
+    if (badHost)
+        return curlError(CURLE_URL_MALFORMAT);
+    if (password.isEmpty())
+        return curlError(CURLE_LOGIN_DENIED);
     host_ = host;
     port_ = port;
     timeoutSeconds_ = timeoutSeconds < 1 ? 1 : timeoutSeconds;
@@ -111,38 +112,33 @@ bool FtpClient::connect(const QString& host, int port, const QString& user, cons
     curl_easy_setopt(h, CURLOPT_TRANSFERTEXT, 1L);  // ASCII
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, discardBody);
     folder_.clear();
-    connected_ = perform(QString(), false);
-    return connected_;
+    Status loggedIn = perform(QString(), false);
+    connected_ = loggedIn.ok();
+    return loggedIn;
 }
 
-bool FtpClient::changeFolder(const QString& folder)
+Status FtpClient::changeFolder(const QString& folder)
 {
-    if (!connected_) {
-        lastError_ = int(CURLE_FAILED_INIT);
-        return false;
-    }
+    if (!connected_)
+        return curlError(CURLE_FAILED_INIT);
     QString path = folder;
     while (path.startsWith(u'/'))
         path.remove(0, 1);
     if (!path.isEmpty() && !path.endsWith(u'/'))
         path += u'/';
-    if (!perform(path, false))
-        return false;
-    folder_ = path;
-    return true;
+    Status changed = perform(path, false);
+    if (changed)
+        folder_ = path;
+    return changed;
 }
 
-bool FtpClient::putFile(const QString& localPath, const QString& remoteName)
+Status FtpClient::putFile(const QString& localPath, const QString& remoteName)
 {
-    if (!connected_) {
-        lastError_ = int(CURLE_FAILED_INIT);
-        return false;
-    }
+    if (!connected_)
+        return curlError(CURLE_FAILED_INIT);
     std::FILE* in = std::fopen(QFile::encodeName(localPath).constData(), "rb");
-    if (!in) {
-        lastError_ = int(CURLE_READ_ERROR);
-        return false;
-    }
+    if (!in)
+        return curlError(CURLE_READ_ERROR);
     CURL* h = static_cast<CURL*>(curl_);
     std::fseek(in, 0, SEEK_END);
     const long size = std::ftell(in);
@@ -155,12 +151,12 @@ bool FtpClient::putFile(const QString& localPath, const QString& remoteName)
     curl_easy_setopt(h, CURLOPT_TIMEOUT, 0L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(timeoutSeconds_));
-    const bool ok = perform(folder_ + remoteName, true);
+    Status stored = perform(folder_ + remoteName, true);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, long(timeoutSeconds_));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 0L);
     curl_easy_setopt(h, CURLOPT_READDATA, nullptr);
     std::fclose(in);
-    return ok;
+    return stored;
 }
 
 void FtpClient::close()

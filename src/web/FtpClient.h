@@ -1,11 +1,13 @@
 #pragma once
 // An FTP client over libcurl with the steps of a plain upload: open a session, connect and log
-// in, change the remote folder, put a file, close. Every step reports success or failure; the
-// error number of a failure is libcurl's code (CURLcode).
+// in, change the remote folder, put a file, close. Every step returns a Status; the code of a
+// failure is libcurl's (CURLcode), its message libcurl's text for that code.
 //
 // Transfers use active mode (the server connects back to us) and the ASCII type. A missing
 // remote folder is never created.
 #include <QString>
+
+#include "platform/Result.h"
 
 namespace vemo::web {
 
@@ -17,29 +19,26 @@ public:
     FtpClient& operator=(const FtpClient&) = delete;
 
     // Makes the session (a libcurl handle).
-    bool openSession();
+    Status openSession();
     bool sessionOpen() const { return curl_ != nullptr; }
 
     // Connects to host:port and logs in. An empty password is refused without contacting the
     // server (CURLE_LOGIN_DENIED): the upload account always has one.
-    bool connect(const QString& host, int port, const QString& user, const QString& password,
-                 int timeoutSeconds);
+    Status connect(const QString& host, int port, const QString& user, const QString& password,
+                   int timeoutSeconds);
     bool connected() const { return connected_; }
 
     // Makes `folder` (an absolute path, "/upload_db/abc") the current remote folder.
-    bool changeFolder(const QString& folder);
+    Status changeFolder(const QString& folder);
 
     // Stores the local file as `remoteName` in the current remote folder, replacing it.
-    bool putFile(const QString& localPath, const QString& remoteName);
+    Status putFile(const QString& localPath, const QString& remoteName);
 
     // Closes the connection and the session (also done by the destructor).
     void close();
 
-    // libcurl's code of the last failure (0 when none).
-    int lastError() const { return lastError_; }
-
 private:
-    bool perform(const QString& pathInUrl, bool upload);
+    Status perform(const QString& pathInUrl, bool upload);
     QByteArray urlFor(const QString& pathInUrl) const;
 
     void* curl_ = nullptr;
@@ -47,7 +46,6 @@ private:
     QString host_;
     int port_ = 21;
     QString folder_;
-    int lastError_ = 0;
     int timeoutSeconds_ = 10;
 };
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+#include "platform/SettingsEntries.h"
+
 namespace vemo::web {
 
 // The title of message boxes that carry no title of their own (the program's title).
@@ -27,10 +29,10 @@ public:
     virtual void openUrl(const QString& url) = 0;
 };
 
-// The settings store as the web functions see it: entry n (0 onlineId, 1 numberingMode, ...)
-// and the account check's replacement of entry 0.
+// The settings store as the web functions see it: its entries by name, and the account check's
+// replacement of the ID.
 struct SettingsAccess {
-    std::function<QString(int entry)> entry;
+    platform::SettingsEntries entries;
     std::function<void(const QString& id)> setId;
 };
 

@@ -60,7 +60,7 @@ WebSettingLogic::WebSettingLogic(WebSettingView& view, MessageBoxes& boxes, Shel
 
 void WebSettingLogic::load()
 {
-    accountId_ = settings_.entry ? settings_.entry(0) : QString();
+    accountId_ = settings_.entries.onlineId();
     view_.setIdText(accountId_);
 }
 
@@ -198,8 +198,7 @@ void WebSettingLogic::upload()
     busy_ = true;
     view_.setUploadButton(false, QString::fromUtf16(kUploadingButtonCaption));
 
-    const int numberingMode =
-        settings_.entry ? int(platform::leadingNumber(settings_.entry(1))) : 0;
+    const int numberingMode = settings_.entries.numberingMode();
     UploadScanProgress progress;
     progress.collecting = [this](int count) {
         view_.setCaption(collectingCaption(count));
@@ -251,10 +250,14 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
     lines.reserve(qsizetype(songs.size()));
     for (const UploadSong& song : songs)
         lines.append(uploadLine(song));
-    // One code page for the whole file: CP932 when it holds every line, else UTF-8 with a
-    // byte-order mark, so that no title is ever turned into "?".
-    const bool cp932 = platform::cp932CanHold(lines.join(QString()));
-    bool written = cp932 || file.write("\xEF\xBB\xBF", 3) == 3;
+    // One code page for the whole file, chosen by the rule every text file of the program is
+    // written with (encodeText): CP932 when the file reads back as the same text, else UTF-8
+    // behind a byte-order mark. The file is written line by line, with progress in between.
+    const QString lineEnd = QStringLiteral("\r\n");
+    const QByteArray bom("\xEF\xBB\xBF", 3);
+    const bool cp932 =
+        !platform::encodeText(lines.isEmpty() ? QString() : lines.join(lineEnd) + lineEnd).startsWith(bom);
+    bool written = cp932 || file.write(bom) == bom.size();
 
     ProgressThrottle throttle;
     const qsizetype count = lines.size();
@@ -263,7 +266,7 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
             view_.setCaption(writingCaption(i, count));
             view_.letEventsRun();
         }
-        const QString line = lines.at(i) + QStringLiteral("\r\n");
+        const QString line = lines.at(i) + lineEnd;
         const QByteArray bytes = cp932 ? platform::encodeCp932(line) : line.toUtf8();
         written = file.write(bytes) == bytes.size();
     }
@@ -283,18 +286,20 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
     const ServiceConfig config = ServiceConfig::load(appFolder_);
     FtpClient ftp;
     QString failure;
-    if (!ftp.openSession())
+    Status step = ftp.openSession();
+    if (!step) {
         failure = kFtpConnectFailed;
-    else if (!ftp.connect(config.ftpHost, config.ftpPort, config.ftpUser, config.ftpPassword,
-                          config.timeoutSeconds))
+    } else if (!(step = ftp.connect(config.ftpHost, config.ftpPort, config.ftpUser, config.ftpPassword,
+                                    config.timeoutSeconds))) {
         failure = kFtpConnectFailed;
-    else if (!ftp.changeFolder(remoteFolderFor(id)))
+    } else if (!(step = ftp.changeFolder(remoteFolderFor(id)))) {
         failure = kFtpFolderFailed;
-    else if (!ftp.putFile(path, QStringLiteral("db.txt")))
+    } else if (!(step = ftp.putFile(path, QStringLiteral("db.txt")))) {
         failure = kFtpPutFailed;
+    }
     if (!failure.isEmpty())
-        boxes_.message(QString::fromUtf16(kProgramTitle),
-                       failure + QString::number(ftp.lastError()), MessageIcon::None);
+        boxes_.message(QString::fromUtf16(kProgramTitle), failure + QString::number(step.code()),
+                       MessageIcon::None);
     ftp.close();
     file.remove();
     return true;

@@ -36,14 +36,10 @@ Status DiskFiles::writePlain(const QString& path, const QByteArray& bytes)
 
 HandOverFiles::Rename DiskFiles::renameNoReplace(const QString& from, const QString& to)
 {
-    switch (platform::renameNoReplace(from, to).status) {
-    case platform::MoveStatus::Ok:
+    const Status moved = platform::renameNoReplace(from, to);
+    if (moved)
         return Rename::Ok;
-    case platform::MoveStatus::TargetExists:
-        return Rename::TargetExists;
-    default:
-        return Rename::Failed;
-    }
+    return moved.error().is(platform::MoveStatus::TargetExists) ? Rename::TargetExists : Rename::Failed;
 }
 
 bool DiskFiles::remove(const QString& path) { return QFile::remove(path); }

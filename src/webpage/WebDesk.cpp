@@ -6,6 +6,7 @@
 
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueScan.h"
+#include "platform/AppFolder.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 
@@ -115,7 +116,7 @@ std::shared_ptr<const SongSearch> WebDesk::songs() const
 
 bool WebDesk::showTakesRequests(const QString& appFolder)
 {
-    return QFileInfo::exists(appFolder + QStringLiteral("/system/setlist.txt"));
+    return QFileInfo::exists(platform::setlistPath(appFolder));
 }
 
 bool WebDesk::showTakesRequests() const { return showTakesRequests(appFolder_); }

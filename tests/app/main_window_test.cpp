@@ -303,7 +303,7 @@ TEST(MainWindowClose, ClosingSavesQuitDoesNot)
     dialog->opt_run[1]->click();
     dialog->txt_online_path->setText("/srv/ショー");
     dialog->close();
-    EXPECT_EQ(w.settings().entry(startMode), "1");
+    EXPECT_EQ(w.settings().entry(SettingEntry::startMode), "1");
 
     // "終了(&Q)": the program ends and the file keeps its old content.
     w.m_quit->trigger();
@@ -314,8 +314,8 @@ TEST(MainWindowClose, ClosingSavesQuitDoesNot)
     w.close();
     EXPECT_EQ(shell.exits, (QList<int>{0, 0}));
     const SettingsStore saved = SettingsStore::peek(installed.home.path());
-    EXPECT_EQ(saved.entry(startMode), "1");
-    EXPECT_EQ(saved.entry(onlineFolder), "/srv/ショー");
+    EXPECT_EQ(saved.entry(SettingEntry::startMode), "1");
+    EXPECT_EQ(saved.entry(SettingEntry::onlineFolder), "/srv/ショー");
 }
 
 TEST(MainWindowClose, DialogStillOpenDoesNotWriteBack)
@@ -328,7 +328,7 @@ TEST(MainWindowClose, DialogStillOpenDoesNotWriteBack)
     dialog->opt_res[1]->click();
     w.close();
     EXPECT_EQ(shell.exits, QList<int>{0});
-    EXPECT_EQ(SettingsStore::peek(installed.home.path()).entry(listDisplayMode), "0");
+    EXPECT_EQ(SettingsStore::peek(installed.home.path()).entry(SettingEntry::listDisplayMode), "0");
 }
 
 TEST(MainWindowClose, UnwritableSettingsAreReportedOnClose)
@@ -378,7 +378,7 @@ TEST(MainWindowClose, SettingsThatCouldNotBeReadAreNeverWritten)
         EXPECT_EQ(shell.messages[0].title, "エラー");
         EXPECT_TRUE(shell.messages[0].text.contains(QStringLiteral("標準の設定で続けます")));
         EXPECT_TRUE(shell.messages[0].text.contains(QStringLiteral("この設定は保存されず")));
-        EXPECT_EQ(w.settings().entry(onlineId), "guest");
+        EXPECT_EQ(w.settings().entry(SettingEntry::onlineId), "guest");
 
         // Options changed during the run stay in memory only.
         w.settings().setId("someone-else");

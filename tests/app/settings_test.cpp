@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 
 using vemo::app::SettingsStore;
+using vemo::platform::SettingEntry;
 using vemo::test::TempHome;
 
 namespace {
@@ -120,7 +121,7 @@ TEST(SettingsSave, JapaneseFolderRoundTripsInCp932)
 
     SettingsStore again;
     again.load(home.path());
-    EXPECT_EQ(again.entry(vemo::app::onlineFolder), folder);
+    EXPECT_EQ(again.entry(SettingEntry::onlineFolder), folder);
     EXPECT_EQ(again.entries(), store.entries());
 
     // A character CP932 cannot hold survives through UTF-8 with a byte-order mark.
@@ -128,7 +129,7 @@ TEST(SettingsSave, JapaneseFolderRoundTripsInCp932)
     store.replaceAll({"guest", "0", "0", "0", "0", wave});
     ASSERT_TRUE(store.save(home.path()).ok());
     again.load(home.path());
-    EXPECT_EQ(again.entry(vemo::app::onlineFolder), wave);
+    EXPECT_EQ(again.entry(SettingEntry::onlineFolder), wave);
 }
 
 TEST(SettingsSave, LineBreaksInsideAnEntryCannotShiftTheLaterLines)
@@ -156,11 +157,11 @@ TEST(SettingsStoreEntries, ReplaceAllSetIdAndNumbers)
     EXPECT_EQ(store.entries(), (QStringList{"short", "0", "0", "0", "0", home.path() + "/web/vemo"}));
 
     store.replaceAll({"x", "1", " 1", "abc", "99999999999999", "-1"});
-    EXPECT_EQ(store.intEntry(1), 1);
-    EXPECT_EQ(store.intEntry(2), 1);
-    EXPECT_EQ(store.intEntry(3), 0);
-    EXPECT_EQ(store.intEntry(4), std::numeric_limits<int>::max());
-    EXPECT_EQ(store.intEntry(5), -1);
+    EXPECT_EQ(store.view().number(SettingEntry(1)), 1);
+    EXPECT_EQ(store.view().number(SettingEntry(2)), 1);
+    EXPECT_EQ(store.view().number(SettingEntry(3)), 0);
+    EXPECT_EQ(store.view().number(SettingEntry(4)), std::numeric_limits<int>::max());
+    EXPECT_EQ(store.view().number(SettingEntry(5)), -1);
     EXPECT_EQ(store.entry(6), QString());
     EXPECT_EQ(store.entry(-1), QString());
 }

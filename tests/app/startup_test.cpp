@@ -82,7 +82,7 @@ TEST(Startup, GoodInstallationCreatesFoldersAndSettingsSilently)
     EXPECT_TRUE(host.events.isEmpty()) << host.events.join("|").toStdString();
     EXPECT_TRUE(QFileInfo(home.path("movies")).isDir());
     EXPECT_TRUE(home.exists("system/setting.ini"));
-    EXPECT_EQ(store.entry(onlineId), "guest");
+    EXPECT_EQ(store.entry(SettingEntry::onlineId), "guest");
 }
 
 TEST(Startup, ResetAndMissingFontAreReportedAndStartupGoesOn)
@@ -99,7 +99,7 @@ TEST(Startup, ResetAndMissingFontAreReportedAndStartupGoesOn)
                            "info:初期化:バージョン違いを検出したため、システム構成を初期化しました",
                            "closeSplash",
                            "error:エラーコード：ER-02\nフォント「メイリオ」「Noto Sans CJK JP」がインストールされていません"}));
-    EXPECT_EQ(store.entry(onlineId), "guest");
+    EXPECT_EQ(store.entry(SettingEntry::onlineId), "guest");
 }
 
 TEST(Startup, UnreadableSettingsAreReportedByNameAndStartupGoesOn)

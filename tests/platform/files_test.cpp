@@ -53,11 +53,11 @@ TEST(Moves, NeverReplaceAnExistingFile)
     vemo::test::TempHome home;
     home.write("a", "A");
     home.write("b", "B");
-    EXPECT_EQ(renameNoReplace(home.path("a"), home.path("b")).status, MoveStatus::TargetExists);
-    EXPECT_EQ(moveNoReplace(home.path("a"), home.path("b")).status, MoveStatus::TargetExists);
+    EXPECT_TRUE(renameNoReplace(home.path("a"), home.path("b")).error().is(MoveStatus::TargetExists));
+    EXPECT_TRUE(moveNoReplace(home.path("a"), home.path("b")).error().is(MoveStatus::TargetExists));
     EXPECT_EQ(home.read("a"), QByteArray("A"));
     EXPECT_EQ(home.read("b"), QByteArray("B"));
-    EXPECT_EQ(renameNoReplace(home.path("missing"), home.path("c")).status, MoveStatus::SourceMissing);
+    EXPECT_TRUE(renameNoReplace(home.path("missing"), home.path("c")).error().is(MoveStatus::SourceMissing));
     EXPECT_TRUE(renameNoReplace(home.path("a"), home.path("c")).ok());
     EXPECT_FALSE(home.exists("a"));
     EXPECT_EQ(home.read("c"), QByteArray("A"));
@@ -73,14 +73,14 @@ TEST(Moves, CrossFileSystemMoveCopiesThenDeletes)
     home.write("song.mp4", QByteArray(200000, 'v'));
     const QString target = other.path() + "/song.mp4";
     auto r = moveNoReplace(home.path("song.mp4"), target);
-    ASSERT_TRUE(r.ok()) << r.reason.toStdString();
+    ASSERT_TRUE(r.ok()) << r.message().toStdString();
     EXPECT_FALSE(home.exists("song.mp4"));
     QFile f(target);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray(200000, 'v'));
     // And back onto an existing name: refused, both kept.
     home.write("song.mp4", "other");
-    EXPECT_EQ(moveNoReplace(target, home.path("song.mp4")).status, MoveStatus::TargetExists);
+    EXPECT_TRUE(moveNoReplace(target, home.path("song.mp4")).error().is(MoveStatus::TargetExists));
     EXPECT_TRUE(QFile::exists(target));
 }
 
@@ -183,7 +183,7 @@ TEST(Listing, NamesThatAreNoUtf8KeepTheirPlaceAndTheirBytes)
     // A new name inside a folder named in CP932: the folder's bytes, the new name in UTF-8.
     EXPECT_EQ(fileSystemPath(home.path(QStringLiteral("m/ウ/新.mp4"))), m + "/\x83\x45/" + QStringLiteral("新.mp4").toUtf8());
 
-    EXPECT_EQ(renameNoReplace(home.path(QStringLiteral("m/ア")), home.path("m/z")).status, MoveStatus::TargetExists);
+    EXPECT_TRUE(renameNoReplace(home.path(QStringLiteral("m/ア")), home.path("m/z")).error().is(MoveStatus::TargetExists));
     ASSERT_TRUE(renameNoReplace(home.path(QStringLiteral("m/ア")), home.path(QStringLiteral("m/ウ/ア"))).ok());
     struct stat st {};
     EXPECT_EQ(::lstat((m + "/\x83\x45/" + QStringLiteral("ア").toUtf8()).constData(), &st), 0);

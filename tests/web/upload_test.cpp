@@ -197,6 +197,27 @@ TEST_F(UploadTest, TitlesOutsideCp932GoAsUtf8WithAByteOrderMark)
               QByteArray("\xEF\xBB\xBF") + QStringLiteral("120001/Pokémon 〜//\n").toUtf8());
 }
 
+// The upload file follows the program's one codec rule: CP932 only when its bytes read back as
+// the same text. Half-width katakana such as "ﾋｰﾛｰ" are CP932 bytes that also pass for UTF-8
+// (CB B0 DB B0), so a list holding them goes as UTF-8 with a byte-order mark.
+TEST_F(UploadTest, TheFileReadsBackAsTheSameTextByTheProgramsCodec)
+{
+    const struct {
+        const char* title;
+        bool cp932;
+    } cases[] = {{"ﾋｰﾛｰ", false}, {"ｱﾆﾒ ﾋｰﾛｰ", true}, {"歌", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString title = QString::fromUtf8(c.title);
+        scanResult_ = std::vector<UploadSong>{{120002, title, {}, {}}};
+        boxes_.answers = {true};
+        logic_->upload();
+        const QByteArray stored = storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt")));
+        EXPECT_EQ(platform::decodeText(stored), QStringLiteral("120002/") + title + QStringLiteral("//\n"));
+        EXPECT_EQ(stored.startsWith("\xEF\xBB\xBF"), !c.cp932);
+    }
+}
+
 TEST_F(UploadTest, FtpFailuresShowTheirTextAndCodeThenTheHistoryIsStillRequested)
 {
     struct Case {

@@ -1,7 +1,6 @@
 // The web settings window and the update check's binding to a main window, on Qt's offscreen
 // platform, against a real web server on 127.0.0.1.
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -151,16 +150,6 @@ TEST_F(WebWindowTest, TheGuestAnswerOpensTheRegistrationPageOnYes)
     EXPECT_EQ(server_->modes(), QStringList{QStringLiteral("online_id_check")});
 }
 
-// Runs the event loop until done() holds or 10 s have passed.
-template <typename Done>
-bool waitFor(Done done)
-{
-    QDeadlineTimer deadline(10000);
-    while (!done() && !deadline.hasExpired())
-        QTest::qWait(5);
-    return done();
-}
-
 TEST_F(WebWindowTest, UpdateCheckOnARealTimerRetriesAtTheConfiguredIntervalThenGivesUp)
 {
     test::writeServiceIni(
@@ -176,7 +165,7 @@ TEST_F(WebWindowTest, UpdateCheckOnARealTimerRetriesAtTheConfiguredIntervalThenG
     QStringList seen;
     QObject::connect(&tmr_act, &QTimer::timeout, [&] { seen.append(lbl_info.text()); });
     tmr_act.start();
-    ASSERT_TRUE(waitFor([&] { return binding.check().actTag() == QStringLiteral("6"); }));
+    ASSERT_TRUE(test::waitFor([&] { return binding.check().actTag() == QStringLiteral("6"); }, 10000));
     EXPECT_EQ(lbl_info.text(), QStringLiteral("ネットワーク接続に失敗しました"));
     EXPECT_FALSE(tmr_act.isActive());
     EXPECT_EQ(tmr_act.interval(), 20);
@@ -188,8 +177,9 @@ TEST_F(WebWindowTest, UpdateCheckOnARealTimerRetriesAtTheConfiguredIntervalThenG
             seen[n - 1],
             QStringLiteral("ネットワーク接続に失敗しました\n1分後にリトライします(%1回目)").arg(n));
     EXPECT_EQ(seen[5], QStringLiteral("ネットワーク接続に失敗しました"));
-    QTest::qWait(60);
-    EXPECT_EQ(seen.size(), 6) << "no attempt after the sixth";
+    // A seventh attempt would come one interval after the sixth: none comes within three.
+    EXPECT_FALSE(test::waitFor([&] { return seen.size() > 6; }, 3 * tmr_act.interval()))
+        << "no attempt after the sixth";
     EXPECT_EQ(tag, QStringLiteral("0"));
 }
 
@@ -205,7 +195,7 @@ TEST_F(WebWindowTest, UpdateCheckAnnouncementOnTheLabelAndTheClick)
         tmr_act, lbl_info, [&](const QString& t) { tag = t; }, home_.path(), QStringLiteral("2.00"),
         [] { return QStringLiteral("first"); }, nullptr, &shell_);
     tmr_act.start();
-    ASSERT_TRUE(waitFor([&] { return tag == QStringLiteral("1"); }));
+    ASSERT_TRUE(test::waitFor([&] { return tag == QStringLiteral("1"); }, 10000));
     EXPECT_TRUE(lbl_info.text().endsWith(QString(50, u'-') + QStringLiteral("\n<i>Hello</i>")));
     EXPECT_EQ(lbl_info.textFormat(), Qt::PlainText);
     EXPECT_FALSE(tmr_act.isActive());

@@ -2,12 +2,19 @@
 //
 // Register each window with main.setOpener(MenuAction::..., opener); this enables its menu item.
 // Windows are modeless and opened once: keep each in a QPointer and open it with openOrRaise()
-// (WindowRaise.h), give it Qt::WA_DeleteOnClose and `&main` as parent (with Qt::Window), so it
-// goes when the program ends. For example:
+// (WindowRaise.h) with `&main` as parent, so it goes when the program ends; a window that starts
+// afresh at each opening also gets Qt::WA_DeleteOnClose. Readers of the settings get
+// settings.view() (the entries by name). For example:
 //
-//   static QPointer<frm_musicmanage> musicManage;
+//   static QPointer<library::frm_musicmanage> musicManage;
 //   main.setOpener(MenuAction::MusicManage, [&main, &settings] {
-//       openOrRaise(musicManage, [&] { return new frm_musicmanage(settings, &main); });
+//       openOrRaise(musicManage, [&] {
+//           library::LibraryContext context;
+//           context.setting = settings.view();
+//           auto* window = new library::frm_musicmanage(std::move(context), &main);
+//           window->setAttribute(Qt::WA_DeleteOnClose);
+//           return window;
+//       });
 //   });
 //
 // The run items (MenuAction::DefaultRun, MenuAction::DebugRun) are disabled by the main window
@@ -37,8 +44,6 @@ namespace vemo::app {
 
 void wireWindows(frm_main& main, SettingsStore& settings)
 {
-    (void)settings;
-
     // The reservation page (vemo web) runs as a child of the main window, so that it ends with
     // the program; its window only shows it and may be closed while the page goes on.
     auto* webPage = new webpage::WebPageProcess(QCoreApplication::applicationFilePath(), platform::appFolder(), &main);
@@ -68,7 +73,7 @@ void wireWindows(frm_main& main, SettingsStore& settings)
     auto openShow = [&main, &settings, pageBadge](bool debugRun) {
         show::RunOptions options;
         options.debugRun = debugRun;
-        options.settingsEntry = [&settings](int n) { return settings.entry(n); };
+        options.settingsEntry = settings.view();
         options.onEnded = [&main] { main.setRunItemsEnabled(true); };
         options.endProgram = [&main] { main.quitWithoutSaving(); };
         options.pageBadge = pageBadge;
@@ -88,7 +93,7 @@ void wireWindows(frm_main& main, SettingsStore& settings)
     main.setOpener(MenuAction::MusicManage, [&main, &settings] {
         openOrRaise(musicManage, [&] {
             library::LibraryContext context;
-            context.setting = [&settings](int n) { return settings.entry(n); };
+            context.setting = settings.view();
             auto* window = new library::frm_musicmanage(std::move(context), &main);
             window->setAttribute(Qt::WA_DeleteOnClose);
             return window;
@@ -100,7 +105,7 @@ void wireWindows(frm_main& main, SettingsStore& settings)
     static QPointer<web::frm_websetting> webSetting;
     main.setOpener(MenuAction::WebSetting, [&main, &settings] {
         openOrRaise(webSetting, [&] {
-            web::SettingsAccess access{[&settings](int n) { return settings.entry(n); },
+            web::SettingsAccess access{settings.view(),
                                        [&settings](const QString& id) { settings.setId(id); }};
             return new web::frm_websetting(access, platform::appFolder(),
                                            QString::fromLatin1(kProgramVersion), &main);

@@ -135,7 +135,7 @@ bool frm_main::start()
     MainStartupHost host(*this, shell_);
     if (runStartupChecks(folder, expectedAdvertisementSize(), settings_, host) == StartupOutcome::EndProgram)
         return false;
-    startupOnlineId_ = settings_.entry(onlineId);
+    startupOnlineId_ = settings_.view().onlineId();
 
     show();
     if (splash_)

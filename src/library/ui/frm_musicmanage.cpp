@@ -85,7 +85,7 @@ frm_musicmanage::frm_musicmanage(LibraryContext context, QWidget* parent)
     buildControls();
 
     // Window opens: "DB構築" only when startMode is exactly "1"; the setlist copy is read once.
-    cmd_run->setEnabled(setting(3) == QStringLiteral("1"));
+    cmd_run->setEnabled(context_.setting.text(platform::SettingEntry::startMode) == QStringLiteral("1"));
     (void)setlist_.load(appFolder());  // an unreadable file is reported when a song is added
 
     tmr_fileload->start();
@@ -190,11 +190,9 @@ QString frm_musicmanage::appFolder() const
     return context_.appFolder.isEmpty() ? platform::appFolder() : context_.appFolder;
 }
 
-QString frm_musicmanage::setting(int n) const { return context_.setting ? context_.setting(n) : QString(); }
+int frm_musicmanage::numberingMode() const { return context_.setting.numberingMode(); }
 
-int frm_musicmanage::numberingMode() const { return static_cast<int>(platform::leadingNumber(setting(1))); }
-
-bool frm_musicmanage::smartStart() const { return platform::leadingNumber(setting(3)) == 1.0; }
+bool frm_musicmanage::smartStart() const { return context_.setting.startMode() == 1; }
 
 LibraryDialogs& frm_musicmanage::dialogs() { return context_.dialogs ? *context_.dialogs : *ownDialogs_; }
 

@@ -19,6 +19,7 @@
 #include "library/LibraryDialogs.h"
 #include "library/Search.h"
 #include "library/SetlistCopy.h"
+#include "platform/SettingsEntries.h"
 
 class QAction;
 class QCheckBox;
@@ -37,8 +38,8 @@ namespace vemo::library {
 struct LibraryContext {
     // The application folder; empty means platform::appFolder().
     QString appFolder;
-    // Entry n of the settings store (1 numberingMode, 3 startMode), read whenever needed.
-    std::function<QString(int)> setting;
+    // The settings store's entries (numberingMode, startMode), read whenever needed.
+    platform::SettingsEntries setting;
     // Message boxes and the input box; null means Qt's, on this window.
     std::shared_ptr<LibraryDialogs> dialogs;
     // Opens the preview window with a title and plays the file; null means frm_testplayer.
@@ -115,7 +116,6 @@ private:
 
     void buildControls();
     QString appFolder() const;
-    QString setting(int n) const;
     int numberingMode() const;
     bool smartStart() const;
     LibraryDialogs& dialogs();

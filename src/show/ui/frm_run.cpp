@@ -100,7 +100,7 @@ frm_run* frm_run::open(const RunOptions& options, QWidget* owner)
     auto* window = new frm_run(options, owner);
     window->show();
     window->show_->open();
-    if (options.settingsEntry && options.settingsEntry(4) == QLatin1String("0"))
+    if (options.settingsEntry.listShown())
         window->list_->showWindow();
     return window;
 }

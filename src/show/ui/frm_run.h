@@ -8,7 +8,7 @@
 // Usage (the main window's run menu items):
 //   vemo::show::RunOptions options;
 //   options.debugRun = false;                              // "通常起動(&R)"; true: "デバッグ起動(&D)"
-//   options.settingsEntry = [&settings](int n) { return settings.entry(n); };
+//   options.settingsEntry = settings.view();
 //   options.onEnded = [&main] { main.setRunItemsEnabled(true); };
 //   options.endProgram = [&main] { main.quitWithoutSaving(); };
 //   vemo::show::frm_run::open(options, &main);
@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/SettingsEntries.h"
 #include "player/VideoPlayer.h"
 #include "show/ShowController.h"
 #include "show/ShowStage.h"
@@ -36,8 +37,8 @@ class SetlistShowRunner;
 
 struct RunOptions {
     bool debugRun = false;
-    // Settings store entry n (0..5).
-    std::function<QString(int)> settingsEntry;
+    // The settings store's entries (none: every entry empty).
+    platform::SettingsEntries settingsEntry;
     // The show has ended (its windows are going): enable the run menu items again.
     std::function<void()> onEnded;
     // A catalogue failure while loading: the message (default: a message box titled "エラー" with
