@@ -1,7 +1,5 @@
 #include "show/SetlistShowRunner.h"
 
-#include <QFileInfo>
-
 #include "platform/AppFolder.h"
 #include "show/Setlist.h"
 #include "show/ShowController.h"
@@ -16,7 +14,7 @@ SetlistShowRunner::SetlistShowRunner(ShowController& show, player::VideoPlayer& 
     execution_ = std::make_unique<SetlistExecution>(host, label, show.gomMain(), gomStart);
 
     WebRequestPoller::Hooks hooks;
-    hooks.setlistLoaded = [this] { return show_.state().setlistLoaded == 1; };
+    hooks.setlistLoaded = [this] { return show_.state().setlistLoaded; };
     hooks.reserve = [this](const QString& number, const QString& name) {
         show_.state().pendingReserver = name;
         show_.setInputText(number);
@@ -60,12 +58,6 @@ void SetlistShowRunner::loadSetlist(ShowController& show)
     poller_->setOnlineFolder(st.onlineFolder);
     execution_->setAppFolder(app);
     execution_->setAdvertPath(st.advertPath);
-
-    if (QFileInfo(setlistPath(app)).isFile()) {
-        st.setlistColours.clear();
-        for (Colour c : setlistColours())
-            st.setlistColours << QString::number(c);
-    }
     const SetlistLoadOutcome outcome = vemo::show::loadSetlist(app, st.catalogue, [&show](const QString& text) {
         show.setInputText(text);
         show.Process_Input();
@@ -74,10 +66,8 @@ void SetlistShowRunner::loadSetlist(ShowController& show)
         show.bar().ShowBarMessage(QStringLiteral("エラー ＞ セットリストを読み込めません"), colours::kRed);
         return;
     }
-    if (outcome.loaded) {
-        st.setlistLines = outcome.plan.lines;
-        st.setlistLoaded = 1;
-    }
+    if (outcome.loaded)
+        st.setlistLoaded = true;
 }
 
 void SetlistShowRunner::startEntry(ShowController& show)
@@ -86,8 +76,8 @@ void SetlistShowRunner::startEntry(ShowController& show)
     // The advertisement path is set by the start tick, which may come after loadSetlist in tests
     // that skip it; read it afresh.
     execution_->setAdvertPath(st.advertPath);
-    execution_->startEntry({st.queueNumbers[1], st.queueTitles[1], st.queueTags[1], st.queueDetails[1],
-                            st.queueFiles[1]});
+    const QueueEntry& head = st.queue.at(ReservationQueue::kHeadSlot);
+    execution_->startEntry({head.number, head.title, head.tag, head.detail, head.file});
 }
 
 bool SetlistShowRunner::entryRunning() const { return execution_->tmr_setlist.isActive(); }
@@ -113,7 +103,8 @@ void SetlistShowRunner::takeEntryOut() { show_.takeHead(); }
 SetlistEntry SetlistShowRunner::slotZero() const
 {
     const ShowState& st = show_.state();
-    return {st.queueNumbers[0], st.queueTitles[0], st.queueTags[0], st.queueDetails[0], st.queueFiles[0]};
+    const QueueEntry& started = st.queue.at(ReservationQueue::kStartedSlot);
+    return {started.number, started.title, started.tag, started.detail, started.file};
 }
 
 QDateTime SetlistShowRunner::now() const

@@ -124,7 +124,7 @@ void ShowController::open()
 {
     state_.selectedSlot = 0;
     state_.reservationCount = 0;
-    state_.setlistLoaded = 0;
+    state_.setlistLoaded = false;
     tmr_active.start();
     tmr_checker.start();
 }
@@ -200,30 +200,16 @@ void ShowController::Process_Input()
         setInputText({});
 }
 
-int ShowController::lowestFreeSlot() const
-{
-    for (int s = 1; s <= ShowState::kQueueCapacity; ++s)
-        if (state_.queueTitles[s].isEmpty())
-            return s;
-    return 0;
-}
-
-void ShowController::fillSlot(int slot, int number, const QString& note)
+QueueEntry ShowController::catalogueEntry(int number, const QString& note) const
 {
     const auto& cat = state_.catalogue;
-    state_.queueNumbers[slot] = number;
-    state_.queueTitles[slot] = cat.title(number);
-    state_.queueTags[slot] = cat.tag(number);
-    state_.queueDetails[slot] = cat.detail(number);
-    state_.queueFiles[slot] = cat.fileName(number);
-    state_.queueNotes[slot] = note;
+    return {number, cat.title(number), cat.tag(number), cat.detail(number), cat.fileName(number), note};
 }
 
 void ShowController::acceptReservation(int slot)
 {
-    bar_.ShowBarMessage(QStringLiteral("受付(") + twoDigits(slot) + QStringLiteral(") ＞ ") +
-                            displayNumber(state_.queueNumbers[slot]) + u' ' + state_.queueTitles[slot] +
-                            state_.queueNotes[slot],
+    const QueueEntry& entry = state_.queue.at(slot);
+    bar_.ShowBarMessage(QStringLiteral("受付(") + twoDigits(slot) + QStringLiteral(") ＞ ") + entry.text() + entry.note,
                         colours::kWhite);
     state_.reservationCount = slot;
     // While a setlist entry is on screen the monitor rests: the entry's end switches it on and the
@@ -235,7 +221,7 @@ void ShowController::acceptReservation(int slot)
 
 static QString queueFullText()
 {
-    return QStringLiteral("エラー ＞ すでに") + QString::number(ShowState::kQueueCapacity) +
+    return QStringLiteral("エラー ＞ すでに") + QString::number(ReservationQueue::kCapacity) +
            QStringLiteral("曲予約されています");
 }
 
@@ -245,7 +231,7 @@ void ShowController::reserve(int number)
         bar_.ShowBarMessage(kUnregistered, colours::kWhite);
         return;
     }
-    const int slot = lowestFreeSlot();
+    const int slot = state_.queue.lowestFreeSlot();
     if (slot == 0) {
         bar_.ShowBarMessage(queueFullText(), colours::kWhite);
         return;
@@ -253,7 +239,7 @@ void ShowController::reserve(int number)
     QString note;
     if (isSongNumber(number) && !state_.pendingReserver.isEmpty())
         note = QStringLiteral(" (予約：") + state_.pendingReserver + u')';
-    fillSlot(slot, number, note);
+    state_.queue.put(slot, catalogueEntry(number, note));
     acceptReservation(slot);
 }
 
@@ -264,9 +250,10 @@ int ShowController::drawRandomSong()
     if (count == 0)
         return 0;
     std::unordered_set<int> queued;
-    for (int s = 0; s <= std::min(state_.reservationCount, ShowState::kQueueCapacity); ++s)
-        if (!state_.queueTitles[s].isEmpty())
-            queued.insert(state_.queueNumbers[s]);
+    for (int s = ReservationQueue::kStartedSlot; s <= std::min(state_.reservationCount, ReservationQueue::kCapacity);
+         ++s)
+        if (!state_.queue.isFree(s))
+            queued.insert(state_.queue.at(s).number);
     auto drawable = [&](int n) { return isSongNumber(n) && cat.occupied(n); };
     auto fresh = [&](int n) { return drawable(n) && !queued.count(n); };
 
@@ -296,7 +283,7 @@ int ShowController::drawRandomSong()
 
 void ShowController::reserveRandom()
 {
-    const int slot = lowestFreeSlot();
+    const int slot = state_.queue.lowestFreeSlot();
     if (slot == 0) {
         bar_.ShowBarMessage(queueFullText(), colours::kWhite);
         return;
@@ -306,7 +293,7 @@ void ShowController::reserveRandom()
         bar_.ShowBarMessage(kUnregistered, colours::kWhite);
         return;
     }
-    fillSlot(slot, number, QString());
+    state_.queue.put(slot, catalogueEntry(number, QString()));
     acceptReservation(slot);
 }
 
@@ -318,15 +305,13 @@ void ShowController::Process_Song_Top()
         bar_.ShowBarMessage(QStringLiteral("ER-05"), colours::kRed);
         return;
     }
-    const int n = state_.queueNumbers[s];
-    const QString note = state_.queueNotes[s];
-    for (int i = s - 1; i >= 1; --i)
-        state_.copySlot(i, i + 1);
-    fillSlot(1, n, note);
+    // The entry is read afresh from the catalogue; its note stays.
+    const QueueEntry moved = state_.queue.at(s);
+    state_.queue.moveToTop(s);
+    state_.queue.put(ReservationQueue::kHeadSlot, catalogueEntry(moved.number, moved.note));
     state_.selectedSlot = 0;
-    bar_.ShowBarMessage(QStringLiteral("予約割込(01) ＞ ") + displayNumber(n) + u' ' + state_.queueTitles[1] +
-                            state_.queueNotes[1],
-                        colours::kYellow);
+    const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
+    bar_.ShowBarMessage(QStringLiteral("予約割込(01) ＞ ") + head.text() + head.note, colours::kYellow);
     Process_List();
 }
 
@@ -338,16 +323,11 @@ void ShowController::Process_Song_Del()
         bar_.ShowBarMessage(QStringLiteral("ER-06"), colours::kRed);
         return;
     }
-    const int n = state_.queueNumbers[s];
-    const QString title = state_.queueTitles[s];
-    const QString note = state_.queueNotes[s];
-    const int count = state_.reservationCount;
-    for (int i = s; i <= count && i + 1 < ShowState::kQueueSlots; ++i)
-        state_.copySlot(i + 1, i);
-    state_.clearSlot(count);
+    const QueueEntry removed = state_.queue.at(s);
+    state_.queue.remove(s);
     state_.selectedSlot = 0;
-    state_.reservationCount = count - 1;
-    bar_.ShowBarMessage(QStringLiteral("予約取消 ＞ ") + displayNumber(n) + u' ' + title + note, colours::kRed);
+    state_.reservationCount -= 1;
+    bar_.ShowBarMessage(QStringLiteral("予約取消 ＞ ") + removed.text() + removed.note, colours::kRed);
     Process_List();
 }
 
@@ -373,31 +353,28 @@ void ShowController::onCheckerTick()
 {
     if (gomMain_.playState() != PlayState::Stopped)
         return;
-    if (!state_.queueTitles[1].isEmpty()) {
-        if (intervalMark_ == QLatin1String("1"))
+    const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
+    if (!head.isEmpty()) {
+        if (intervalMark_)
             return;
-        intervalMark_ = QStringLiteral("1");
+        intervalMark_ = true;
         tmr_margin.start();
         holdAdvert();
-        const int n = state_.queueNumbers[1];
-        if (isSongNumber(n))
-            bar_.ShowBarMessage(QStringLiteral("５秒後に再生します...") + displayNumber(n) + u' ' +
-                                    state_.queueTitles[1] + state_.queueNotes[1],
-                                colours::kWhite);
+        if (isSongNumber(head.number))
+            bar_.ShowBarMessage(QStringLiteral("５秒後に再生します...") + head.text() + head.note, colours::kWhite);
         else
             bar_.ShowBarMessage(QStringLiteral("Next ... Setlist information"), colours::kWhite);
         return;
     }
 
     tmr_checker.stop();
-    if (bar_.idleMark() == QLatin1String("1")) {
+    if (bar_.idleMark()) {
         bar_.ShowBarMessage(kNoReservations, colours::kWhite);
         // The reserver notes go too: slot 0 is listed in the snapshot and must not name the
         // reserver of a song that is gone.
-        for (int i = 0; i <= 100; ++i)
-            state_.clearSlot(i);
+        state_.queue.clear();
         Process_List();
-        if (state_.jukeboxOn == 1) {
+        if (state_.jukeboxOn) {
             setInputText(QString::number(ShowState::kRandomSongNumber));
             Process_Input();
         }
@@ -411,20 +388,18 @@ void ShowController::onCheckerTick()
 void ShowController::onMarginTick()
 {
     tmr_margin.stop();
-    intervalMark_ = QStringLiteral("0");
-    if (state_.queueTitles[1].isEmpty())
+    intervalMark_ = false;
+    const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
+    if (head.isEmpty())
         return;
     state_.reservationCount -= 1;
-    const int n = state_.queueNumbers[1];
-    if (isSongNumber(n)) {
-        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + displayNumber(n) + u' ' + state_.queueTitles[1] +
-                                state_.queueNotes[1],
-                            colours::kWhite);
-        const int folderSlot = n / 10000 - 10;
+    if (isSongNumber(head.number)) {
+        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + head.text() + head.note, colours::kWhite);
+        const int folderSlot = head.number / 10000 - 10;
         const QStringList& folders = state_.catalogue.movieFolders();
         const QString folder = folderSlot < folders.size() ? folders.at(folderSlot) : QString();
         gomMain_.setMediaFile(
-            platform::appPath(QStringLiteral("movies/") + folder + u'/' + state_.queueFiles[1]));
+            platform::appPath(QStringLiteral("movies/") + folder + u'/' + head.file));
         gomMain_.play();
         takeHead();
         return;
@@ -437,9 +412,7 @@ void ShowController::onMarginTick()
 
 void ShowController::takeHead()
 {
-    for (int i = 0; i <= 99; ++i)
-        state_.copySlot(i + 1, i);
-    state_.clearSlot(100);
+    state_.queue.takeHead();
     Process_List();
 }
 
@@ -454,17 +427,9 @@ bool ShowController::confirm(const QString& question, Colour colour)
     return false;
 }
 
-QString ShowController::slotZeroText() const
-{
-    return displayNumber(state_.queueNumbers[0]) + u' ' + state_.queueTitles[0];
-}
+QString ShowController::slotZeroText() const { return state_.queue.at(ReservationQueue::kStartedSlot).text(); }
 
-QString ShowController::entryText(int slot) const
-{
-    if (slot < 0 || slot >= ShowState::kQueueSlots)
-        return displayNumber(0) + u' ';
-    return displayNumber(state_.queueNumbers[slot]) + u' ' + state_.queueTitles[slot];
-}
+QString ShowController::entryText(int slot) const { return state_.queue.at(slot).text(); }
 
 void ShowController::showPlayerAgain()
 {
@@ -508,7 +473,7 @@ void ShowController::browse(bool forward)
         sel = (sel <= 1) ? count : std::min(sel - 1, count);
     }
     bar_.ShowBarMessage(QStringLiteral("予約(") + twoDigits(sel) + u'/' + twoDigits(count) +
-                            QStringLiteral(") ＞ ") + entryText(sel) + state_.queueNotes[sel],
+                            QStringLiteral(") ＞ ") + entryText(sel) + state_.queue.at(sel).note,
                         colours::kWhite);
 }
 
@@ -595,8 +560,8 @@ void ShowController::onKeyDown(int keyCode)
         }
         break;
     case keys::kScrollLock:
-        state_.jukeboxOn = state_.jukeboxOn == 1 ? 0 : 1;
-        bar_.ShowBarMessage(state_.jukeboxOn == 1 ? QStringLiteral("jukebox on") : QStringLiteral("jukebox off"),
+        state_.jukeboxOn = !state_.jukeboxOn;
+        bar_.ShowBarMessage(state_.jukeboxOn ? QStringLiteral("jukebox on") : QStringLiteral("jukebox off"),
                             colours::kWhite);
         break;
     default:

@@ -100,9 +100,8 @@ public:
     // The playback cycle.
     void onCheckerTick();  // tmr_checker, 500 ms
     void onMarginTick();   // tmr_margin, 5000 ms
-    // "1" while an interval is scheduled, "0" otherwise (the tag of tmr_margin).
-    QString intervalMark() const { return intervalMark_; }
-    void setIntervalMark(const QString& mark) { intervalMark_ = mark; }
+    // Set while an interval is scheduled (the tag of tmr_margin).
+    bool intervalMark() const { return intervalMark_; }
     // Takes the entry in slot 1 out of the queue into slot 0 and refreshes the list.
     void takeHead();
     // Stop, MediaFile = advertisement, Play, Stop: the advertisement is loaded and held.
@@ -135,8 +134,8 @@ private:
     void reserve(int number);
     void reserveRandom();
     int drawRandomSong();
-    int lowestFreeSlot() const;
-    void fillSlot(int slot, int number, const QString& note);
+    // The catalogue's fields of `number` as a queue entry.
+    QueueEntry catalogueEntry(int number, const QString& note) const;
     void acceptReservation(int slot);
     bool confirm(const QString& question, Colour colour);
     QString slotZeroText() const;
@@ -156,7 +155,7 @@ private:
 
     ShowState state_;
     QString input_;
-    QString intervalMark_ = QStringLiteral("0");
+    bool intervalMark_ = false;
     bool loading_ = false;
     bool endPending_ = false;
     bool ended_ = false;

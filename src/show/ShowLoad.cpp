@@ -35,7 +35,11 @@ QString resolveOnlineFolder(const QString& setting)
 void ShowController::readSettings()
 {
     state_.numberingMode = numericEntry(env_.settingsEntry(1));
-    state_.startMode = numericEntry(env_.settingsEntry(3));
+    switch (numericEntry(env_.settingsEntry(3))) {
+    case 0: state_.startMode = StartMode::Scan; break;
+    case 1: state_.startMode = StartMode::Database; break;
+    default: state_.startMode = StartMode::Other; break;
+    }
     state_.onlineFolder = resolveOnlineFolder(env_.settingsEntry(5));
 }
 
@@ -47,9 +51,9 @@ void ShowController::Process_Load()
     state_.catalogue.clear();
     state_.autoNumbers.clear();
     state_.autoNumberCount = 0;
-    state_.clearQueue();
+    state_.queue.clear();
     state_.reservationCount = 0;
-    state_.jukeboxOn = 0;
+    state_.jukeboxOn = false;
 
     // 2. Settings, read once.
     readSettings();
@@ -72,8 +76,8 @@ void ShowController::Process_Load()
     };
     progress.stopRequested = [this] { return endPending_; };
 
-    const bool smart = state_.startMode == 1 && catalogue::catalogueDatabaseExists(app);
-    const bool scan = state_.startMode == 0 || (state_.startMode == 1 && !smart);
+    const bool smart = state_.startMode == StartMode::Database && catalogue::catalogueDatabaseExists(app);
+    const bool scan = state_.startMode == StartMode::Scan || (state_.startMode == StartMode::Database && !smart);
     Status built;
     catalogue::ScanFailure failure = catalogue::ScanFailure::None;
     if (smart)

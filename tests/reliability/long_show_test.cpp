@@ -273,7 +273,7 @@ private:
     };
     struct Fingerprint {
         int count = -1;
-        std::array<SlotPrint, ShowState::kQueueSlots> slots{};
+        std::array<SlotPrint, ReservationQueue::kSlots> slots{};
         qint64 inode = -1, size = -1, changed = -1;
         bool operator==(const Fingerprint&) const = default;
     };
@@ -281,10 +281,11 @@ private:
     {
         Fingerprint f;
         f.count = st.reservationCount;
-        for (int s = 0; s < ShowState::kQueueSlots; ++s)
-            f.slots[s] = {st.queueNumbers[s],       st.queueTitles[s].constData(), st.queueTitles[s].size(),
-                          st.queueTags[s].constData(), st.queueDetails[s].constData(), st.queueNotes[s].constData(),
-                          st.queueNotes[s].size()};
+        for (int s = 0; s < ReservationQueue::kSlots; ++s) {
+            const QueueEntry& e = st.queue.at(s);
+            f.slots[s] = {e.number,           e.title.constData(),  e.title.size(), e.tag.constData(),
+                          e.detail.constData(), e.note.constData(), e.note.size()};
+        }
         struct stat info;
         if (::stat(QFile::encodeName(show_->snapshotPath()).constData(), &info) == 0) {
             f.inode = qint64(info.st_ino);

@@ -43,21 +43,28 @@ TEST(SetlistShow, LoadingQueuesTheSetlistThroughTheQueue)
     s.setlist(QStringLiteral("print(3,1,Hello)\r\nplay(100005,開幕)\r\nplay(654321)\r\nstart(18:30)\r\n"));
     s.show->Process_Load();
     const ShowState& st = s.st();
-    EXPECT_EQ(st.setlistLoaded, 1);
-    EXPECT_EQ(st.setlistLines.size(), 4);
-    EXPECT_EQ(st.setlistColours.value(1), "255");
+    EXPECT_TRUE(st.setlistLoaded);
+    // All four lines were read: three entries queued, the unknown number refused.
     EXPECT_EQ(s.queueTitles(), (QStringList{"SETLIST-PRINT", QStringLiteral("開幕"), "SETLIST-START"}));
-    EXPECT_EQ(st.queueNumbers[1], 1000);
-    EXPECT_EQ(st.queueNumbers[3], 1101);
+    EXPECT_EQ(st.queue.at(1).number, 1000);
+    EXPECT_EQ(st.queue.at(3).number, 1101);
     EXPECT_TRUE(s.surface.texts.contains(QStringLiteral("エラー ＞ 番号が登録されていません")));
     EXPECT_EQ(s.barText(), QStringLiteral("受付(03) ＞ 00-1101 SETLIST-START"));
+
+    // The print entry shows its text in colour 1, red.
+    s.st().advertPath = s.home.path("system/default.mp4");
+    s.player.finish();
+    s.show->onCheckerTick();
+    s.show->onMarginTick();
+    EXPECT_EQ(s.stage.setlistInfo, QStringLiteral("Hello"));
+    EXPECT_EQ(s.stage.setlistInfoColour, colours::kRed);
 }
 
 TEST(SetlistShow, WithoutASetlistWebRequestsStayOff)
 {
     SetlistShow s;
     s.show->Process_Load();
-    EXPECT_EQ(s.st().setlistLoaded, 0);
+    EXPECT_FALSE(s.st().setlistLoaded);
     s.request("add_song.tmp", "100005,Taro");
     EXPECT_TRUE(s.home.exists("web/vemo/add_song.tmp"));
     EXPECT_EQ(s.st().reservationCount, 0);
@@ -68,7 +75,7 @@ TEST(SetlistShow, WebReservationsGoThroughTheQueue)
     SetlistShow s;
     s.setlist("");
     s.show->Process_Load();
-    ASSERT_EQ(s.st().setlistLoaded, 1);
+    ASSERT_TRUE(s.st().setlistLoaded);
 
     s.request("add_song.tmp", QStringLiteral("100005,\"山田, 太郎\""));
     EXPECT_EQ(s.barText(), QStringLiteral("受付(01) ＞ 10-0005 Opening (予約：山田, 太郎)"));
@@ -80,7 +87,7 @@ TEST(SetlistShow, WebReservationsGoThroughTheQueue)
     EXPECT_TRUE(s.st().pendingReserver.isEmpty());
     s.request("add_song.tmp", "999999,Jiro");
     EXPECT_EQ(s.barText(), QStringLiteral("受付(02) ＞ 10-0000 Ending"));
-    EXPECT_EQ(s.st().queueNotes[2], "");
+    EXPECT_EQ(s.st().queue.at(2).note, "");
     EXPECT_EQ(s.snapshot().value(2), "100000/Ending///");
 
     // Slot 2 to the top, then cancel slot 2; operation 7 does nothing.
@@ -109,7 +116,7 @@ TEST(SetlistShow, IntervalEndRunsAPrintEntryAndHandsBack)
     EXPECT_FALSE(s.show->tmr_margin.isActive());
     EXPECT_FALSE(s.player.visible);
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral(" 1秒 left"));
-    EXPECT_EQ(s.st().queueNumbers[0], 1000);
+    EXPECT_EQ(s.st().queue.at(0).number, 1000);
     EXPECT_EQ(s.st().reservationCount, 1);
     EXPECT_EQ(s.queueTitles(), QStringList{"Opening"});
 

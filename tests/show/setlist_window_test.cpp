@@ -32,7 +32,7 @@ TEST(SetlistWindow, PrintEntryShowsCentredInItsColourAndGoes)
     ShowController& show = w->controller();
     ASSERT_TRUE(w->isVisible());
     ASSERT_NE(w->setlistRunner(), nullptr);
-    EXPECT_EQ(show.state().setlistLoaded, 1);
+    EXPECT_TRUE(show.state().setlistLoaded);
     EXPECT_TRUE(w->setlistRunner()->poller().tmr_online_checker.isActive());
     EXPECT_FALSE(w->lbl_setlistinfo->isVisible());
 

@@ -17,8 +17,7 @@ struct KeysRig : ShowRig {
         const char* titles[] = {"A", "B", "C", "D"};
         for (int i = 0; i < 4; ++i)
             addSong(100000 + i, QString::fromLatin1(titles[i]));
-        st().queueNumbers[0] = 100000;
-        st().queueTitles[0] = QStringLiteral("A");
+        st().queue.put(0, {100000, QStringLiteral("A")});
         for (int i = 1; i <= waiting; ++i)
             enter(QString::number(100000 + i));
         player.media = home.path(QStringLiteral("movies/10 A/A.mp4"));
@@ -106,7 +105,7 @@ TEST(Keys, BackspaceOnTheLastDigitHidesTheBarAtOnce)
     EXPECT_FALSE(rig.surface.shown);
     EXPECT_FALSE(rig.bar->quitRunning());
     EXPECT_EQ(rig.barText(), QStringLiteral("入力中 ＞ 1  -    "));
-    EXPECT_EQ(rig.bar->idleMark(), QStringLiteral("0"));
+    EXPECT_FALSE(rig.bar->idleMark());
 }
 
 TEST(Keys, EscAsksAndASecondEscWithinFiveSecondsEndsTheShow)
@@ -282,7 +281,7 @@ TEST(Keys, F11AndF12WalkTheQueueAndWrapAround)
     EXPECT_EQ(rig.surface.colour, colours::kWhite);
 
     // The selection outlives the bar; the note is shown behind the title.
-    rig.st().queueNotes[1] = QStringLiteral(" (予約：太郎)");
+    rig.setNote(1, QStringLiteral(" (予約：太郎)"));
     rig.press(keys::kF11);  // the bar is still visible: 1 -> 3
     rig.press(keys::kF12);  // 3 -> 1
     EXPECT_EQ(rig.barText(), QStringLiteral("予約(01/03) ＞ 10-0001 B (予約：太郎)"));
@@ -386,10 +385,10 @@ TEST(Keys, ScrollLockSwitchesTheJukebox)
     ShowRig rig;
     rig.show->onKeyDown(keys::kScrollLock);
     EXPECT_EQ(rig.barText(), QStringLiteral("jukebox on"));
-    EXPECT_EQ(rig.st().jukeboxOn, 1);
+    EXPECT_TRUE(rig.st().jukeboxOn);
     rig.show->onKeyDown(keys::kScrollLock);
     EXPECT_EQ(rig.barText(), QStringLiteral("jukebox off"));
-    EXPECT_EQ(rig.st().jukeboxOn, 0);
+    EXPECT_FALSE(rig.st().jukeboxOn);
     EXPECT_EQ(rig.surface.colour, colours::kWhite);
 }
 

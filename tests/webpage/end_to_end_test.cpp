@@ -64,7 +64,7 @@ QString body(const httplib::Result& r) { return r ? QString::fromStdString(r->bo
 TEST(WebPageEndToEnd, AReservationReachesTheShowAndTheQueuePage)
 {
     Evening e;
-    ASSERT_EQ(e.st().setlistLoaded, 1);
+    ASSERT_TRUE(e.st().setlistLoaded);
     Phone phone(e.server->port());
     phone.get("/");
     const auto reserved = phone.post("/reserve", {{"n", "100007"}, {"name", "山田, 太郎〜"}});
