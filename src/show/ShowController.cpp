@@ -102,7 +102,25 @@ QString inputEcho(const QString& text)
 
 ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, ShowEnvironment environment,
                                QObject* parent)
-    : QObject(parent), gomMain_(gomMain), bar_(bar), env_(withDefaults(std::move(environment)))
+    : QObject(parent),
+      gomMain_(gomMain),
+      bar_(bar),
+      env_(withDefaults(std::move(environment))),
+      webRequests_(WebRequestPoller::Hooks{
+          [this] { return state_.setlistLoaded; },
+          [this](const QString& number, const QString& name) {
+              state_.pendingReserver = name;
+              setInputText(number);
+              Process_Input();
+          },
+          [this](int slot) {
+              state_.selectedSlot = slot;
+              Process_Song_Top();
+          },
+          [this](int slot) {
+              state_.selectedSlot = slot;
+              Process_Song_Del();
+          }})
 {
     state_.onlineFolder = resolveOnlineFolder(QString());
     tmr_active.setInterval(1);
@@ -127,6 +145,7 @@ void ShowController::open()
     state_.setlistLoaded = false;
     tmr_active.start();
     tmr_checker.start();
+    webRequests_.tmr_online_checker.start();
 }
 
 void ShowController::onActiveTick()
@@ -410,6 +429,17 @@ void ShowController::onMarginTick()
         takeHead();
 }
 
+void ShowController::setCycleTimers(bool on)
+{
+    if (on) {
+        tmr_checker.start();
+        tmr_margin.start();
+    } else {
+        tmr_checker.stop();
+        tmr_margin.stop();
+    }
+}
+
 void ShowController::takeHead()
 {
     state_.queue.takeHead();
@@ -598,6 +628,9 @@ void ShowController::finishEnd()
     tmr_active.stop();
     tmr_checker.stop();
     tmr_margin.stop();
+    webRequests_.tmr_online_checker.stop();
+    if (setlist_)
+        setlist_->stop();
     Q_EMIT showEnded();
     if (stage_)
         stage_->closeShow();

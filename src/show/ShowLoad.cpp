@@ -41,6 +41,7 @@ void ShowController::readSettings()
     default: state_.startMode = StartMode::Other; break;
     }
     state_.onlineFolder = resolveOnlineFolder(env_.settingsEntry(5));
+    webRequests_.setOnlineFolder(state_.onlineFolder);
 }
 
 void ShowController::Process_Load()

@@ -129,6 +129,14 @@ struct ShowRig {
         show->setInputText(digits);
         show->Process_Input();
     }
+    // Puts an entry into slot 0, as if it had been started.
+    void putStarted(int number, const QString& title)
+    {
+        QueueEntry entry;
+        entry.number = number;
+        entry.title = title;
+        st().queue.put(ReservationQueue::kStartedSlot, entry);
+    }
     // Gives the entry in `slot` a reserver's note, as a web reservation would have.
     void setNote(int slot, const QString& note)
     {

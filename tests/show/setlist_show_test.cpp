@@ -5,7 +5,7 @@
 #include "ShowFakes.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
-#include "show/SetlistShowRunner.h"
+#include "show/SetlistExecution.h"
 
 using namespace vemo::show;
 using namespace vemo::show::test;
@@ -17,13 +17,14 @@ struct SetlistShow : ShowRig {
     {
         home.write("movies/Anime/[100005]Opening.mp4", "v");
         home.write("movies/Anime/Ending.mp4", "v");  // automatic number 100000
-        runner = std::make_unique<SetlistShowRunner>(*show, gomStart);
+        execution = std::make_unique<SetlistExecution>(*show, stage, player, gomStart);
+        show->setSetlistRunner(execution.get());
     }
     void setlist(const QString& text) { home.write("system/setlist.txt", vemo::platform::encodeText(text)); }
     void request(const char* file, const QString& line)
     {
         home.write(QStringLiteral("web/vemo/") + file, vemo::platform::encodeText(line + "\r\n"));
-        runner->poller().onOnlineCheckerTick();
+        show->webRequests().onOnlineCheckerTick();
     }
     QStringList snapshot() const
     {
@@ -32,7 +33,7 @@ struct SetlistShow : ShowRig {
     }
 
     FakePlayer gomStart;
-    std::unique_ptr<SetlistShowRunner> runner;
+    std::unique_ptr<SetlistExecution> execution;
 };
 
 }  // namespace
@@ -120,9 +121,9 @@ TEST(SetlistShow, IntervalEndRunsAPrintEntryAndHandsBack)
     EXPECT_EQ(s.st().reservationCount, 1);
     EXPECT_EQ(s.queueTitles(), QStringList{"Opening"});
 
-    s.runner->execution().onSetlistTick();
+    s.execution->onSetlistTick();
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral(" 0秒 left"));
-    s.runner->execution().onSetlistTick();
+    s.execution->onSetlistTick();
     EXPECT_TRUE(s.show->tmr_checker.isActive());
     EXPECT_TRUE(s.player.visible);
     EXPECT_EQ(s.player.playState(), vemo::player::PlayState::Stopped);
@@ -142,7 +143,7 @@ TEST(SetlistShow, AReservationDuringATextEntryWaitsForItsEnd)
     s.player.finish();
     s.show->onCheckerTick();
     s.show->onMarginTick();
-    ASSERT_TRUE(s.runner->execution().tmr_setlist.isActive());
+    ASSERT_TRUE(s.execution->tmr_setlist.isActive());
     ASSERT_EQ(s.stage.setlistInfo, QStringLiteral("Hello"));
 
     const int refreshes = s.list.refreshed;
@@ -157,9 +158,9 @@ TEST(SetlistShow, AReservationDuringATextEntryWaitsForItsEnd)
     EXPECT_EQ(s.player.media, s.st().advertPath);
     EXPECT_FALSE(s.player.visible);
 
-    s.runner->execution().onSetlistTick();  // 0 seconds left
+    s.execution->onSetlistTick();  // 0 seconds left
     EXPECT_FALSE(s.show->tmr_checker.isActive());
-    s.runner->execution().onSetlistTick();  // the entry ends
+    s.execution->onSetlistTick();  // the entry ends
     EXPECT_TRUE(s.show->tmr_checker.isActive());
     EXPECT_TRUE(s.player.visible);
     s.show->onCheckerTick();
@@ -181,7 +182,7 @@ TEST(SetlistShow, AReservationDuringAStartWaitLeavesTheWaitingMusicAlone)
     s.player.finish();
     s.show->onCheckerTick();
     s.show->onMarginTick();
-    SetlistExecution& run = s.runner->execution();
+    SetlistExecution& run = *s.execution;
     ASSERT_EQ(run.setlistTag(), SetlistExecution::kStartWaitTag);
     ASSERT_EQ(s.gomStart.playState(), vemo::player::PlayState::Playing);
 
@@ -218,16 +219,17 @@ TEST(SetlistShow, EndingTheShowStopsTheSetlistTimers)
 {
     SetlistShow s;
     s.setlist(QStringLiteral("start(18:30,wait.mp3)\r\n"));
+    s.show->open();  // the show window has loaded
     s.show->Process_Load();
     s.player.finish();
     s.show->onCheckerTick();
     s.show->onMarginTick();
-    EXPECT_TRUE(s.runner->execution().tmr_start.isActive());
+    EXPECT_TRUE(s.execution->tmr_start.isActive());
     EXPECT_EQ(s.gomStart.media, s.home.path("wait.mp3"));
-    EXPECT_TRUE(s.runner->poller().tmr_online_checker.isActive());
+    EXPECT_TRUE(s.show->webRequests().tmr_online_checker.isActive());
     s.show->endShow();
-    EXPECT_FALSE(s.runner->execution().tmr_setlist.isActive());
-    EXPECT_FALSE(s.runner->execution().tmr_start.isActive());
-    EXPECT_FALSE(s.runner->poller().tmr_online_checker.isActive());
+    EXPECT_FALSE(s.execution->tmr_setlist.isActive());
+    EXPECT_FALSE(s.execution->tmr_start.isActive());
+    EXPECT_FALSE(s.show->webRequests().tmr_online_checker.isActive());
     EXPECT_EQ(s.gomStart.playState(), vemo::player::PlayState::Stopped);
 }

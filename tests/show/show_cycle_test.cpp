@@ -199,6 +199,7 @@ public:
         show.takeHead();
     }
     bool entryRunning() const override { return false; }
+    void stop() override {}
     int loads = 0;
     QList<int> started;
 };

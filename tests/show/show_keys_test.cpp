@@ -17,7 +17,7 @@ struct KeysRig : ShowRig {
         const char* titles[] = {"A", "B", "C", "D"};
         for (int i = 0; i < 4; ++i)
             addSong(100000 + i, QString::fromLatin1(titles[i]));
-        st().queue.put(0, {100000, QStringLiteral("A")});
+        putStarted(100000, QStringLiteral("A"));
         for (int i = 1; i <= waiting; ++i)
             enter(QString::number(100000 + i));
         player.media = home.path(QStringLiteral("movies/10 A/A.mp4"));

@@ -220,7 +220,7 @@ TEST(RandomDraw, PrefersSongsNeitherWaitingNorPlaying)
     rig.st().autoNumbers = {100000, 100001, 100002};
     rig.st().autoNumberCount = 3;
     // P plays (slot 0), W waits.
-    rig.st().queue.put(0, {100000, QStringLiteral("P")});
+    rig.putStarted(100000, QStringLiteral("P"));
     rig.enter(QStringLiteral("100001"));
 
     // The first draw hits P, the second (among the free songs) takes the only one, F.
