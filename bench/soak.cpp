@@ -187,14 +187,14 @@ int main(int argc, char** argv)
                     QFile::remove(home.filePath(QStringLiteral("movies/Soak/Song %1.mp4").arg(i + 1, 3, 10, QLatin1Char('0'))));
             filesRemoved = true;
         }
-        while (reserved < songs && show.state().reservationCount < show::ShowState::kQueueCapacity) {
+        while (reserved < songs && show.state().reservationCount < show::ReservationQueue::kCapacity) {
             show.setInputText(QString::number(100000 + reserved));
             show.Process_Input();
             ++reserved;
         }
         // Done once the last song has been started and the player has stopped after it.
         if (int(gomMain.entries.size()) == songs && show.state().reservationCount == 0 &&
-            gomMain.playState() == player::PlayState::Stopped && show.intervalMark() == u"0")
+            gomMain.playState() == player::PlayState::Stopped && !show.intervalMark())
             QTimer::singleShot(1000, &app, [] { QCoreApplication::exit(0); });
     });
     feeder.start();

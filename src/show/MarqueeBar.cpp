@@ -93,7 +93,7 @@ void MarqueeBar::hideNow()
 QString MarqueeBar::text() const { return text_; }
 Colour MarqueeBar::colour() const { return colour_; }
 bool MarqueeBar::isVisible() const { return visible_; }
-QString MarqueeBar::idleMark() const { return idleMark_; }
+bool MarqueeBar::idleMark() const { return idleMark_; }
 int MarqueeBar::marqueeStep() const { return marqueeStep_; }
 int MarqueeBar::tickCount() const { return tickCount_; }
 int MarqueeBar::labelLeft() const { return labelLeft_; }
@@ -140,7 +140,7 @@ void MarqueeBar::onQuitTick()
         surface_->hideBar();
         surface_->setLabelText(text_);
     }
-    idleMark_ = QStringLiteral("1");
+    idleMark_ = true;
 }
 
 }  // namespace vemo::show

@@ -45,8 +45,8 @@ public:
     QString text() const;
     Colour colour() const;
     bool isVisible() const;
-    // "0" until the bar first hid itself, then "1" for as long as the bar stays loaded.
-    QString idleMark() const;
+    // Unset until the bar first hid itself, then set for as long as the bar stays loaded.
+    bool idleMark() const;
 
     // Timer handlers: tmr_marquee (100 ms) and tmr_quit (5000 ms).
     void onMarqueeTick();
@@ -69,7 +69,7 @@ private:
     QString text_;
     Colour colour_ = 16777215;
     bool visible_ = false;
-    QString idleMark_ = QStringLiteral("0");
+    bool idleMark_ = false;
     int marqueeStep_ = 0;
     int tickCount_ = 0;
     int labelLeft_ = kLabelLeft;

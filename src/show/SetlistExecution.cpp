@@ -3,9 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/AppFolder.h"
 #include "platform/Format.h"
 #include "show/Setlist.h"
 #include "show/SetlistTexts.h"
+#include "show/ShowController.h"
 
 namespace vemo::show {
 
@@ -34,9 +36,9 @@ int secondsOfDay(const QDateTime& t)
 
 }  // namespace
 
-SetlistExecution::SetlistExecution(SetlistHost& host, SetlistLabel& label, player::VideoPlayer& gomMain,
+SetlistExecution::SetlistExecution(PlaybackCycle& cycle, RunStage& stage, player::VideoPlayer& gomMain,
                                    player::VideoPlayer& gomStart, QObject* parent)
-    : QObject(parent), host_(host), label_(label), gomMain_(gomMain), gomStart_(gomStart)
+    : QObject(parent), cycle_(cycle), stage_(stage), gomMain_(gomMain), gomStart_(gomStart)
 {
     tmr_setlist.setInterval(1000);
     tmr_start.setInterval(500);
@@ -44,16 +46,56 @@ SetlistExecution::SetlistExecution(SetlistHost& host, SetlistLabel& label, playe
     connect(&tmr_start, &QTimer::timeout, this, &SetlistExecution::onStartTick);
 }
 
+SetlistExecution::~SetlistExecution() { stop(); }
+
+void SetlistExecution::stop()
+{
+    tmr_setlist.stop();
+    if (tmr_start.isActive()) {
+        tmr_start.stop();
+        gomStart_.stop();
+    }
+}
+
+void SetlistExecution::loadSetlist(ShowController& show)
+{
+    ShowState& st = show.state();
+    const QString app = platform::appFolder();
+    setAppFolder(app);
+    setAdvertPath(st.advertPath);
+
+    const SetlistLoadOutcome outcome = vemo::show::loadSetlist(app, st.catalogue, [&show](const QString& text) {
+        show.setInputText(text);
+        show.Process_Input();
+    });
+    if (!outcome.error.isEmpty()) {
+        show.bar().ShowBarMessage(QStringLiteral("エラー ＞ セットリストを読み込めません"), colours::kRed);
+        return;
+    }
+    if (outcome.loaded)
+        st.setlistLoaded = true;
+}
+
+void SetlistExecution::startEntry(ShowController& show)
+{
+    const ShowState& st = show.state();
+    // The advertisement path is set by the start tick, which may come after loadSetlist in tests
+    // that skip it; read it afresh.
+    setAdvertPath(st.advertPath);
+    const QueueEntry head = st.queue.at(ReservationQueue::kHeadSlot);
+    startEntry(head);
+}
+
 void SetlistExecution::setCaption(const QString& text)
 {
     caption_ = text;
-    label_.setText(text);
+    stage_.setSetlistInfoText(text);
 }
 
-void SetlistExecution::startEntry(const SetlistEntry& entry)
+void SetlistExecution::startEntry(const QueueEntry& entry)
 {
-    host_.setCycleTimers(false);
-    host_.ShowBarMessage(QStringLiteral("Setlist information"), setlistColours()[0]);
+    cycle_.setCycleTimers(false);
+    cycle_.ShowBarMessage(QStringLiteral("Setlist information"), setlistColours()[0]);
 
     // The show window's black background shows behind the text.
     gomMain_.setMediaFile(advertPath_);
@@ -74,14 +116,14 @@ void SetlistExecution::startEntry(const SetlistEntry& entry)
             gomStart_.play();
         }
         setCaption(startWaitCaption(entry.tag, entry.detail));
-        lastWaitCheck_ = host_.now();
+        lastWaitCheck_ = cycle_.now();
     }
-    label_.setVisible(true);
-    label_.setColour(colour);
-    label_.centre();
+    stage_.setSetlistInfoVisible(true);
+    stage_.setSetlistInfoColour(colour);
+    stage_.centreSetlistInfo();
 
     tmr_setlist.start();
-    host_.takeEntryOut();
+    cycle_.takeHead();
 }
 
 void SetlistExecution::onSetlistTick()
@@ -90,7 +132,7 @@ void SetlistExecution::onSetlistTick()
         endEntry();
     } else if (tag_ > 0) {
         --tag_;
-        setCaption(printCaption(host_.slotZero().file, tag_));
+        setCaption(printCaption(cycle_.slotZero().file, tag_));
     } else if (tag_ == kStartWaitTag) {
         waitTick();
     }
@@ -99,9 +141,9 @@ void SetlistExecution::onSetlistTick()
 void SetlistExecution::endEntry()
 {
     tmr_setlist.stop();
-    label_.setVisible(false);
+    stage_.setSetlistInfoVisible(false);
     gomMain_.setVisible(true);
-    host_.setCycleTimers(true);
+    cycle_.setCycleTimers(true);
     // The monitor finds the player stopped and goes on with the queue.
     gomMain_.play();
     gomMain_.stop();
@@ -114,11 +156,11 @@ int SetlistExecution::secondsLeft(const QDateTime& at, int target) const
 
 void SetlistExecution::waitTick()
 {
-    const SetlistEntry entry = host_.slotZero();
+    const QueueEntry entry = cycle_.slotZero();
     if (!tmr_start.isActive() && !entry.file.isEmpty())
         tmr_start.start();
 
-    const QDateTime now = host_.now();
+    const QDateTime now = cycle_.now();
     // A start time past 23:59 is taken on the clock face (24:00 is midnight).
     const int target = int((qint64(wholeValue(entry.tag)) * 3600 + qint64(wholeValue(entry.detail)) * 60)
                            % kDaySeconds);

@@ -2,9 +2,11 @@
 // Which numbers the reservation queue takes in, as a pure rule. Process_Input and the setlist
 // check both decide with it, so the check says what the show does.
 
+#include "show/ReservationQueue.h"
+
 namespace vemo::show {
 
-inline constexpr int kQueueCapacity = 99;  // waiting reservations, slots 1..99
+inline constexpr int kQueueCapacity = ReservationQueue::kCapacity;  // waiting reservations
 
 enum class QueueNumberKind {
     Song,          // 100000..899999

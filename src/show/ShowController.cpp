@@ -20,7 +20,6 @@ namespace {
 
 const QString kUnregistered = QStringLiteral("エラー ＞ 番号が登録されていません");
 const QString kNoReservations = QStringLiteral("予約がありません");
-const QString kPauseSign = QStringLiteral("Ｐ　Ａ　Ｕ　Ｓ　Ｅ");
 
 bool isSongNumber(int n) { return n >= catalogue::kFirstSongNumber && n <= catalogue::kLastSongNumber; }
 
@@ -48,42 +47,6 @@ ShowEnvironment withDefaults(ShowEnvironment env)
 
 }  // namespace
 
-int showKeyCode(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Escape: return keys::kEscape;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return keys::kEnter;
-    case Qt::Key_Backspace: return keys::kBackspace;
-    case Qt::Key_Space: return keys::kSpace;
-    case Qt::Key_PageUp: return keys::kPageUp;
-    case Qt::Key_PageDown: return keys::kPageDown;
-    case Qt::Key_Up: return keys::kUp;
-    case Qt::Key_Down: return keys::kDown;
-    case Qt::Key_Insert: return keys::kInsert;
-    case Qt::Key_Delete: return keys::kDelete;
-    case Qt::Key_ScrollLock: return keys::kScrollLock;
-    default: break;
-    }
-    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
-        return keys::kF1 + (qtKey - Qt::Key_F1);
-    return 0;
-}
-
-bool isConfirmationKey(int keyCode)
-{
-    switch (keyCode) {
-    case keys::kEscape:
-    case keys::kF4:
-    case keys::kF5:
-    case keys::kF9:
-    case keys::kInsert:
-    case keys::kF10:
-    case keys::kDelete: return true;
-    default: return false;
-    }
-}
-
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
 QString inputEcho(const QString& text)
@@ -100,7 +63,25 @@ QString inputEcho(const QString& text)
 
 ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, ShowEnvironment environment,
                                QObject* parent)
-    : QObject(parent), gomMain_(gomMain), bar_(bar), env_(withDefaults(std::move(environment)))
+    : QObject(parent),
+      gomMain_(gomMain),
+      bar_(bar),
+      env_(withDefaults(std::move(environment))),
+      webRequests_(WebRequestPoller::Hooks{
+          [this] { return state_.setlistLoaded; },
+          [this](const QString& number, const QString& name) {
+              state_.pendingReserver = name;
+              setInputText(number);
+              Process_Input();
+          },
+          [this](int slot) {
+              state_.selectedSlot = slot;
+              Process_Song_Top();
+          },
+          [this](int slot) {
+              state_.selectedSlot = slot;
+              Process_Song_Del();
+          }})
 {
     state_.onlineFolder = resolveOnlineFolder(QString());
     tmr_active.setInterval(1);
@@ -122,9 +103,10 @@ void ShowController::open()
 {
     state_.selectedSlot = 0;
     state_.reservationCount = 0;
-    state_.setlistLoaded = 0;
+    state_.setlistLoaded = false;
     tmr_active.start();
     tmr_checker.start();
+    webRequests_.tmr_online_checker.start();
 }
 
 void ShowController::onActiveTick()
@@ -198,30 +180,16 @@ void ShowController::Process_Input()
         setInputText({});
 }
 
-int ShowController::lowestFreeSlot() const
-{
-    for (int s = 1; s <= ShowState::kQueueCapacity; ++s)
-        if (state_.queueTitles[s].isEmpty())
-            return s;
-    return 0;
-}
-
-void ShowController::fillSlot(int slot, int number, const QString& note)
+QueueEntry ShowController::catalogueEntry(int number, const QString& note) const
 {
     const auto& cat = state_.catalogue;
-    state_.queueNumbers[slot] = number;
-    state_.queueTitles[slot] = cat.title(number);
-    state_.queueTags[slot] = cat.tag(number);
-    state_.queueDetails[slot] = cat.detail(number);
-    state_.queueFiles[slot] = cat.fileName(number);
-    state_.queueNotes[slot] = note;
+    return {number, cat.title(number), cat.tag(number), cat.detail(number), cat.fileName(number), note};
 }
 
 void ShowController::acceptReservation(int slot)
 {
-    bar_.ShowBarMessage(QStringLiteral("受付(") + twoDigits(slot) + QStringLiteral(") ＞ ") +
-                            displayNumber(state_.queueNumbers[slot]) + u' ' + state_.queueTitles[slot] +
-                            state_.queueNotes[slot],
+    const QueueEntry& entry = state_.queue.at(slot);
+    bar_.ShowBarMessage(QStringLiteral("受付(") + twoDigits(slot) + QStringLiteral(") ＞ ") + entry.text() + entry.note,
                         colours::kWhite);
     state_.reservationCount = slot;
     // While a setlist entry is on screen the monitor rests: the entry's end switches it on and the
@@ -233,7 +201,7 @@ void ShowController::acceptReservation(int slot)
 
 static QString queueFullText()
 {
-    return QStringLiteral("エラー ＞ すでに") + QString::number(ShowState::kQueueCapacity) +
+    return QStringLiteral("エラー ＞ すでに") + QString::number(ReservationQueue::kCapacity) +
            QStringLiteral("曲予約されています");
 }
 
@@ -243,7 +211,7 @@ void ShowController::reserve(int number)
         bar_.ShowBarMessage(kUnregistered, colours::kWhite);
         return;
     }
-    const int slot = lowestFreeSlot();
+    const int slot = state_.queue.lowestFreeSlot();
     if (slot == 0) {
         bar_.ShowBarMessage(queueFullText(), colours::kWhite);
         return;
@@ -251,7 +219,7 @@ void ShowController::reserve(int number)
     QString note;
     if (isSongNumber(number) && !state_.pendingReserver.isEmpty())
         note = QStringLiteral(" (予約：") + state_.pendingReserver + u')';
-    fillSlot(slot, number, note);
+    state_.queue.put(slot, catalogueEntry(number, note));
     acceptReservation(slot);
 }
 
@@ -262,9 +230,10 @@ int ShowController::drawRandomSong()
     if (count == 0)
         return 0;
     std::unordered_set<int> queued;
-    for (int s = 0; s <= std::min(state_.reservationCount, ShowState::kQueueCapacity); ++s)
-        if (!state_.queueTitles[s].isEmpty())
-            queued.insert(state_.queueNumbers[s]);
+    for (int s = ReservationQueue::kStartedSlot; s <= std::min(state_.reservationCount, ReservationQueue::kCapacity);
+         ++s)
+        if (!state_.queue.isFree(s))
+            queued.insert(state_.queue.at(s).number);
     auto drawable = [&](int n) { return isSongNumber(n) && cat.occupied(n); };
     auto fresh = [&](int n) { return drawable(n) && !queued.count(n); };
 
@@ -294,7 +263,7 @@ int ShowController::drawRandomSong()
 
 void ShowController::reserveRandom()
 {
-    const int slot = lowestFreeSlot();
+    const int slot = state_.queue.lowestFreeSlot();
     if (slot == 0) {
         bar_.ShowBarMessage(queueFullText(), colours::kWhite);
         return;
@@ -304,7 +273,7 @@ void ShowController::reserveRandom()
         bar_.ShowBarMessage(kUnregistered, colours::kWhite);
         return;
     }
-    fillSlot(slot, number, QString());
+    state_.queue.put(slot, catalogueEntry(number, QString()));
     acceptReservation(slot);
 }
 
@@ -316,15 +285,13 @@ void ShowController::Process_Song_Top()
         bar_.ShowBarMessage(QStringLiteral("ER-05"), colours::kRed);
         return;
     }
-    const int n = state_.queueNumbers[s];
-    const QString note = state_.queueNotes[s];
-    for (int i = s - 1; i >= 1; --i)
-        state_.copySlot(i, i + 1);
-    fillSlot(1, n, note);
+    // The entry is read afresh from the catalogue; its note stays.
+    const QueueEntry moved = state_.queue.at(s);
+    state_.queue.moveToTop(s);
+    state_.queue.put(ReservationQueue::kHeadSlot, catalogueEntry(moved.number, moved.note));
     state_.selectedSlot = 0;
-    bar_.ShowBarMessage(QStringLiteral("予約割込(01) ＞ ") + displayNumber(n) + u' ' + state_.queueTitles[1] +
-                            state_.queueNotes[1],
-                        colours::kYellow);
+    const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
+    bar_.ShowBarMessage(QStringLiteral("予約割込(01) ＞ ") + head.text() + head.note, colours::kYellow);
     Process_List();
 }
 
@@ -336,16 +303,11 @@ void ShowController::Process_Song_Del()
         bar_.ShowBarMessage(QStringLiteral("ER-06"), colours::kRed);
         return;
     }
-    const int n = state_.queueNumbers[s];
-    const QString title = state_.queueTitles[s];
-    const QString note = state_.queueNotes[s];
-    const int count = state_.reservationCount;
-    for (int i = s; i <= count && i + 1 < ShowState::kQueueSlots; ++i)
-        state_.copySlot(i + 1, i);
-    state_.clearSlot(count);
+    const QueueEntry removed = state_.queue.at(s);
+    state_.queue.remove(s);
     state_.selectedSlot = 0;
-    state_.reservationCount = count - 1;
-    bar_.ShowBarMessage(QStringLiteral("予約取消 ＞ ") + displayNumber(n) + u' ' + title + note, colours::kRed);
+    state_.reservationCount -= 1;
+    bar_.ShowBarMessage(QStringLiteral("予約取消 ＞ ") + removed.text() + removed.note, colours::kRed);
     Process_List();
 }
 
@@ -371,31 +333,28 @@ void ShowController::onCheckerTick()
 {
     if (gomMain_.playState() != PlayState::Stopped)
         return;
-    if (!state_.queueTitles[1].isEmpty()) {
-        if (intervalMark_ == QLatin1String("1"))
+    const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
+    if (!head.isEmpty()) {
+        if (intervalMark_)
             return;
-        intervalMark_ = QStringLiteral("1");
+        intervalMark_ = true;
         tmr_margin.start();
         holdAdvert();
-        const int n = state_.queueNumbers[1];
-        if (isSongNumber(n))
-            bar_.ShowBarMessage(QStringLiteral("５秒後に再生します...") + displayNumber(n) + u' ' +
-                                    state_.queueTitles[1] + state_.queueNotes[1],
-                                colours::kWhite);
+        if (isSongNumber(head.number))
+            bar_.ShowBarMessage(QStringLiteral("５秒後に再生します...") + head.text() + head.note, colours::kWhite);
         else
             bar_.ShowBarMessage(QStringLiteral("Next ... Setlist information"), colours::kWhite);
         return;
     }
 
     tmr_checker.stop();
-    if (bar_.idleMark() == QLatin1String("1")) {
+    if (bar_.idleMark()) {
         bar_.ShowBarMessage(kNoReservations, colours::kWhite);
         // The reserver notes go too: slot 0 is listed in the snapshot and must not name the
         // reserver of a song that is gone.
-        for (int i = 0; i <= 100; ++i)
-            state_.clearSlot(i);
+        state_.queue.clear();
         Process_List();
-        if (state_.jukeboxOn == 1) {
+        if (state_.jukeboxOn) {
             setInputText(QString::number(ShowState::kRandomSongNumber));
             Process_Input();
         }
@@ -409,20 +368,18 @@ void ShowController::onCheckerTick()
 void ShowController::onMarginTick()
 {
     tmr_margin.stop();
-    intervalMark_ = QStringLiteral("0");
-    if (state_.queueTitles[1].isEmpty())
+    intervalMark_ = false;
+    const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
+    if (head.isEmpty())
         return;
     state_.reservationCount -= 1;
-    const int n = state_.queueNumbers[1];
-    if (isSongNumber(n)) {
-        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + displayNumber(n) + u' ' + state_.queueTitles[1] +
-                                state_.queueNotes[1],
-                            colours::kWhite);
-        const int folderSlot = n / 10000 - 10;
+    if (isSongNumber(head.number)) {
+        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + head.text() + head.note, colours::kWhite);
+        const int folderSlot = head.number / 10000 - 10;
         const QStringList& folders = state_.catalogue.movieFolders();
         const QString folder = folderSlot < folders.size() ? folders.at(folderSlot) : QString();
         gomMain_.setMediaFile(
-            platform::appPath(QStringLiteral("movies/") + folder + u'/' + state_.queueFiles[1]));
+            platform::appPath(QStringLiteral("movies/") + folder + u'/' + head.file));
         gomMain_.play();
         takeHead();
         return;
@@ -433,184 +390,21 @@ void ShowController::onMarginTick()
         takeHead();
 }
 
+void ShowController::setCycleTimers(bool on)
+{
+    if (on) {
+        tmr_checker.start();
+        tmr_margin.start();
+    } else {
+        tmr_checker.stop();
+        tmr_margin.stop();
+    }
+}
+
 void ShowController::takeHead()
 {
-    for (int i = 0; i <= 99; ++i)
-        state_.copySlot(i + 1, i);
-    state_.clearSlot(100);
+    state_.queue.takeHead();
     Process_List();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The keyboard
-
-bool ShowController::confirm(const QString& question, Colour colour)
-{
-    if (bar_.text() == question)
-        return true;
-    bar_.ShowBarNotice(question, colour);
-    return false;
-}
-
-QString ShowController::slotZeroText() const
-{
-    return displayNumber(state_.queueNumbers[0]) + u' ' + state_.queueTitles[0];
-}
-
-QString ShowController::entryText(int slot) const
-{
-    if (slot < 0 || slot >= ShowState::kQueueSlots)
-        return displayNumber(0) + u' ';
-    return displayNumber(state_.queueNumbers[slot]) + u' ' + state_.queueTitles[slot];
-}
-
-void ShowController::showPlayerAgain()
-{
-    if (!gomMain_.isVisible()) {
-        gomMain_.setVisible(true);
-        if (stage_)
-            stage_->setLoadingText(QString());
-    }
-}
-
-void ShowController::pauseOrResume()
-{
-    const PlayState playState = gomMain_.playState();
-    if (playState == PlayState::Playing) {
-        bar_.ShowBarMessage(QStringLiteral("一時停止 ＞ ") + slotZeroText(), colours::kWhite);
-        gomMain_.pause();
-        gomMain_.setVisible(false);
-        if (stage_)
-            stage_->setLoadingText(kPauseSign);
-    } else if (playState == PlayState::Paused) {
-        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
-        gomMain_.setVisible(true);
-        gomMain_.play();
-        if (stage_)
-            stage_->setLoadingText(QString());
-    }
-}
-
-void ShowController::browse(bool forward)
-{
-    const int count = state_.reservationCount;
-    int& sel = state_.selectedSlot;
-    if (forward) {
-        if (!bar_.isVisible())
-            sel = 0;
-        // Past the end (the queue has moved since) wraps like the end itself.
-        sel = (sel <= 0 || sel >= count) ? 1 : sel + 1;
-    } else {
-        if (!bar_.isVisible())
-            sel = count + 1;
-        sel = (sel <= 1) ? count : std::min(sel - 1, count);
-    }
-    bar_.ShowBarMessage(QStringLiteral("予約(") + twoDigits(sel) + u'/' + twoDigits(count) +
-                            QStringLiteral(") ＞ ") + entryText(sel) + state_.queueNotes[sel],
-                        colours::kWhite);
-}
-
-void ShowController::onKeyDown(int keyCode)
-{
-    if (ended_)
-        return;
-    const bool loaded = songLoaded();
-    switch (keyCode) {
-    case keys::kEscape:
-        if (confirm(QStringLiteral("vemoを終了しますか？ Y>Esc"), colours::kRed))
-            endShow();
-        break;
-    case keys::kEnter:
-        if (input_.size() == 6 && platform::leadingNumber(input_) >= 100000)
-            Process_Input();
-        break;
-    case keys::kBackspace:
-        if (input_.size() == 1)
-            bar_.hideNow();
-        break;
-    case keys::kSpace:
-        setInputText(QString::number(ShowState::kRandomSongNumber));
-        Process_Input();
-        break;
-    case keys::kF1:
-        if (!loaded)
-            break;
-        if (gomMain_.playState() == PlayState::Playing)
-            bar_.ShowBarMessage(QStringLiteral("再生中 ＞ ") + slotZeroText(), colours::kWhite);
-        else if (gomMain_.playState() == PlayState::Paused)
-            bar_.ShowBarMessage(QStringLiteral("一時停止中 ＞ ") + slotZeroText(), colours::kWhite);
-        break;
-    case keys::kF2:
-        if (loaded)
-            pauseOrResume();
-        break;
-    case keys::kF4:
-        if (loaded && confirm(QStringLiteral("再生終了しますか？ Y>F4"), colours::kRed)) {
-            gomMain_.stop();
-            showPlayerAgain();
-            Process_List();
-        }
-        break;
-    case keys::kF5:
-        if (loaded && confirm(QStringLiteral("リプレイしますか？ Y>F5"), colours::kAqua)) {
-            bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
-            showPlayerAgain();
-            gomMain_.stop();
-            gomMain_.play();
-        }
-        break;
-    case keys::kF9:
-    case keys::kInsert:
-        if (loaded && state_.reservationCount != 0 && state_.selectedSlot >= 2 &&
-            confirm(QStringLiteral("予約割込？ ＞ ") + entryText(state_.selectedSlot), colours::kYellow))
-            Process_Song_Top();
-        break;
-    case keys::kF10:
-    case keys::kDelete:
-        if (loaded && state_.reservationCount != 0 && state_.selectedSlot != 0 &&
-            confirm(QStringLiteral("予約取消？ ＞ ") + entryText(state_.selectedSlot), colours::kRed))
-            Process_Song_Del();
-        break;
-    case keys::kF11:
-    case keys::kF12:
-        if (loaded && state_.reservationCount != 0)
-            browse(keyCode == keys::kF12);
-        break;
-    case keys::kPageUp:
-    case keys::kUp:
-        if (loaded && gomMain_.volume() < 100) {
-            const int volume = gomMain_.volume() + 10;
-            bar_.ShowBarNotice(QStringLiteral("Volume + 10 (") + QString::number(volume) + u')');
-            gomMain_.setVolume(volume);
-        }
-        break;
-    case keys::kPageDown:
-    case keys::kDown:
-        if (loaded && gomMain_.volume() > 0) {
-            const int volume = gomMain_.volume() - 10;
-            bar_.ShowBarNotice(QStringLiteral("Volume - 10 (") + QString::number(volume) + u')');
-            gomMain_.setVolume(volume);
-        }
-        break;
-    case keys::kScrollLock:
-        state_.jukeboxOn = state_.jukeboxOn == 1 ? 0 : 1;
-        bar_.ShowBarMessage(state_.jukeboxOn == 1 ? QStringLiteral("jukebox on") : QStringLiteral("jukebox off"),
-                            colours::kWhite);
-        break;
-    default:
-        break;
-    }
-}
-
-void ShowController::onCloseRequest()
-{
-    if (ended_)
-        return;
-    if (loading_) {
-        endShow();
-        return;
-    }
-    onKeyDown(keys::kEscape);
 }
 
 void ShowController::endShow()
@@ -631,6 +425,9 @@ void ShowController::finishEnd()
     tmr_active.stop();
     tmr_checker.stop();
     tmr_margin.stop();
+    webRequests_.tmr_online_checker.stop();
+    if (setlist_)
+        setlist_->stop();
     Q_EMIT showEnded();
     if (stage_)
         stage_->closeShow();

@@ -10,6 +10,7 @@
 #include "show/MarqueeBar.h"
 #include "show/ShowStage.h"
 #include "show/ShowState.h"
+#include "show/WebRequest.h"
 
 namespace vemo::show {
 
@@ -53,7 +54,7 @@ QString listClockTitle(const QTime& time);
 // folder, the default <app>/web/vemo when empty.
 QString resolveOnlineFolder(const QString& setting);
 
-class ShowController : public QObject {
+class ShowController : public QObject, public PlaybackCycle {
     Q_OBJECT
 public:
     ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, ShowEnvironment environment,
@@ -70,8 +71,11 @@ public:
     MarqueeBar& bar() { return bar_; }
     RunStage* stage() { return stage_; }
     const ShowEnvironment& environment() const { return env_; }
+    // Reservations from the web (tmr_online_checker), taken in once the setlist is loaded.
+    WebRequestPoller& webRequests() { return webRequests_; }
 
-    // Opening: the window has loaded. Resets the marks and starts tmr_active and tmr_checker.
+    // Opening: the window has loaded. Resets the marks and starts tmr_active, tmr_checker and
+    // tmr_online_checker.
     void open();
 
     // Start tick (tmr_active): runs once.
@@ -100,11 +104,15 @@ public:
     // The playback cycle.
     void onCheckerTick();  // tmr_checker, 500 ms
     void onMarginTick();   // tmr_margin, 5000 ms
-    // "1" while an interval is scheduled, "0" otherwise (the tag of tmr_margin).
-    QString intervalMark() const { return intervalMark_; }
-    void setIntervalMark(const QString& mark) { intervalMark_ = mark; }
+    // Set while an interval is scheduled (the tag of tmr_margin).
+    bool intervalMark() const { return intervalMark_; }
+    // PlaybackCycle: the setlist execution's hold on the cycle.
+    void ShowBarMessage(const QString& text, Colour colour) override { bar_.ShowBarMessage(text, colour); }
+    void setCycleTimers(bool on) override;
     // Takes the entry in slot 1 out of the queue into slot 0 and refreshes the list.
-    void takeHead();
+    void takeHead() override;
+    const QueueEntry& slotZero() const override { return state_.queue.at(ReservationQueue::kStartedSlot); }
+    QDateTime now() const override { return env_.now(); }
     // Stop, MediaFile = advertisement, Play, Stop: the advertisement is loaded and held.
     void holdAdvert();
     // A song (not the advertisement) is loaded in gom_main.
@@ -135,8 +143,8 @@ private:
     void reserve(int number);
     void reserveRandom();
     int drawRandomSong();
-    int lowestFreeSlot() const;
-    void fillSlot(int slot, int number, const QString& note);
+    // The catalogue's fields of `number` as a queue entry.
+    QueueEntry catalogueEntry(int number, const QString& note) const;
     void acceptReservation(int slot);
     bool confirm(const QString& question, Colour colour);
     QString slotZeroText() const;
@@ -155,8 +163,9 @@ private:
     SetlistRunner* setlist_ = nullptr;
 
     ShowState state_;
+    WebRequestPoller webRequests_;
     QString input_;
-    QString intervalMark_ = QStringLiteral("0");
+    bool intervalMark_ = false;
     bool loading_ = false;
     bool endPending_ = false;
     bool ended_ = false;

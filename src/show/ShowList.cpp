@@ -23,9 +23,9 @@ QString ShowController::listColumn(int column) const
     const int first = column == 0 ? 0 : 50;
     QString text = column == 0 ? QStringLiteral("予約曲 再生中-49") : QStringLiteral("予約曲 50-99");
     for (int slot = first; slot < first + 50; ++slot) {
-        const int n = state_.queueNumbers[slot];
+        const QueueEntry& entry = state_.queue.at(slot);
         text += QStringLiteral("\r\n") + QString::number(slot) + u'/' +
-                (n == 0 ? QString() : platform::displayNumber(n)) + u'/' + state_.queueTitles[slot];
+                (entry.number == 0 ? QString() : platform::displayNumber(entry.number)) + u'/' + entry.title;
     }
     return text;
 }
@@ -33,13 +33,14 @@ QString ShowController::listColumn(int column) const
 QStringList ShowController::snapshotLines() const
 {
     QStringList lines;
-    const int last = std::clamp(state_.reservationCount, 0, ShowState::kQueueSlots - 1);
-    for (int slot = 0; slot <= last; ++slot) {
-        const QString& note = state_.queueNotes[slot];
+    const int last = std::clamp(state_.reservationCount, 0, ReservationQueue::kLastSlot);
+    for (int slot = ReservationQueue::kStartedSlot; slot <= last; ++slot) {
+        const QueueEntry& entry = state_.queue.at(slot);
+        const QString& note = entry.note;
         // The note reads " (予約：" + name + ")".
         const QString name = note.isEmpty() ? QString() : note.mid(5).chopped(note.size() > 5 ? 1 : 0);
-        lines << QString::number(state_.queueNumbers[slot]) + u'/' + state_.queueTitles[slot] + u'/' +
-                     state_.queueTags[slot] + u'/' + state_.queueDetails[slot] + u'/' + name;
+        lines << QString::number(entry.number) + u'/' + entry.title + u'/' + entry.tag + u'/' + entry.detail + u'/' +
+                     name;
     }
     return lines;
 }

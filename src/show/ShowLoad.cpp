@@ -24,8 +24,13 @@ QString resolveOnlineFolder(const QString& setting)
 void ShowController::readSettings()
 {
     state_.numberingMode = env_.settingsEntry.numberingMode();
-    state_.startMode = env_.settingsEntry.startMode();
+    switch (env_.settingsEntry.startMode()) {
+    case 0: state_.startMode = StartMode::Scan; break;
+    case 1: state_.startMode = StartMode::Database; break;
+    default: state_.startMode = StartMode::Other; break;
+    }
     state_.onlineFolder = resolveOnlineFolder(env_.settingsEntry.onlineFolder());
+    webRequests_.setOnlineFolder(state_.onlineFolder);
 }
 
 void ShowController::Process_Load()
@@ -36,9 +41,9 @@ void ShowController::Process_Load()
     state_.catalogue.clear();
     state_.autoNumbers.clear();
     state_.autoNumberCount = 0;
-    state_.clearQueue();
+    state_.queue.clear();
     state_.reservationCount = 0;
-    state_.jukeboxOn = 0;
+    state_.jukeboxOn = false;
 
     // 2. Settings, read once.
     readSettings();
@@ -61,8 +66,8 @@ void ShowController::Process_Load()
     };
     progress.stopRequested = [this] { return endPending_; };
 
-    const bool smart = state_.startMode == 1 && catalogue::catalogueDatabaseExists(app);
-    const bool scan = state_.startMode == 0 || (state_.startMode == 1 && !smart);
+    const bool smart = state_.startMode == StartMode::Database && catalogue::catalogueDatabaseExists(app);
+    const bool scan = state_.startMode == StartMode::Scan || (state_.startMode == StartMode::Database && !smart);
     Status built;
     catalogue::ScanFailure failure = catalogue::ScanFailure::None;
     if (smart)

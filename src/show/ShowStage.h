@@ -7,10 +7,27 @@
 
 #include "platform/SettingsEntries.h"
 #include "show/MarqueeBar.h"
+#include "show/ReservationQueue.h"
 
 namespace vemo::show {
 
 class ShowController;
+
+// The playback cycle as the setlist execution drives it: while a setlist entry is on screen the
+// cycle rests, and the entry is taken out of the queue like a song. ShowController implements it.
+class PlaybackCycle {
+public:
+    virtual ~PlaybackCycle() = default;
+    virtual void ShowBarMessage(const QString& text, Colour colour) = 0;
+    // tmr_checker and tmr_margin, both at once.
+    virtual void setCycleTimers(bool on) = 0;
+    // Takes slot 1 out of the queue into slot 0 and refreshes the list (Process_List).
+    virtual void takeHead() = 0;
+    // Slot 0: the entry started last.
+    virtual const QueueEntry& slotZero() const = 0;
+    // The local clock.
+    virtual QDateTime now() const = 0;
+};
 
 // The show window frm_run as the logic sees it.
 class RunStage {
@@ -25,7 +42,8 @@ public:
     virtual void setInputText(const QString& text) = 0;
     // Caption of lbl_loading (the pause sign).
     virtual void setLoadingText(const QString& text) = 0;
-    // lbl_setlistinfo: text, colour and visibility; centreSetlistInfo places it in the middle.
+    // lbl_setlistinfo: text (lines broken by CR LF), colour and visibility; centreSetlistInfo
+    // places it in the middle of the window.
     virtual void setSetlistInfoText(const QString& text) = 0;
     virtual void setSetlistInfoColour(Colour colour) = 0;
     virtual void setSetlistInfoVisible(bool visible) = 0;
@@ -57,6 +75,8 @@ public:
     virtual void startEntry(ShowController& show) = 0;
     // A setlist entry (a text or a start wait) is on screen; the playback cycle rests meanwhile.
     virtual bool entryRunning() const = 0;
+    // The show has ended: the entry stops, and the waiting music with it.
+    virtual void stop() = 0;
 };
 
 // Everything else the show takes from outside.

@@ -22,7 +22,8 @@ namespace vemo::reliability {
 // (the note without " (予約：" and ")"), separated by "/".
 inline QString expectedSnapshotLine(const show::ShowState& st, int slot)
 {
-    const QString& note = st.queueNotes[slot];
+    const show::QueueEntry& entry = st.queue.at(slot);
+    const QString& note = entry.note;
     QString name;
     if (!note.isEmpty()) {
         const QString head = QStringLiteral(" (予約：");
@@ -30,8 +31,7 @@ inline QString expectedSnapshotLine(const show::ShowState& st, int slot)
             return QStringLiteral("<note without the reserver form: %1>").arg(note);
         name = note.mid(head.size(), note.size() - head.size() - 1);
     }
-    return QString::number(st.queueNumbers[slot]) + u'/' + st.queueTitles[slot] + u'/' + st.queueTags[slot] +
-           u'/' + st.queueDetails[slot] + u'/' + name;
+    return QString::number(entry.number) + u'/' + entry.title + u'/' + entry.tag + u'/' + entry.detail + u'/' + name;
 }
 
 // Checks the queue rules and the snapshot file. Returns an empty text when all hold, otherwise
@@ -43,18 +43,18 @@ inline QString expectedSnapshotLine(const show::ShowState& st, int slot)
 inline QString checkShowInvariants(const show::ShowState& st, const QString& snapshotPath)
 {
     const int count = st.reservationCount;
-    if (count < 0 || count > show::ShowState::kQueueCapacity)
+    if (count < 0 || count > show::ReservationQueue::kCapacity)
         return QStringLiteral("reservationCount %1 outside 0..99").arg(count);
     for (int s = 1; s <= count; ++s)
-        if (st.queueTitles[s].isEmpty())
+        if (st.queue.at(s).title.isEmpty())
             return QStringLiteral("slot %1 free below reservationCount %2").arg(s).arg(count);
-    for (int s = count + 1; s < show::ShowState::kQueueSlots; ++s)
-        if (!st.queueTitles[s].isEmpty() || st.queueNumbers[s] != 0)
+    for (int s = count + 1; s < show::ReservationQueue::kSlots; ++s)
+        if (!st.queue.at(s).title.isEmpty() || st.queue.at(s).number != 0)
             return QStringLiteral("slot %1 occupied above reservationCount %2 (%3 %4)")
                 .arg(s)
                 .arg(count)
-                .arg(st.queueNumbers[s])
-                .arg(st.queueTitles[s]);
+                .arg(st.queue.at(s).number)
+                .arg(st.queue.at(s).title);
     if (snapshotPath.isEmpty())
         return {};
 

@@ -24,7 +24,7 @@
 #include "platform/AppFolder.h"
 #include "platform/TextCodec.h"
 #include "reliability/ShowInvariants.h"
-#include "show/SetlistShowRunner.h"
+#include "show/SetlistExecution.h"
 #include "show/ShowController.h"
 #include "show/WebRequest.h"
 #include "support/TestSupport.h"
@@ -91,7 +91,8 @@ public:
         show_ = std::make_unique<ShowController>(gomMain_, *bar_, env);
         show_->setStage(&stage_);
         show_->setListWindow(&list_);
-        runner_ = std::make_unique<SetlistShowRunner>(*show_, gomStart_);
+        execution_ = std::make_unique<SetlistExecution>(*show_, stage_, gomMain_, gomStart_);
+        show_->setSetlistRunner(execution_.get());
     }
 
     // Opens the show as the window does and lets it load, then deletes two songs' files (their
@@ -137,7 +138,7 @@ public:
     reliability::StagePlayer gomStart_;
     reliability::StageWindow stage_;
     std::unique_ptr<ShowController> show_;
-    std::unique_ptr<SetlistShowRunner> runner_;
+    std::unique_ptr<SetlistExecution> execution_;
     vemo::test::TempHome home_;
 
 private:
@@ -247,7 +248,7 @@ private:
                              at;
         // The show moves on while entries wait, unless the operator paused it or a setlist entry
         // runs (a start wait may last until its time).
-        const bool held = gomMain_.playState() == player::PlayState::Paused || runner_->execution().tmr_setlist.isActive();
+        const bool held = gomMain_.playState() == player::PlayState::Paused || execution_->tmr_setlist.isActive();
         if (st.reservationCount == 0)
             lastEmptyAt_ = virtualClock().elapsedMs();
         if (st.reservationCount == 0 || held)
@@ -273,7 +274,7 @@ private:
     };
     struct Fingerprint {
         int count = -1;
-        std::array<SlotPrint, ShowState::kQueueSlots> slots{};
+        std::array<SlotPrint, ReservationQueue::kSlots> slots{};
         qint64 inode = -1, size = -1, changed = -1;
         bool operator==(const Fingerprint&) const = default;
     };
@@ -281,10 +282,11 @@ private:
     {
         Fingerprint f;
         f.count = st.reservationCount;
-        for (int s = 0; s < ShowState::kQueueSlots; ++s)
-            f.slots[s] = {st.queueNumbers[s],       st.queueTitles[s].constData(), st.queueTitles[s].size(),
-                          st.queueTags[s].constData(), st.queueDetails[s].constData(), st.queueNotes[s].constData(),
-                          st.queueNotes[s].size()};
+        for (int s = 0; s < ReservationQueue::kSlots; ++s) {
+            const QueueEntry& e = st.queue.at(s);
+            f.slots[s] = {e.number,           e.title.constData(),  e.title.size(), e.tag.constData(),
+                          e.detail.constData(), e.note.constData(), e.note.size()};
+        }
         struct stat info;
         if (::stat(QFile::encodeName(show_->snapshotPath()).constData(), &info) == 0) {
             f.inode = qint64(info.st_ino);
@@ -519,7 +521,7 @@ TEST(LongShow, TwelveHoursKeepTheQueueWholeAndMoving)
     EXPECT_EQ(show.stage_.closed, 1);
     EXPECT_TRUE(show.show_->ended());
     EXPECT_FALSE(show.show_->tmr_checker.isActive());
-    EXPECT_FALSE(show.runner_->poller().tmr_online_checker.isActive());
+    EXPECT_FALSE(show.show_->webRequests().tmr_online_checker.isActive());
 
     // The twelve hours met everything they were meant to.
     for (const char* kind :

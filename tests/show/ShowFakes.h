@@ -69,7 +69,7 @@ public:
     void setInputText(const QString& text) override { input = text; }
     void setLoadingText(const QString& text) override { loading = text; }
     void setSetlistInfoText(const QString& text) override { setlistInfo = text; }
-    void setSetlistInfoColour(Colour) override {}
+    void setSetlistInfoColour(Colour colour) override { setlistInfoColour = colour; }
     void setSetlistInfoVisible(bool) override {}
     void centreSetlistInfo() override {}
     void closeShow() override { ++closed; }
@@ -80,6 +80,7 @@ public:
     QString input;
     QString loading;
     QString setlistInfo;
+    Colour setlistInfoColour = 0;
 };
 
 // A show on a temporary application folder, with every fake wired in. Songs are put straight
@@ -128,12 +129,27 @@ struct ShowRig {
         show->setInputText(digits);
         show->Process_Input();
     }
+    // Puts an entry into slot 0, as if it had been started.
+    void putStarted(int number, const QString& title)
+    {
+        QueueEntry entry;
+        entry.number = number;
+        entry.title = title;
+        st().queue.put(ReservationQueue::kStartedSlot, entry);
+    }
+    // Gives the entry in `slot` a reserver's note, as a web reservation would have.
+    void setNote(int slot, const QString& note)
+    {
+        QueueEntry entry = st().queue.at(slot);
+        entry.note = note;
+        st().queue.put(slot, entry);
+    }
     QString barText() const { return bar->text(); }
     QStringList queueTitles() const
     {
         QStringList titles;
         for (int s = 1; s <= show->state().reservationCount; ++s)
-            titles << show->state().queueTitles[s];
+            titles << show->state().queue.at(s).title;
         return titles;
     }
 

@@ -76,7 +76,7 @@ TEST(MarqueeBar, ALoadedBarHoldsTheDesignTextAndItsHideTimerRuns)
     EXPECT_EQ(surface.left, 240);
     EXPECT_TRUE(bar.quitRunning());
     EXPECT_FALSE(bar.marqueeRunning());
-    EXPECT_EQ(bar.idleMark(), QStringLiteral("0"));
+    EXPECT_FALSE(bar.idleMark());
 }
 
 TEST(MarqueeBar, ATextWiderThanTheBarScrollsOnceAndSpringsBack)
@@ -192,14 +192,14 @@ TEST(MarqueeBar, TwoMessagesThreeSecondsApartKeepTheBarFiveSecondsAfterTheSecond
     EXPECT_TRUE(bar.isVisible());
     EXPECT_TRUE(surface.shown);
     EXPECT_EQ(bar.text(), QStringLiteral("second"));
-    EXPECT_EQ(bar.idleMark(), QStringLiteral("0"));
+    EXPECT_FALSE(bar.idleMark());
 
     clock.advanceTo(8000);
     EXPECT_FALSE(bar.isVisible());
     EXPECT_FALSE(surface.shown);
     EXPECT_EQ(bar.text(), QString());  // the hide step empties the label
     EXPECT_EQ(surface.text, QString());
-    EXPECT_EQ(bar.idleMark(), QStringLiteral("1"));
+    EXPECT_TRUE(bar.idleMark());
     EXPECT_FALSE(bar.quitRunning());
 }
 
@@ -222,24 +222,24 @@ TEST(MarqueeBar, IdleMarkTurnsToOneAtTheFirstHideOnly)
     RecordingSurface surface;
     MarqueeBar bar(&surface);
     bar.ShowBarMessage(QStringLiteral("最初"), kWhite);
-    EXPECT_EQ(bar.idleMark(), QStringLiteral("0"));  // the first message came before any hide
+    EXPECT_FALSE(bar.idleMark());  // the first message came before any hide
 
     bar.hideNow();  // hiding from outside: text stays, no mark
     EXPECT_FALSE(bar.isVisible());
     EXPECT_FALSE(surface.shown);
     EXPECT_FALSE(bar.quitRunning());
     EXPECT_EQ(bar.text(), QStringLiteral("最初"));
-    EXPECT_EQ(bar.idleMark(), QStringLiteral("0"));
+    EXPECT_FALSE(bar.idleMark());
 
     bar.ShowBarMessage(QStringLiteral("次"), kWhite);
     EXPECT_TRUE(surface.shown);
     bar.onQuitTick();
-    EXPECT_EQ(bar.idleMark(), QStringLiteral("1"));
+    EXPECT_TRUE(bar.idleMark());
     bar.ShowBarMessage(QStringLiteral("また"), kWhite);
-    EXPECT_EQ(bar.idleMark(), QStringLiteral("1"));  // nothing sets it back
+    EXPECT_TRUE(bar.idleMark());  // nothing sets it back
 
     MarqueeBar fresh(&surface);  // the next show loads the bar afresh
-    EXPECT_EQ(fresh.idleMark(), QStringLiteral("0"));
+    EXPECT_FALSE(fresh.idleMark());
 }
 
 TEST(MarqueeBar, WorksWithoutAWindow)

@@ -1,6 +1,6 @@
 #pragma once
 // Fakes for the setlist and web request tests: a player that records its calls, the label, and
-// a host with a settable clock and a queue of slots.
+// a playback cycle with a settable clock and a queue of slots.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -14,16 +14,22 @@ namespace vemo::show::test {
 
 using RecordingPlayer = FakePlayer;
 
-class RecordingLabel : public SetlistLabel {
+// The show window as far as lbl_setlistinfo goes.
+class RecordingLabel : public RunStage {
 public:
-    void setText(const QString& t) override
+    void setSetlistInfoText(const QString& t) override
     {
         text = t;
         ++textsSet;
     }
-    void setColour(Colour c) override { colour = c; }
-    void setVisible(bool v) override { visible = v; }
-    void centre() override { ++centred; }
+    void setSetlistInfoColour(Colour c) override { colour = c; }
+    void setSetlistInfoVisible(bool v) override { visible = v; }
+    void centreSetlistInfo() override { ++centred; }
+    void placeShowWindow() override {}
+    void showBarAndFocus() override {}
+    void setInputText(const QString&) override {}
+    void setLoadingText(const QString&) override {}
+    void closeShow() override {}
 
     QString text;
     int textsSet = 0;
@@ -32,8 +38,8 @@ public:
     int centred = 0;
 };
 
-// Slot 1 is the entry being started, slot 0 the one started last; takeEntryOut moves 1 into 0.
-class FakeSetlistHost : public SetlistHost {
+// Slot 1 is the entry being started, slot 0 the one started last; takeHead moves 1 into 0.
+class FakeSetlistHost : public PlaybackCycle {
 public:
     void ShowBarMessage(const QString& text, Colour colour) override
     {
@@ -41,20 +47,20 @@ public:
         barColour = colour;
     }
     void setCycleTimers(bool on) override { cycleOn = on; }
-    void takeEntryOut() override
+    void takeHead() override
     {
         slot0 = slot1;
         slot1 = {};
         ++takenOut;
     }
-    SetlistEntry slotZero() const override { return slot0; }
+    const QueueEntry& slotZero() const override { return slot0; }
     QDateTime now() const override { return clock; }
 
     QStringList bar;
     Colour barColour = 0;
     bool cycleOn = true;
     int takenOut = 0;
-    SetlistEntry slot0, slot1;
+    QueueEntry slot0, slot1;
     QDateTime clock{QDate(2024, 5, 1), QTime(12, 0, 0)};
 };
 

@@ -5,7 +5,7 @@
 #include "ShowFakes.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
-#include "show/SetlistShowRunner.h"
+#include "show/SetlistExecution.h"
 
 using namespace vemo::show;
 using namespace vemo::show::test;
@@ -17,13 +17,14 @@ struct SetlistShow : ShowRig {
     {
         home.write("movies/Anime/[100005]Opening.mp4", "v");
         home.write("movies/Anime/Ending.mp4", "v");  // automatic number 100000
-        runner = std::make_unique<SetlistShowRunner>(*show, gomStart);
+        execution = std::make_unique<SetlistExecution>(*show, stage, player, gomStart);
+        show->setSetlistRunner(execution.get());
     }
     void setlist(const QString& text) { home.write("system/setlist.txt", vemo::platform::encodeText(text)); }
     void request(const char* file, const QString& line)
     {
         home.write(QStringLiteral("web/vemo/") + file, vemo::platform::encodeText(line + "\r\n"));
-        runner->poller().onOnlineCheckerTick();
+        show->webRequests().onOnlineCheckerTick();
     }
     QStringList snapshot() const
     {
@@ -32,7 +33,7 @@ struct SetlistShow : ShowRig {
     }
 
     FakePlayer gomStart;
-    std::unique_ptr<SetlistShowRunner> runner;
+    std::unique_ptr<SetlistExecution> execution;
 };
 
 }  // namespace
@@ -43,21 +44,28 @@ TEST(SetlistShow, LoadingQueuesTheSetlistThroughTheQueue)
     s.setlist(QStringLiteral("print(3,1,Hello)\r\nplay(100005,開幕)\r\nplay(654321)\r\nstart(18:30)\r\n"));
     s.show->Process_Load();
     const ShowState& st = s.st();
-    EXPECT_EQ(st.setlistLoaded, 1);
-    EXPECT_EQ(st.setlistLines.size(), 4);
-    EXPECT_EQ(st.setlistColours.value(1), "255");
+    EXPECT_TRUE(st.setlistLoaded);
+    // All four lines were read: three entries queued, the unknown number refused.
     EXPECT_EQ(s.queueTitles(), (QStringList{"SETLIST-PRINT", QStringLiteral("開幕"), "SETLIST-START"}));
-    EXPECT_EQ(st.queueNumbers[1], 1000);
-    EXPECT_EQ(st.queueNumbers[3], 1101);
+    EXPECT_EQ(st.queue.at(1).number, 1000);
+    EXPECT_EQ(st.queue.at(3).number, 1101);
     EXPECT_TRUE(s.surface.texts.contains(QStringLiteral("エラー ＞ 番号が登録されていません")));
     EXPECT_EQ(s.barText(), QStringLiteral("受付(03) ＞ 00-1101 SETLIST-START"));
+
+    // The print entry shows its text in colour 1, red.
+    s.st().advertPath = s.home.path("system/default.mp4");
+    s.player.finish();
+    s.show->onCheckerTick();
+    s.show->onMarginTick();
+    EXPECT_EQ(s.stage.setlistInfo, QStringLiteral("Hello"));
+    EXPECT_EQ(s.stage.setlistInfoColour, colours::kRed);
 }
 
 TEST(SetlistShow, WithoutASetlistWebRequestsStayOff)
 {
     SetlistShow s;
     s.show->Process_Load();
-    EXPECT_EQ(s.st().setlistLoaded, 0);
+    EXPECT_FALSE(s.st().setlistLoaded);
     s.request("add_song.tmp", "100005,Taro");
     EXPECT_TRUE(s.home.exists("web/vemo/add_song.tmp"));
     EXPECT_EQ(s.st().reservationCount, 0);
@@ -68,7 +76,7 @@ TEST(SetlistShow, WebReservationsGoThroughTheQueue)
     SetlistShow s;
     s.setlist("");
     s.show->Process_Load();
-    ASSERT_EQ(s.st().setlistLoaded, 1);
+    ASSERT_TRUE(s.st().setlistLoaded);
 
     s.request("add_song.tmp", QStringLiteral("100005,\"山田, 太郎\""));
     EXPECT_EQ(s.barText(), QStringLiteral("受付(01) ＞ 10-0005 Opening (予約：山田, 太郎)"));
@@ -80,7 +88,7 @@ TEST(SetlistShow, WebReservationsGoThroughTheQueue)
     EXPECT_TRUE(s.st().pendingReserver.isEmpty());
     s.request("add_song.tmp", "999999,Jiro");
     EXPECT_EQ(s.barText(), QStringLiteral("受付(02) ＞ 10-0000 Ending"));
-    EXPECT_EQ(s.st().queueNotes[2], "");
+    EXPECT_EQ(s.st().queue.at(2).note, "");
     EXPECT_EQ(s.snapshot().value(2), "100000/Ending///");
 
     // Slot 2 to the top, then cancel slot 2; operation 7 does nothing.
@@ -109,13 +117,13 @@ TEST(SetlistShow, IntervalEndRunsAPrintEntryAndHandsBack)
     EXPECT_FALSE(s.show->tmr_margin.isActive());
     EXPECT_FALSE(s.player.visible);
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral(" 1秒 left"));
-    EXPECT_EQ(s.st().queueNumbers[0], 1000);
+    EXPECT_EQ(s.st().queue.at(0).number, 1000);
     EXPECT_EQ(s.st().reservationCount, 1);
     EXPECT_EQ(s.queueTitles(), QStringList{"Opening"});
 
-    s.runner->execution().onSetlistTick();
+    s.execution->onSetlistTick();
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral(" 0秒 left"));
-    s.runner->execution().onSetlistTick();
+    s.execution->onSetlistTick();
     EXPECT_TRUE(s.show->tmr_checker.isActive());
     EXPECT_TRUE(s.player.visible);
     EXPECT_EQ(s.player.playState(), vemo::player::PlayState::Stopped);
@@ -135,7 +143,7 @@ TEST(SetlistShow, AReservationDuringATextEntryWaitsForItsEnd)
     s.player.finish();
     s.show->onCheckerTick();
     s.show->onMarginTick();
-    ASSERT_TRUE(s.runner->execution().tmr_setlist.isActive());
+    ASSERT_TRUE(s.execution->tmr_setlist.isActive());
     ASSERT_EQ(s.stage.setlistInfo, QStringLiteral("Hello"));
 
     const int refreshes = s.list.refreshed;
@@ -150,9 +158,9 @@ TEST(SetlistShow, AReservationDuringATextEntryWaitsForItsEnd)
     EXPECT_EQ(s.player.media, s.st().advertPath);
     EXPECT_FALSE(s.player.visible);
 
-    s.runner->execution().onSetlistTick();  // 0 seconds left
+    s.execution->onSetlistTick();  // 0 seconds left
     EXPECT_FALSE(s.show->tmr_checker.isActive());
-    s.runner->execution().onSetlistTick();  // the entry ends
+    s.execution->onSetlistTick();  // the entry ends
     EXPECT_TRUE(s.show->tmr_checker.isActive());
     EXPECT_TRUE(s.player.visible);
     s.show->onCheckerTick();
@@ -174,7 +182,7 @@ TEST(SetlistShow, AReservationDuringAStartWaitLeavesTheWaitingMusicAlone)
     s.player.finish();
     s.show->onCheckerTick();
     s.show->onMarginTick();
-    SetlistExecution& run = s.runner->execution();
+    SetlistExecution& run = *s.execution;
     ASSERT_EQ(run.setlistTag(), SetlistExecution::kStartWaitTag);
     ASSERT_EQ(s.gomStart.playState(), vemo::player::PlayState::Playing);
 
@@ -211,16 +219,17 @@ TEST(SetlistShow, EndingTheShowStopsTheSetlistTimers)
 {
     SetlistShow s;
     s.setlist(QStringLiteral("start(18:30,wait.mp3)\r\n"));
+    s.show->open();  // the show window has loaded
     s.show->Process_Load();
     s.player.finish();
     s.show->onCheckerTick();
     s.show->onMarginTick();
-    EXPECT_TRUE(s.runner->execution().tmr_start.isActive());
+    EXPECT_TRUE(s.execution->tmr_start.isActive());
     EXPECT_EQ(s.gomStart.media, s.home.path("wait.mp3"));
-    EXPECT_TRUE(s.runner->poller().tmr_online_checker.isActive());
+    EXPECT_TRUE(s.show->webRequests().tmr_online_checker.isActive());
     s.show->endShow();
-    EXPECT_FALSE(s.runner->execution().tmr_setlist.isActive());
-    EXPECT_FALSE(s.runner->execution().tmr_start.isActive());
-    EXPECT_FALSE(s.runner->poller().tmr_online_checker.isActive());
+    EXPECT_FALSE(s.execution->tmr_setlist.isActive());
+    EXPECT_FALSE(s.execution->tmr_start.isActive());
+    EXPECT_FALSE(s.show->webRequests().tmr_online_checker.isActive());
     EXPECT_EQ(s.gomStart.playState(), vemo::player::PlayState::Stopped);
 }

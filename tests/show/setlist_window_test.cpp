@@ -6,7 +6,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/TextCodec.h"
-#include "show/SetlistShowRunner.h"
+#include "show/SetlistExecution.h"
 #include "show/ui/frm_run.h"
 #include "support/TestSupport.h"
 
@@ -31,9 +31,9 @@ TEST(SetlistWindow, PrintEntryShowsCentredInItsColourAndGoes)
     w->controller().onActiveTick();
     ShowController& show = w->controller();
     ASSERT_TRUE(w->isVisible());
-    ASSERT_NE(w->setlistRunner(), nullptr);
-    EXPECT_EQ(show.state().setlistLoaded, 1);
-    EXPECT_TRUE(w->setlistRunner()->poller().tmr_online_checker.isActive());
+    ASSERT_NE(w->setlistExecution(), nullptr);
+    EXPECT_TRUE(show.state().setlistLoaded);
+    EXPECT_TRUE(show.webRequests().tmr_online_checker.isActive());
     EXPECT_FALSE(w->lbl_setlistinfo->isVisible());
 
     w->gomMain().stop();  // the advertisement has ended
@@ -45,15 +45,15 @@ TEST(SetlistWindow, PrintEntryShowsCentredInItsColourAndGoes)
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_NEAR(label->geometry().center().x(), w->width() / 2, 1);
     EXPECT_NEAR(label->geometry().center().y(), w->height() / 2, 1);
-    EXPECT_TRUE(w->setlistRunner()->execution().tmr_setlist.isActive());
+    EXPECT_TRUE(w->setlistExecution()->tmr_setlist.isActive());
 
-    w->setlistRunner()->execution().onSetlistTick();
+    w->setlistExecution()->onSetlistTick();
     EXPECT_TRUE(label->isVisible());
-    w->setlistRunner()->execution().onSetlistTick();
+    w->setlistExecution()->onSetlistTick();
     EXPECT_FALSE(label->isVisible());
     EXPECT_TRUE(show.tmr_checker.isActive());
 
     show.endShow();
-    EXPECT_FALSE(w->setlistRunner()->poller().tmr_online_checker.isActive());
+    EXPECT_FALSE(show.webRequests().tmr_online_checker.isActive());
     delete w;
 }

@@ -61,7 +61,7 @@ TEST(Cycle, AdvertisementPlaysToItsEndThenSongsFollowWithIntervals)
     rig.show->onCheckerTick();
     EXPECT_EQ(rig.calls(), kHold);
     EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0000 a"));
-    EXPECT_EQ(rig.show->intervalMark(), QStringLiteral("1"));
+    EXPECT_TRUE(rig.show->intervalMark());
     EXPECT_TRUE(rig.show->tmr_margin.isActive());
     rig.show->onCheckerTick();  // an interval is already scheduled
     EXPECT_TRUE(rig.calls().isEmpty());
@@ -69,10 +69,10 @@ TEST(Cycle, AdvertisementPlaysToItsEndThenSongsFollowWithIntervals)
     rig.show->onMarginTick();
     EXPECT_EQ(rig.calls(), (QStringList{QStringLiteral("MediaFile ") + rig.songPath("a.mp4"), "Play"}));
     EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0000 a"));
-    EXPECT_EQ(rig.show->intervalMark(), QStringLiteral("0"));
+    EXPECT_FALSE(rig.show->intervalMark());
     EXPECT_FALSE(rig.show->tmr_margin.isActive());
-    EXPECT_EQ(rig.st().queueNumbers[0], 100000);
-    EXPECT_EQ(rig.st().queueNumbers[1], 100001);
+    EXPECT_EQ(rig.st().queue.at(0).number, 100000);
+    EXPECT_EQ(rig.st().queue.at(1).number, 100001);
     EXPECT_EQ(rig.st().reservationCount, 1);
     EXPECT_TRUE(rig.list.left.contains(QStringLiteral("\r\n0/10-0000/a\r\n1/10-0001/b\r\n2//")));
 
@@ -92,7 +92,7 @@ TEST(Cycle, AdvertisementPlaysToItsEndThenSongsFollowWithIntervals)
     EXPECT_EQ(rig.calls(), kHold);
     EXPECT_FALSE(rig.show->tmr_checker.isActive());
     EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0001 b"));
-    EXPECT_EQ(rig.st().queueNumbers[0], 100001);
+    EXPECT_EQ(rig.st().queue.at(0).number, 100001);
     EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
 }
 
@@ -110,8 +110,8 @@ TEST(Cycle, ReservationCancelledDuringTheIntervalStartsNothing)
     rig.show->onMarginTick();
     EXPECT_TRUE(rig.calls().isEmpty());
     EXPECT_EQ(rig.st().reservationCount, 0);
-    EXPECT_EQ(rig.show->intervalMark(), QStringLiteral("0"));
-    EXPECT_EQ(rig.st().queueNumbers[0], 0);
+    EXPECT_FALSE(rig.show->intervalMark());
+    EXPECT_EQ(rig.st().queue.at(0).number, 0);
     EXPECT_FALSE(rig.show->songLoaded());
 }
 
@@ -148,9 +148,9 @@ TEST(Cycle, EmptyQueueAfterTheBarHidAnnouncesItAndClearsTheQueue)
     EXPECT_EQ(rig.calls(), kHold);
     EXPECT_FALSE(rig.show->tmr_checker.isActive());
     for (int slot = 0; slot <= 100; ++slot) {
-        EXPECT_EQ(rig.st().queueNumbers[slot], 0);
-        EXPECT_TRUE(rig.st().queueTitles[slot].isEmpty());
-        EXPECT_TRUE(rig.st().queueNotes[slot].isEmpty());
+        EXPECT_EQ(rig.st().queue.at(slot).number, 0);
+        EXPECT_TRUE(rig.st().queue.at(slot).title.isEmpty());
+        EXPECT_TRUE(rig.st().queue.at(slot).note.isEmpty());
     }
     EXPECT_TRUE(rig.list.left.contains(QStringLiteral("\r\n0//\r\n")));
     EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
@@ -160,7 +160,7 @@ TEST(Cycle, JukeboxRefillsOnlyOnceTheBarHasHidden)
 {
     CycleRig rig;
     rig.player.finish();
-    rig.st().jukeboxOn = 1;
+    rig.st().jukeboxOn = true;
     rig.show->tmr_checker.start();
 
     // Before the bar first hid: nothing is announced and nothing reserved.
@@ -195,10 +195,11 @@ public:
     void loadSetlist(ShowController&) override { ++loads; }
     void startEntry(ShowController& show) override
     {
-        started << show.state().queueNumbers[1];
+        started << show.state().queue.at(1).number;
         show.takeHead();
     }
     bool entryRunning() const override { return false; }
+    void stop() override {}
     int loads = 0;
     QList<int> started;
 };
@@ -215,7 +216,7 @@ TEST(Cycle, SetlistEntriesGoToTheSetlistExecution)
 
     // Without a setlist execution the entry is taken out and the cycle goes on.
     rig.show->onMarginTick();
-    EXPECT_EQ(rig.st().queueNumbers[0], 1000);
+    EXPECT_EQ(rig.st().queue.at(0).number, 1000);
     EXPECT_EQ(rig.st().reservationCount, 1);
     rig.show->onCheckerTick();
     EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0000 a"));
@@ -230,7 +231,7 @@ TEST(Cycle, SetlistEntriesGoToTheSetlistExecution)
     withRunner.calls();
     withRunner.show->onMarginTick();
     EXPECT_EQ(runner.started, QList<int>{1101});
-    EXPECT_EQ(withRunner.st().queueNumbers[0], 1101);
+    EXPECT_EQ(withRunner.st().queue.at(0).number, 1101);
     EXPECT_EQ(withRunner.st().reservationCount, 0);
     EXPECT_TRUE(withRunner.calls().isEmpty());  // the show itself plays nothing
 

@@ -1,4 +1,4 @@
-// The show's keyboard: typing filter and echo, the key table, confirmations by the bar text,
+// The show's keyboard: typing filter and echo, each key's action, confirmations by the bar text,
 // browsing, pause, volume, jukebox and the end of the show.
 #include <gtest/gtest.h>
 
@@ -17,8 +17,7 @@ struct KeysRig : ShowRig {
         const char* titles[] = {"A", "B", "C", "D"};
         for (int i = 0; i < 4; ++i)
             addSong(100000 + i, QString::fromLatin1(titles[i]));
-        st().queueNumbers[0] = 100000;
-        st().queueTitles[0] = QStringLiteral("A");
+        putStarted(100000, QStringLiteral("A"));
         for (int i = 1; i <= waiting; ++i)
             enter(QString::number(100000 + i));
         player.media = home.path(QStringLiteral("movies/10 A/A.mp4"));
@@ -30,17 +29,64 @@ struct KeysRig : ShowRig {
     void hideBar() { bar->onQuitTick(); }  // five quiet seconds
 };
 
-TEST(Keys, QtKeysMapToTheKeyTable)
+TEST(Keys, EachKeyOfTheKeyboardReachesItsAction)
 {
-    const std::pair<int, int> table[] = {
-        {Qt::Key_Escape, 27}, {Qt::Key_Return, 13},   {Qt::Key_Enter, 13},  {Qt::Key_Backspace, 8},
-        {Qt::Key_Space, 32},  {Qt::Key_F1, 112},      {Qt::Key_F2, 113},    {Qt::Key_F4, 115},
-        {Qt::Key_F5, 116},    {Qt::Key_F9, 120},      {Qt::Key_F10, 121},   {Qt::Key_F11, 122},
-        {Qt::Key_F12, 123},   {Qt::Key_PageUp, 33},   {Qt::Key_Up, 38},     {Qt::Key_PageDown, 34},
-        {Qt::Key_Down, 40},   {Qt::Key_Insert, 45},   {Qt::Key_Delete, 46}, {Qt::Key_ScrollLock, 145},
-        {Qt::Key_A, 0},       {Qt::Key_5, 0},         {Qt::Key_Left, 0},    {Qt::Key_Tab, 0}};
-    for (const auto& [qt, code] : table)
-        EXPECT_EQ(showKeyCode(qt), code) << qt;
+    // A plays; B, C, D wait; slot 2 (C) is selected; the random draw's pool holds D. Each row: a
+    // key as the keyboard sends it (after the digits typed first), then what the bar shows and
+    // how many entries wait. Keys the show does not know leave the bar's last text standing.
+    const QString quiet = QStringLiteral("quiet");
+    const struct {
+        Qt::Key key;
+        const char* typed;
+        QString bar;
+        bool barVisible;
+        int waiting;
+    } cases[] = {
+        {Qt::Key_Escape, "", QStringLiteral("vemoを終了しますか？ Y>Esc"), true, 3},
+        {Qt::Key_Return, "100001", QStringLiteral("受付(04) ＞ 10-0001 B"), true, 4},
+        {Qt::Key_Enter, "100001", QStringLiteral("受付(04) ＞ 10-0001 B"), true, 4},
+        {Qt::Key_Space, "", QStringLiteral("受付(04) ＞ 10-0003 D"), true, 4},
+        {Qt::Key_Backspace, "1", QStringLiteral("入力中 ＞ 1  -    "), false, 3},
+        {Qt::Key_F1, "", QStringLiteral("再生中 ＞ 10-0000 A"), true, 3},
+        {Qt::Key_F2, "", QStringLiteral("一時停止 ＞ 10-0000 A"), true, 3},
+        {Qt::Key_F4, "", QStringLiteral("再生終了しますか？ Y>F4"), true, 3},
+        {Qt::Key_F5, "", QStringLiteral("リプレイしますか？ Y>F5"), true, 3},
+        {Qt::Key_F9, "", QStringLiteral("予約割込？ ＞ 10-0002 C"), true, 3},
+        {Qt::Key_Insert, "", QStringLiteral("予約割込？ ＞ 10-0002 C"), true, 3},
+        {Qt::Key_F10, "", QStringLiteral("予約取消？ ＞ 10-0002 C"), true, 3},
+        {Qt::Key_Delete, "", QStringLiteral("予約取消？ ＞ 10-0002 C"), true, 3},
+        {Qt::Key_F11, "", QStringLiteral("予約(01/03) ＞ 10-0001 B"), true, 3},
+        {Qt::Key_F12, "", QStringLiteral("予約(03/03) ＞ 10-0003 D"), true, 3},
+        {Qt::Key_PageUp, "", QStringLiteral("Volume + 10 (60)"), true, 3},
+        {Qt::Key_Up, "", QStringLiteral("Volume + 10 (60)"), true, 3},
+        {Qt::Key_PageDown, "", QStringLiteral("Volume - 10 (40)"), true, 3},
+        {Qt::Key_Down, "", QStringLiteral("Volume - 10 (40)"), true, 3},
+        {Qt::Key_ScrollLock, "", QStringLiteral("jukebox on"), true, 3},
+        {Qt::Key_A, "", quiet, true, 3},
+        {Qt::Key_5, "", quiet, true, 3},
+        {Qt::Key_Left, "", quiet, true, 3},
+        {Qt::Key_Tab, "", quiet, true, 3},
+        {Qt::Key_F3, "", quiet, true, 3},
+        {Qt::Key_F6, "", quiet, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.key));
+        KeysRig rig;
+        rig.st().selectedSlot = 2;
+        rig.st().autoNumbers = {100003};
+        rig.st().autoNumberCount = 1;
+        rig.bar->ShowBarNotice(quiet);
+        if (*c.typed)
+            rig.show->setInputText(QString::fromLatin1(c.typed));
+        rig.press(showKeyCode(c.key));
+        EXPECT_EQ(rig.barText(), c.bar);
+        EXPECT_EQ(rig.bar->isVisible(), c.barVisible);
+        EXPECT_EQ(rig.st().reservationCount, c.waiting);
+        if (c.bar == quiet) {
+            EXPECT_TRUE(rig.player.calls.isEmpty());
+            EXPECT_FALSE(rig.show->ended());
+        }
+    }
 }
 
 TEST(Keys, TypingEchoesAndFiltersTheInputLine)
@@ -106,7 +152,7 @@ TEST(Keys, BackspaceOnTheLastDigitHidesTheBarAtOnce)
     EXPECT_FALSE(rig.surface.shown);
     EXPECT_FALSE(rig.bar->quitRunning());
     EXPECT_EQ(rig.barText(), QStringLiteral("入力中 ＞ 1  -    "));
-    EXPECT_EQ(rig.bar->idleMark(), QStringLiteral("0"));
+    EXPECT_FALSE(rig.bar->idleMark());
 }
 
 TEST(Keys, EscAsksAndASecondEscWithinFiveSecondsEndsTheShow)
@@ -282,7 +328,7 @@ TEST(Keys, F11AndF12WalkTheQueueAndWrapAround)
     EXPECT_EQ(rig.surface.colour, colours::kWhite);
 
     // The selection outlives the bar; the note is shown behind the title.
-    rig.st().queueNotes[1] = QStringLiteral(" (予約：太郎)");
+    rig.setNote(1, QStringLiteral(" (予約：太郎)"));
     rig.press(keys::kF11);  // the bar is still visible: 1 -> 3
     rig.press(keys::kF12);  // 3 -> 1
     EXPECT_EQ(rig.barText(), QStringLiteral("予約(01/03) ＞ 10-0001 B (予約：太郎)"));
@@ -386,10 +432,10 @@ TEST(Keys, ScrollLockSwitchesTheJukebox)
     ShowRig rig;
     rig.show->onKeyDown(keys::kScrollLock);
     EXPECT_EQ(rig.barText(), QStringLiteral("jukebox on"));
-    EXPECT_EQ(rig.st().jukeboxOn, 1);
+    EXPECT_TRUE(rig.st().jukeboxOn);
     rig.show->onKeyDown(keys::kScrollLock);
     EXPECT_EQ(rig.barText(), QStringLiteral("jukebox off"));
-    EXPECT_EQ(rig.st().jukeboxOn, 0);
+    EXPECT_FALSE(rig.st().jukeboxOn);
     EXPECT_EQ(rig.surface.colour, colours::kWhite);
 }
 

@@ -78,8 +78,7 @@ void fillSnapshotQueue(ShowRig& rig, const QString& secondTitle)
     rig.addSong(123456, QStringLiteral("夜に駆ける"));
     rig.st().catalogue.store(234567, secondTitle, QStringLiteral("アニメ"), QStringLiteral("TV size"), "b.mp4");
     rig.st().catalogue.store(1000, QStringLiteral("SETLIST-PRINT"), "10", "3", "Hello");
-    rig.st().queueNumbers[0] = 123456;
-    rig.st().queueTitles[0] = QStringLiteral("夜に駆ける");
+    rig.putStarted(123456, QStringLiteral("夜に駆ける"));
     rig.st().pendingReserver = QStringLiteral("山田");
     rig.show->setInputText(QStringLiteral("234567"));
     rig.show->Process_Input();

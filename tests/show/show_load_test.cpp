@@ -114,13 +114,13 @@ TEST(Loading, StartsFromAnEmptyShow)
     writeLibrary(rig);
     rig.addSong(123456, QStringLiteral("old show"));
     rig.enter(QStringLiteral("123456"));
-    rig.st().jukeboxOn = 1;
+    rig.st().jukeboxOn = true;
     rig.settings[5] = rig.home.path(QStringLiteral("online"));
     rig.show->Process_Load();
     EXPECT_EQ(rig.st().reservationCount, 0);
-    EXPECT_TRUE(rig.st().queueTitles[1].isEmpty());
+    EXPECT_TRUE(rig.st().queue.at(1).title.isEmpty());
     EXPECT_FALSE(rig.st().catalogue.occupied(123456));
-    EXPECT_EQ(rig.st().jukeboxOn, 0);
+    EXPECT_FALSE(rig.st().jukeboxOn);
     EXPECT_EQ(rig.st().onlineFolder, rig.home.path(QStringLiteral("online")));
 }
 

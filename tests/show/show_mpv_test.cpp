@@ -108,9 +108,9 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
     // machine took to open the song: if it had, the empty queue is announced and slot 0 cleared.
     if (!texts.isEmpty() && texts.last() == QStringLiteral("予約がありません")) {
         texts.removeLast();
-        EXPECT_EQ(rig.show->state().queueNumbers[0], 0);
+        EXPECT_EQ(rig.show->state().queue.at(0).number, 0);
     } else {
-        EXPECT_EQ(rig.show->state().queueNumbers[0], 100001);
+        EXPECT_EQ(rig.show->state().queue.at(0).number, 100001);
     }
     EXPECT_EQ(texts, (QStringList{QStringLiteral("べもあくてぃーぶ！"), QStringLiteral("受付(01) ＞ 10-0000 song1"),
                                   QStringLiteral("受付(02) ＞ 10-0001 song2"),

@@ -76,7 +76,7 @@ TEST(Queue, FillsSlotsInOrderAndRefusesTheHundredth)
     rig.enter(QStringLiteral("123450"));  // refused: nothing moves
     EXPECT_EQ(rig.st().reservationCount, 2);
     rig.enter(QStringLiteral("123456"));
-    EXPECT_EQ(rig.st().queueNumbers[3], 123456);
+    EXPECT_EQ(rig.st().queue.at(3).number, 123456);
 
     for (int i = 3; i < 99; ++i)
         rig.enter(QStringLiteral("123456"));
@@ -85,7 +85,7 @@ TEST(Queue, FillsSlotsInOrderAndRefusesTheHundredth)
     rig.enter(QStringLiteral("123456"));
     EXPECT_EQ(rig.barText(), kFull);
     EXPECT_EQ(rig.st().reservationCount, 99);
-    EXPECT_TRUE(rig.st().queueTitles[100].isEmpty());
+    EXPECT_TRUE(rig.st().queue.at(100).title.isEmpty());
     rig.show->setInputText(QStringLiteral("999999"));
     rig.st().autoNumbers = {123456};
     rig.st().autoNumberCount = 1;
@@ -103,7 +103,7 @@ TEST(Queue, ReserverNoteComesOnlyWithItsOwnReservation)
     rig.st().pendingReserver = QStringLiteral("太郎");
     rig.show->setInputText(QStringLiteral("123456"));
     rig.show->Process_Input();
-    EXPECT_EQ(rig.st().queueNotes[1], QStringLiteral(" (予約：太郎)"));
+    EXPECT_EQ(rig.st().queue.at(1).note, QStringLiteral(" (予約：太郎)"));
     EXPECT_EQ(rig.barText(), QStringLiteral("受付(01) ＞ 12-3456 A (予約：太郎)"));
     EXPECT_TRUE(rig.st().pendingReserver.isEmpty());
 
@@ -114,7 +114,7 @@ TEST(Queue, ReserverNoteComesOnlyWithItsOwnReservation)
     EXPECT_EQ(rig.barText(), kUnregistered);
     EXPECT_TRUE(rig.st().pendingReserver.isEmpty());
     rig.enter(QStringLiteral("123456"));
-    EXPECT_TRUE(rig.st().queueNotes[2].isEmpty());
+    EXPECT_TRUE(rig.st().queue.at(2).note.isEmpty());
 
     // An ignored number drops it too, and a setlist entry never carries one.
     rig.st().pendingReserver = QStringLiteral("次郎");
@@ -124,7 +124,7 @@ TEST(Queue, ReserverNoteComesOnlyWithItsOwnReservation)
     rig.st().pendingReserver = QStringLiteral("次郎");
     rig.show->setInputText(QStringLiteral("001000"));
     rig.show->Process_Input();
-    EXPECT_TRUE(rig.st().queueNotes[3].isEmpty());
+    EXPECT_TRUE(rig.st().queue.at(3).note.isEmpty());
 }
 
 // Four waiting entries A B C D with distinct numbers.
@@ -141,15 +141,15 @@ TEST(Queue, InterruptMovesTheSelectedEntryToTheHead)
 {
     ShowRig rig;
     fillAbcd(rig);
-    rig.st().queueNotes[3] = QStringLiteral(" (予約：太郎)");
+    rig.setNote(3, QStringLiteral(" (予約：太郎)"));
     // A move to the head reads the texts afresh from the catalogue, keeping the note.
     rig.st().catalogue.store(100003, QStringLiteral("C2"), QStringLiteral("tag"), QString(), "c.mp4");
     rig.st().selectedSlot = 3;
     rig.show->Process_Song_Top();
     EXPECT_EQ(rig.queueTitles(), (QStringList{"C2", "A", "B", "D"}));
-    EXPECT_EQ(rig.st().queueTags[1], QStringLiteral("tag"));
-    EXPECT_EQ(rig.st().queueNotes[1], QStringLiteral(" (予約：太郎)"));
-    EXPECT_TRUE(rig.st().queueNotes[2].isEmpty());
+    EXPECT_EQ(rig.st().queue.at(1).tag, QStringLiteral("tag"));
+    EXPECT_EQ(rig.st().queue.at(1).note, QStringLiteral(" (予約：太郎)"));
+    EXPECT_TRUE(rig.st().queue.at(2).note.isEmpty());
     EXPECT_EQ(rig.barText(), QStringLiteral("予約割込(01) ＞ 10-0003 C2 (予約：太郎)"));
     EXPECT_EQ(rig.surface.colour, colours::kYellow);
     EXPECT_EQ(rig.st().reservationCount, 4);
@@ -169,8 +169,8 @@ TEST(Queue, CancelClosesTheGap)
     rig.show->Process_Song_Del();
     EXPECT_EQ(rig.queueTitles(), (QStringList{"A", "C"}));
     EXPECT_EQ(rig.st().reservationCount, 2);
-    EXPECT_TRUE(rig.st().queueTitles[3].isEmpty());
-    EXPECT_EQ(rig.st().queueNumbers[3], 0);
+    EXPECT_TRUE(rig.st().queue.at(3).title.isEmpty());
+    EXPECT_EQ(rig.st().queue.at(3).number, 0);
     EXPECT_EQ(rig.barText(), QStringLiteral("予約取消 ＞ 10-0002 B"));
     EXPECT_EQ(rig.surface.colour, colours::kRed);
     EXPECT_EQ(rig.st().selectedSlot, 0);
@@ -207,7 +207,7 @@ TEST(RandomDraw, RefusesWithoutAutomaticallyNumberedSongs)
     rig.show->Process_Input();
     EXPECT_EQ(rig.barText(), kUnregistered);
     EXPECT_EQ(rig.st().reservationCount, 0);
-    EXPECT_TRUE(rig.st().queueTitles[1].isEmpty());
+    EXPECT_TRUE(rig.st().queue.at(1).title.isEmpty());
     EXPECT_TRUE(rig.show->inputText().isEmpty());
 }
 
@@ -220,22 +220,21 @@ TEST(RandomDraw, PrefersSongsNeitherWaitingNorPlaying)
     rig.st().autoNumbers = {100000, 100001, 100002};
     rig.st().autoNumberCount = 3;
     // P plays (slot 0), W waits.
-    rig.st().queueNumbers[0] = 100000;
-    rig.st().queueTitles[0] = QStringLiteral("P");
+    rig.putStarted(100000, QStringLiteral("P"));
     rig.enter(QStringLiteral("100001"));
 
     // The first draw hits P, the second (among the free songs) takes the only one, F.
     rig.randoms = {0.0, 0.99};
     rig.show->onKeyDown(keys::kSpace);
-    EXPECT_EQ(rig.st().queueNumbers[2], 100002);
+    EXPECT_EQ(rig.st().queue.at(2).number, 100002);
     EXPECT_EQ(rig.barText(), QStringLiteral("受付(02) ＞ 10-0002 F"));
-    EXPECT_TRUE(rig.st().queueNotes[2].isEmpty());
+    EXPECT_TRUE(rig.st().queue.at(2).note.isEmpty());
 
     // Now every drawable song waits or plays: the draw repeats one and ends.
     rig.randoms = {0.5, 0.5};
     rig.show->onKeyDown(keys::kSpace);
     EXPECT_EQ(rig.st().reservationCount, 3);
-    EXPECT_EQ(rig.st().queueNumbers[3], 100001);
+    EXPECT_EQ(rig.st().queue.at(3).number, 100001);
 }
 
 TEST(RandomDraw, TakesTheFirstDrawWhenItIsFreeAndSkipsLostSongs)
@@ -248,10 +247,10 @@ TEST(RandomDraw, TakesTheFirstDrawWhenItIsFreeAndSkipsLostSongs)
     rig.st().autoNumberCount = 3;
     rig.randoms = {0.7};
     rig.show->onKeyDown(keys::kSpace);
-    EXPECT_EQ(rig.st().queueNumbers[1], 100002);
+    EXPECT_EQ(rig.st().queue.at(1).number, 100002);
     rig.randoms = {0.1, 0.0};
     rig.show->onKeyDown(keys::kSpace);
-    EXPECT_EQ(rig.st().queueNumbers[2], 100001);
+    EXPECT_EQ(rig.st().queue.at(2).number, 100001);
 }
 
 }  // namespace

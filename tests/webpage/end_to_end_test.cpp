@@ -6,7 +6,7 @@
 #include "WebRig.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
-#include "show/SetlistShowRunner.h"
+#include "show/SetlistExecution.h"
 #include "show/ShowFakes.h"
 
 using namespace vemo::webpage;
@@ -23,7 +23,8 @@ struct Evening : ShowRig {
         home.write("movies/Anime/[100006]Ending.mp4", "v");
         home.write("movies/Anime/[100007]Pokémon 〜 Theme.mp4", "v");
         home.write("system/setlist.txt", "");
-        runner = std::make_unique<SetlistShowRunner>(*show, gomStart);
+        execution = std::make_unique<SetlistExecution>(*show, stage, player, gomStart);
+        show->setSetlistRunner(execution.get());
         show->Process_Load();
 
         WebSettings settings;
@@ -40,7 +41,7 @@ struct Evening : ShowRig {
             now += 250;
             desk->tick();
         }
-        runner->poller().onOnlineCheckerTick();
+        show->webRequests().onOnlineCheckerTick();
         now += 250;
         desk->tick();
     }
@@ -51,7 +52,7 @@ struct Evening : ShowRig {
     }
 
     FakePlayer gomStart;
-    std::unique_ptr<SetlistShowRunner> runner;
+    std::unique_ptr<SetlistExecution> execution;
     qint64 now = 0;
     std::unique_ptr<WebDesk> desk;
     std::unique_ptr<RunningServer> server;
@@ -64,7 +65,7 @@ QString body(const httplib::Result& r) { return r ? QString::fromStdString(r->bo
 TEST(WebPageEndToEnd, AReservationReachesTheShowAndTheQueuePage)
 {
     Evening e;
-    ASSERT_EQ(e.st().setlistLoaded, 1);
+    ASSERT_TRUE(e.st().setlistLoaded);
     Phone phone(e.server->port());
     phone.get("/");
     const auto reserved = phone.post("/reserve", {{"n", "100007"}, {"name", "山田, 太郎〜"}});

@@ -13,7 +13,7 @@
 #include "platform/Format.h"
 #include "player/MpvPlayer.h"
 #include "player/VideoSurface.h"
-#include "show/SetlistShowRunner.h"
+#include "show/SetlistExecution.h"
 #include "show/ui/frm_playing.h"
 #include "show/ui/frm_run_top.h"
 
@@ -159,7 +159,8 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     show_ = new ShowController(*gomMain_, top_->bar(), env, this);
     show_->setStage(this);
     show_->setListWindow(list_);
-    setlist_ = new SetlistShowRunner(*show_, *gomStart_, this);
+    setlist_ = new SetlistExecution(*show_, *this, *gomMain_, *gomStart_, this);
+    show_->setSetlistRunner(setlist_);
 
     txt_input = new ShowInputLine(*show_, this);
     txt_input->setGeometry(0, -200, 120, 24);  // above the window's top edge, never seen
@@ -187,6 +188,7 @@ bool frm_run::intervalOnScreen() const
 frm_run::~frm_run()
 {
     // The logic goes first: it refers to the players and the bar; the setlist refers to the logic.
+    show_->setSetlistRunner(nullptr);
     delete setlist_;
     setlist_ = nullptr;
     delete show_;
@@ -239,7 +241,8 @@ void frm_run::setLoadingText(const QString& text)
 
 void frm_run::setSetlistInfoText(const QString& text)
 {
-    lbl_setlistinfo->setText(text);
+    // The captions break their lines with CR LF; a label breaks them at LF alone.
+    lbl_setlistinfo->setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")));
     lbl_setlistinfo->adjustSize();
 }
 

@@ -33,7 +33,7 @@ namespace vemo::show {
 
 class frm_run_top;
 class frm_playing;
-class SetlistShowRunner;
+class SetlistExecution;
 
 struct RunOptions {
     bool debugRun = false;
@@ -82,8 +82,8 @@ public:
     player::VideoPlayer& gomStart() { return *gomStart_; }
     frm_run_top* runTop() const { return top_; }
     frm_playing* playing() const { return list_; }
-    // The setlist execution and the web reservations (tmr_setlist, tmr_start, tmr_online_checker).
-    SetlistShowRunner* setlistRunner() const { return setlist_; }
+    // The setlist execution (tmr_setlist, tmr_start).
+    SetlistExecution* setlistExecution() const { return setlist_; }
     bool debugRun() const { return options_.debugRun; }
     // The reservation page's badge (null without RunOptions::pageBadge).
     PageBadge* pageBadge() const { return badge_; }
@@ -119,7 +119,7 @@ private:
     frm_run_top* top_ = nullptr;
     frm_playing* list_ = nullptr;
     ShowController* show_ = nullptr;
-    SetlistShowRunner* setlist_ = nullptr;
+    SetlistExecution* setlist_ = nullptr;
     PageBadge* badge_ = nullptr;
     bool closing_ = false;
 };
