@@ -120,18 +120,12 @@ Status writeCatalogueDatabase(const SongCatalogue& catalogue, const QString& app
 }
 
 Status load_database(SongCatalogue& catalogue, const QString& appFolder, int numberingMode,
-                     const ScanProgress& progress, ScanFailure* failure)
+                     const ScanProgress& progress)
 {
-    auto fail = [failure](ScanFailure kind, QString message) -> Status {
-        if (failure)
-            *failure = kind;
-        return Error{std::move(message)};
-    };
-    if (failure)
-        *failure = ScanFailure::None;
+    auto fail = [](ScanFailure kind, QString message) -> Status { return Error{kind, std::move(message)}; };
     catalogue.clear();
     if (Status folders = fillMovieFolders(catalogue, appFolder); !folders)
-        return fail(ScanFailure::Limit, folders.message());
+        return folders;
 
     auto text = platform::readText(catalogueDatabasePath(appFolder));
     if (!text)

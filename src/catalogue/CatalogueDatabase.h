@@ -34,6 +34,6 @@ Status writeCatalogueDatabaseLines(const QStringList& lines, const QString& appF
 // (ScanFailure::Unreadable) and nothing past it is read. A missing file is Unreadable as well:
 // callers that fall back to the scan test catalogueDatabaseExists() first.
 Status load_database(SongCatalogue& catalogue, const QString& appFolder, int numberingMode,
-                     const ScanProgress& progress = {}, ScanFailure* failure = nullptr);
+                     const ScanProgress& progress = {});
 
 }  // namespace vemo::catalogue

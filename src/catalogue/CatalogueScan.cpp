@@ -73,18 +73,12 @@ struct ScanRun {
     const QString& appFolder;
     int numberingMode;
     const ScanProgress& progress;
-    ScanFailure* failureOut;
 
     std::vector<Collected> files;
     // files[folderBegin[s] .. folderBegin[s + 1]) came from folder slot s, in listing order.
     std::array<size_t, kVisitedSlots + 1> folderBegin{};
 
-    Status fail(ScanFailure kind, QString message)
-    {
-        if (failureOut)
-            *failureOut = kind;
-        return Error{std::move(message)};
-    }
+    static Status fail(ScanFailure kind, QString message) { return Error{kind, std::move(message)}; }
 
     bool stopped() const { return progress.stopRequested && progress.stopRequested(); }
 
@@ -322,21 +316,19 @@ Status fillMovieFolders(SongCatalogue& catalogue, const QString& appFolder)
         platform::listEntries(detail::moviesPath(appFolder), platform::EntryKind::All);
     if (entries.size() > kFolderSlots) {
         catalogue.setMovieFolders(entries.mid(0, kFolderSlots));
-        return Error{tooManyRootEntriesMessage(entries.at(kFolderSlots))};
+        return Error{ScanFailure::Limit, tooManyRootEntriesMessage(entries.at(kFolderSlots))};
     }
     catalogue.setMovieFolders(entries);
     return {};
 }
 
 Status load_file(SongCatalogue& catalogue, const QString& appFolder, int numberingMode,
-                 const ScanProgress& progress, ScanFailure* failure)
+                 const ScanProgress& progress)
 {
-    if (failure)
-        *failure = ScanFailure::None;
     catalogue.clear();
-    ScanRun run{catalogue, appFolder, numberingMode, progress, failure, {}, {}, {}};
+    ScanRun run{catalogue, appFolder, numberingMode, progress, {}, {}, {}};
     if (Status folders = fillMovieFolders(catalogue, appFolder); !folders)
-        return run.fail(ScanFailure::Limit, folders.message());
+        return folders;
     if (Status collected = run.collect(); !collected)
         return collected;
     std::vector<qint32> sequence;

@@ -328,14 +328,13 @@ void frm_musicmanage::load_file()
     progress.stopRequested = [this] { return closeRequested_; };
     progress.intervalMs = context_.eventIntervalMs;
 
-    catalogue::ScanFailure failure = catalogue::ScanFailure::None;
-    const Status scanned = catalogue::load_file(catalogue_, appFolder(), numberingMode(), progress, &failure);
+    const Status scanned = catalogue::load_file(catalogue_, appFolder(), numberingMode(), progress);
     if (!scanned) {
         work_ = Work::None;
-        if (failure != catalogue::ScanFailure::Stopped)
+        const bool stopped = scanned.error().is(catalogue::ScanFailure::Stopped);
+        if (!stopped)
             dialogs().showError(scanned.message());
-        if (failure == catalogue::ScanFailure::NumberRange || failure == catalogue::ScanFailure::Stopped
-            || closeRequested_) {
+        if (scanned.error().is(catalogue::ScanFailure::NumberRange) || stopped || closeRequested_) {
             closing_ = true;
             close();
         } else {
