@@ -10,6 +10,7 @@
 #include "catalogue/SongFileName.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/ProgressThrottle.h"
 #include "platform/TextFile.h"
 
 namespace vemo::catalogue {
@@ -149,7 +150,7 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
     std::array<std::optional<platform::FileNameSet>, kFolderSlots> listed;
     int lastSlot = -1;
     bool ascending = true;
-    detail::ReportThrottle throttle(progress.intervalMs);
+    platform::ProgressThrottle throttle(progress.intervalMs);
     detail::NumberAllocator allocator(catalogue);
     SongFileNameParser parser;
     QString fileName;  // reused for every line

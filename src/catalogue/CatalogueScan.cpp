@@ -8,11 +8,12 @@
 #include "catalogue/SongFileName.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/ProgressThrottle.h"
 
 namespace vemo::catalogue {
 
 using detail::NumberAllocator;
-using detail::ReportThrottle;
+using platform::ProgressThrottle;
 
 namespace {
 
@@ -91,7 +92,7 @@ struct ScanRun {
 
 Status ScanRun::collect()
 {
-    ReportThrottle throttle(progress.intervalMs);
+    ProgressThrottle throttle(progress.intervalMs);
     int pendingCount = 0;  // a report held back by the throttle
     const QString movies = detail::moviesPath(appFolder);
 
@@ -225,7 +226,7 @@ bool ScanRun::folderHolds(int slot, QStringView fileName)
 
 Status ScanRun::number(const std::vector<qint32>& sequence)
 {
-    ReportThrottle throttle(progress.intervalMs);
+    ProgressThrottle throttle(progress.intervalMs);
     NumberAllocator allocator(catalogue);
     const qsizetype n = static_cast<qsizetype>(sequence.size());
 

@@ -5,25 +5,18 @@
 namespace vemo::library {
 
 EventPump::EventPump(int intervalMs, std::function<void()> runEvents)
-    : intervalMs_(intervalMs), runEvents_(std::move(runEvents))
+    : throttle_(intervalMs, platform::ProgressThrottle::First::AfterInterval), runEvents_(std::move(runEvents))
 {
     if (!runEvents_)
         runEvents_ = [] { QCoreApplication::processEvents(); };
-    sinceLast_.start();
 }
 
 bool EventPump::maybeRun()
 {
-    if (sinceLast_.elapsed() < intervalMs_)
+    if (!throttle_.due())
         return false;
-    run();
-    return true;
-}
-
-void EventPump::run()
-{
     runEvents_();
-    sinceLast_.restart();
+    return true;
 }
 
 }  // namespace vemo::library
