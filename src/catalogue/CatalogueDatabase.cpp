@@ -88,36 +88,35 @@ QString catalogueDatabaseLine(const SongCatalogue& catalogue, int number)
     return platform::sixDigits(number).left(2) + catalogue.fileName(number);
 }
 
-QStringList catalogueDatabaseLines(const SongCatalogue& catalogue)
+Status writeCatalogueDatabase(const SongCatalogue& catalogue, const QString& appFolder,
+                              const std::function<void(int percent)>& progress)
 {
     const std::vector<int> numbers = catalogue.occupiedNumbers();
+    const qsizetype n = qsizetype(numbers.size());
     QStringList lines;
-    lines.reserve(qsizetype(numbers.size()) + 1);
-    lines.append(catalogueDatabaseHeader(int(numbers.size())));
-    for (int n : numbers)
-        lines.append(catalogueDatabaseLine(catalogue, n));
-    return lines;
-}
-
-Status writeCatalogueDatabaseLines(const QStringList& lines, const QString& appFolder)
-{
-    // A line break inside a file name (possible on Linux) would split its line and shift every
-    // later one: such a file is refused rather than written into a file the reader misreads.
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
+    lines.reserve(n + 1);
+    lines.append(catalogueDatabaseHeader(int(n)));
+    int lastPercent = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (progress) {
+            const int percent = int((i + 1) * 100 / n);
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                progress(percent);
+            }
+        }
+        QString line = catalogueDatabaseLine(catalogue, numbers[size_t(i)]);
+        // A line break inside a file name (possible on Linux) would split its line and shift every
+        // later one: such a file is refused rather than written into a file the reader misreads.
         if (line.contains(u'\r') || line.contains(u'\n'))
             return Error{QStringLiteral("改行を含むファイル名はrun.dbに書き込めません。ファイル名を変えてください\r\n") +
-                         QString(line).mid(2).replace(u'\r', u' ').replace(u'\n', u' ')};
+                         line.mid(2).replace(u'\r', u' ').replace(u'\n', u' ')};
+        lines.append(std::move(line));
     }
     const QString system = appFolder + QLatin1String("/system");
     if (!QDir().mkpath(system))
         return Error{QStringLiteral("フォルダを作成できません: %1").arg(QDir::toNativeSeparators(system))};
     return platform::writeLinesAtomic(catalogueDatabasePath(appFolder), lines);
-}
-
-Status writeCatalogueDatabase(const SongCatalogue& catalogue, const QString& appFolder)
-{
-    return writeCatalogueDatabaseLines(catalogueDatabaseLines(catalogue), appFolder);
 }
 
 Status load_database(SongCatalogue& catalogue, const QString& appFolder, int numberingMode,

@@ -1,7 +1,6 @@
 #include "library/HtmlExport.h"
 
 #include "catalogue/SongCatalogue.h"
-#include "library/SongList.h"
 #include "platform/Format.h"
 #include "platform/TextFile.h"
 
@@ -22,25 +21,47 @@ constexpr char16_t kTable[] =
 constexpr char16_t kFooter[] =
     u"<br>この一覧は vemo（べも）の楽曲管理で作成しました。 <a href=\"#top\">ページの先頭へ</a></body></html>";
 
-void appendHtmlText(QString& out, const QString& text)
+void appendHtmlText(QString& out, QStringView text)
 {
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        default: out += c;
+    // Runs without a special character go in whole.
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        QLatin1StringView reference;
+        switch (text[i].unicode()) {
+        case u'&': reference = QLatin1StringView("&amp;"); break;
+        case u'<': reference = QLatin1StringView("&lt;"); break;
+        case u'>': reference = QLatin1StringView("&gt;"); break;
+        case u'"': reference = QLatin1StringView("&quot;"); break;
+        default: continue;
         }
+        out += text.sliced(plain, i - plain);
+        out += reference;
+        plain = i + 1;
     }
+    out += text.sliced(plain);
 }
 
-void appendCell(QString& out, const QString& text)
+void appendCell(QString& out, QStringView text)
 {
     if (text.isEmpty())
         out += QStringView(kBlankCell);
     else
         appendHtmlText(out, text);
+}
+
+// "nn-nnnn" of a song number.
+void appendDisplayNumber(QString& out, int number)
+{
+    char16_t digits[7];
+    for (int i = 6; i >= 0; --i) {
+        if (i == 2) {
+            digits[i] = u'-';
+            continue;
+        }
+        digits[i] = char16_t(u'0' + number % 10);
+        number /= 10;
+    }
+    out += QStringView(digits, 7);
 }
 
 }  // namespace
@@ -58,11 +79,11 @@ QString orderName(int numberingMode)
     return numberingMode == 0 ? QStringLiteral("更新日時順") : QStringLiteral("曲名順");
 }
 
-QString buildSongListPage(const QStringList& songList, const catalogue::SongCatalogue& catalogue,
+QString buildSongListPage(const std::vector<int>& songList, const catalogue::SongCatalogue& catalogue,
                           int numberingMode, const std::function<void()>& tick)
 {
     QString page;
-    page.reserve(1024 + songList.size() * 220);
+    page.reserve(1024 + qsizetype(songList.size()) * 260);
     page += QStringLiteral("<html><head><title>vemo（べも）データベース - Total:");
     page += QString::number(songList.size());
     page += QStringLiteral(" [") + orderName(numberingMode) + QStringLiteral("]</title>");
@@ -77,31 +98,34 @@ QString buildSongListPage(const QStringList& songList, const catalogue::SongCata
     page += QStringView(kCrLf);
     page += QStringView(kCrLf);
 
-    QString previousFolder;
-    bool first = true;
-    for (const QString& entry : songList) {
+    const QStringList& folders = catalogue.movieFolders();
+    int previousSlot = -1;
+    for (const int number : songList) {
         if (tick)
             tick();
-        const int number = entryNumber(entry);
-        const QString folder = catalogue.folder(number);
-        page += QLatin1String("<tr bgcolor=\"white\"><td align=\"left\">");
-        if (first || folder != previousFolder)
+        const catalogue::SongCatalogue::SongView song = catalogue.view(number);
+        // A free slot has no folder (the song list holds only occupied ones).
+        const bool occupied = catalogue.occupied(number);
+        const int slot = number / 10000 - 10;
+        const QStringView folder =
+            occupied && slot >= 0 && slot < folders.size() ? QStringView(folders.at(slot)) : QStringView();
+        const int folderKey = occupied ? slot : -2;
+        page += QLatin1StringView("<tr bgcolor=\"white\"><td align=\"left\">");
+        // The first row of a folder names it; the next rows of the same folder are blank.
+        if (folderKey != previousSlot)
             appendCell(page, folder);
         else
             page += QStringView(kBlankCell);
-        first = false;
-        previousFolder = folder;
-        page += QLatin1String("</td><td align=\"center\">");
-        page += platform::displayNumber(number);
-        page += QLatin1String("</td><td>");
-        appendHtmlText(page, catalogue.title(number));
-        page += QLatin1String("</td><td>");
-        appendCell(page, catalogue.tag(number));
-        page += QLatin1String("</td><td>");
-        appendCell(page, catalogue.detail(number));
-        page += QLatin1String("</td></tr>");
-        page += QStringView(kCrLf);
-        page += QStringView(kCrLf);
+        previousSlot = folderKey;
+        page += QLatin1StringView("</td><td align=\"center\">");
+        appendDisplayNumber(page, number);
+        page += QLatin1StringView("</td><td>");
+        appendHtmlText(page, song.title);
+        page += QLatin1StringView("</td><td>");
+        appendCell(page, song.tag);
+        page += QLatin1StringView("</td><td>");
+        appendCell(page, song.detail);
+        page += QLatin1StringView("</td></tr>\r\n\r\n");
     }
     page += QStringLiteral("</table><br>0");
     page += QStringView(kFooter);
@@ -111,7 +135,7 @@ QString buildSongListPage(const QStringList& songList, const catalogue::SongCata
 
 QString songListPagePath(const QString& appFolder) { return appFolder + QStringLiteral("/list.html"); }
 
-Status exportSongListPage(const QString& appFolder, const QStringList& songList,
+Status exportSongListPage(const QString& appFolder, const std::vector<int>& songList,
                           const catalogue::SongCatalogue& catalogue, int numberingMode,
                           const std::function<void()>& tick)
 {
