@@ -1,5 +1,8 @@
 #include "library/HtmlExport.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "catalogue/SongCatalogue.h"
 #include "platform/Format.h"
 #include "platform/TextFile.h"
@@ -21,56 +24,69 @@ constexpr char16_t kTable[] =
 constexpr char16_t kFooter[] =
     u"<br>この一覧は vemo（べも）の楽曲管理で作成しました。 <a href=\"#top\">ページの先頭へ</a></body></html>";
 
-void appendHtmlText(QString& out, QStringView text)
-{
-    // Runs without a special character go in whole.
-    qsizetype plain = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        QLatin1StringView reference;
-        switch (text[i].unicode()) {
-        case u'&': reference = QLatin1StringView("&amp;"); break;
-        case u'<': reference = QLatin1StringView("&lt;"); break;
-        case u'>': reference = QLatin1StringView("&gt;"); break;
-        case u'"': reference = QLatin1StringView("&quot;"); break;
-        default: continue;
-        }
-        out += text.sliced(plain, i - plain);
-        out += reference;
-        plain = i + 1;
-    }
-    out += text.sliced(plain);
-}
+// Writes into a text whose room was made beforehand: no capacity checks per piece.
+struct PageWriter {
+    char16_t* at;
 
-void appendCell(QString& out, QStringView text)
-{
-    if (text.isEmpty())
-        out += QStringView(kBlankCell);
-    else
-        appendHtmlText(out, text);
-}
-
-// "nn-nnnn" of a song number.
-void appendDisplayNumber(QString& out, int number)
-{
-    char16_t digits[7];
-    for (int i = 6; i >= 0; --i) {
-        if (i == 2) {
-            digits[i] = u'-';
-            continue;
-        }
-        digits[i] = char16_t(u'0' + number % 10);
-        number /= 10;
+    void put(QStringView text)
+    {
+        std::memcpy(at, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        at += text.size();
     }
-    out += QStringView(digits, 7);
-}
+    // "&", "<", ">" and '"' as character references; runs without them go in whole.
+    void putHtml(QStringView text)
+    {
+        const char16_t* p = text.utf16();
+        const char16_t* end = p + text.size();
+        const char16_t* plain = p;
+        for (; p != end; ++p) {
+            QStringView reference;
+            switch (*p) {
+            case u'&': reference = u"&amp;"; break;
+            case u'<': reference = u"&lt;"; break;
+            case u'>': reference = u"&gt;"; break;
+            case u'"': reference = u"&quot;"; break;
+            default: continue;
+            }
+            put(QStringView(plain, p));
+            put(reference);
+            plain = p + 1;
+        }
+        put(QStringView(plain, end));
+    }
+    void putCell(QStringView text)
+    {
+        if (text.isEmpty())
+            put(kBlankCell);
+        else
+            putHtml(text);
+    }
+    // "nn-nnnn" of a song number.
+    void putDisplayNumber(int number)
+    {
+        for (int i = 6; i >= 0; --i) {
+            if (i == 2) {
+                at[i] = u'-';
+                continue;
+            }
+            at[i] = char16_t(u'0' + number % 10);
+            number /= 10;
+        }
+        at += 7;
+    }
+};
+
+// The most a text can grow as HTML text ("&quot;" for '"').
+constexpr qsizetype kHtmlGrowth = 6;
 
 }  // namespace
 
 QString htmlText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    appendHtmlText(out, text);
+    QString out(text.size() * kHtmlGrowth, Qt::Uninitialized);
+    PageWriter w{reinterpret_cast<char16_t*>(out.data())};
+    w.putHtml(text);
+    out.truncate(w.at - reinterpret_cast<const char16_t*>(out.constData()));
     return out;
 }
 
@@ -98,6 +114,12 @@ QString buildSongListPage(const std::vector<int>& songList, const catalogue::Son
     page += QStringView(kCrLf);
     page += QStringView(kCrLf);
 
+    static constexpr QStringView kRowStart = u"<tr bgcolor=\"white\"><td align=\"left\">";
+    static constexpr QStringView kNumberCell = u"</td><td align=\"center\">";
+    static constexpr QStringView kNextCell = u"</td><td>";
+    static constexpr QStringView kRowEnd = u"</td></tr>\r\n\r\n";
+    const qsizetype fixedPerRow = kRowStart.size() + kNumberCell.size() + 7 + 3 * kNextCell.size() + kRowEnd.size();
+
     const QStringList& folders = catalogue.movieFolders();
     int previousSlot = -1;
     for (const int number : songList) {
@@ -110,22 +132,31 @@ QString buildSongListPage(const std::vector<int>& songList, const catalogue::Son
         const QStringView folder =
             occupied && slot >= 0 && slot < folders.size() ? QStringView(folders.at(slot)) : QStringView();
         const int folderKey = occupied ? slot : -2;
-        page += QLatin1StringView("<tr bgcolor=\"white\"><td align=\"left\">");
+        // The row is written into room made for its longest form.
+        const qsizetype room = fixedPerRow + 4 * QStringView(kBlankCell).size()
+            + (folder.size() + song.title.size() + song.tag.size() + song.detail.size()) * kHtmlGrowth;
+        const qsizetype used = page.size();
+        if (page.capacity() - used < room)
+            page.reserve(std::max(page.capacity() * 2, used + room));
+        page.resize(used + room);
+        PageWriter w{reinterpret_cast<char16_t*>(page.data()) + used};
+        w.put(kRowStart);
         // The first row of a folder names it; the next rows of the same folder are blank.
         if (folderKey != previousSlot)
-            appendCell(page, folder);
+            w.putCell(folder);
         else
-            page += QStringView(kBlankCell);
+            w.put(kBlankCell);
         previousSlot = folderKey;
-        page += QLatin1StringView("</td><td align=\"center\">");
-        appendDisplayNumber(page, number);
-        page += QLatin1StringView("</td><td>");
-        appendHtmlText(page, song.title);
-        page += QLatin1StringView("</td><td>");
-        appendCell(page, song.tag);
-        page += QLatin1StringView("</td><td>");
-        appendCell(page, song.detail);
-        page += QLatin1StringView("</td></tr>\r\n\r\n");
+        w.put(kNumberCell);
+        w.putDisplayNumber(number);
+        w.put(kNextCell);
+        w.putHtml(song.title);
+        w.put(kNextCell);
+        w.putCell(song.tag);
+        w.put(kNextCell);
+        w.putCell(song.detail);
+        w.put(kRowEnd);
+        page.resize(w.at - reinterpret_cast<const char16_t*>(page.constData()));
     }
     page += QStringLiteral("</table><br>0");
     page += QStringView(kFooter);
