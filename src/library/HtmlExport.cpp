@@ -122,6 +122,9 @@ QString buildSongListPage(const std::vector<int>& songList, const catalogue::Son
 
     const QStringList& folders = catalogue.movieFolders();
     int previousSlot = -1;
+    // The rows are written into room made beforehand; the page is cut to its length at the end.
+    qsizetype used = page.size();
+    page.resize(std::max(page.capacity(), used));
     for (const int number : songList) {
         if (tick)
             tick();
@@ -135,11 +138,10 @@ QString buildSongListPage(const std::vector<int>& songList, const catalogue::Son
         // The row is written into room made for its longest form.
         const qsizetype room = fixedPerRow + 4 * QStringView(kBlankCell).size()
             + (folder.size() + song.title.size() + song.tag.size() + song.detail.size()) * kHtmlGrowth;
-        const qsizetype used = page.size();
-        if (page.capacity() - used < room)
-            page.reserve(std::max(page.capacity() * 2, used + room));
-        page.resize(used + room);
-        PageWriter w{reinterpret_cast<char16_t*>(page.data()) + used};
+        if (page.size() - used < room)
+            page.resize(std::max(page.size() * 2, used + room));
+        char16_t* const begin = reinterpret_cast<char16_t*>(page.data());
+        PageWriter w{begin + used};
         w.put(kRowStart);
         // The first row of a folder names it; the next rows of the same folder are blank.
         if (folderKey != previousSlot)
@@ -156,8 +158,9 @@ QString buildSongListPage(const std::vector<int>& songList, const catalogue::Son
         w.put(kNextCell);
         w.putCell(song.detail);
         w.put(kRowEnd);
-        page.resize(w.at - reinterpret_cast<const char16_t*>(page.constData()));
+        used = w.at - begin;
     }
+    page.resize(used);
     page += QStringLiteral("</table><br>0");
     page += QStringView(kFooter);
     page += QStringView(kCrLf);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -91,14 +92,18 @@ DecodedText decodeCp932Impl(QByteArrayView bytes, bool escapeBadBytes)
 {
     const Cp932Table& table = cp932Table();
     DecodedText out;
-    out.text.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
+    // Every byte gives at most one character, except an escaped bad byte: the text is written
+    // into room made beforehand and made larger only for an escape.
+    out.text.resize(n);
+    char16_t* q = reinterpret_cast<char16_t*>(out.text.data());
+    qsizetype length = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned b = p[i];
         char16_t c = 0;
         if (b < 0x80) {
-            out.text.append(QChar(char16_t(b)));
+            q[length++] = char16_t(b);
             continue;
         }
         if (b >= 0xA1 && b <= 0xDF) {
@@ -109,16 +114,22 @@ DecodedText decodeCp932Impl(QByteArrayView bytes, bool escapeBadBytes)
                 ++i;
         }
         if (c != 0) {
-            out.text.append(QChar(c));
+            q[length++] = c;
             continue;
         }
         if (out.badByte < 0)
             out.badByte = i;
-        if (escapeBadBytes)
-            out.text.append(QLatin1String("\\x") + QString::number(b, 16).toUpper());
-        else
-            out.text.append(QChar::ReplacementCharacter);
+        if (!escapeBadBytes) {
+            q[length++] = QChar::ReplacementCharacter;
+            continue;
+        }
+        const QString escape = QLatin1String("\\x") + QString::number(b, 16).toUpper();
+        out.text.resize(length + escape.size() + (n - i - 1));
+        q = reinterpret_cast<char16_t*>(out.text.data());
+        std::copy_n(reinterpret_cast<const char16_t*>(escape.constData()), escape.size(), q + length);
+        length += escape.size();
     }
+    out.text.resize(length);
     return out;
 }
 
