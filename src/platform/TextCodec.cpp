@@ -140,18 +140,40 @@ QByteArray encodeCp932Impl(const QString& text, bool* ok)
         *ok = false;
         return text.toLatin1();
     }
-    QByteArray bytes = enc.encode(text);
-    *ok = !enc.hasError();
-    // ICU's table writes U+001C as 0x1A, U+007F as 0x1C and U+001A as 0x7F; none of these bytes is
-    // ever the second byte of a pair, so each can be put right on its own.
-    for (char& c : bytes) {
-        switch (c) {
-        case '\x1A': c = '\x1C'; break;
-        case '\x1C': c = '\x7F'; break;
-        case '\x7F': c = '\x1A'; break;
-        default: break;
+    // Code page 932 keeps every character below 0x80 as the same byte, so those are copied; only
+    // the runs of other characters go through ICU (mostly-ASCII text such as an HTML page costs
+    // little more than a copy). ICU's table writes U+001C as 0x1A, U+007F as 0x1C and U+001A as
+    // 0x7F; those never come from a run, but 0x1A is also ICU's substitute for a character it
+    // cannot encode, and a substitute is put right like the control characters always were.
+    QByteArray bytes(enc.requiredSpace(text.size()), Qt::Uninitialized);
+    char* const begin = bytes.data();
+    char* out = begin;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    bool failed = false;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            *out++ = char(p[i++]);
+            continue;
         }
+        qsizetype end = i + 1;
+        while (end < n && p[end] >= 0x80)
+            ++end;
+        char* const run = out;
+        out = enc.appendToBuffer(out, QStringView(p + i, end - i));
+        failed = failed || enc.hasError();
+        for (char* c = run; c != out; ++c) {
+            switch (*c) {
+            case '\x1A': *c = '\x1C'; break;
+            case '\x1C': *c = '\x7F'; break;
+            case '\x7F': *c = '\x1A'; break;
+            default: break;
+            }
+        }
+        i = end;
     }
+    bytes.truncate(out - begin);
+    *ok = !failed;
     return bytes;
 }
 
