@@ -17,7 +17,6 @@
 
 #include "catalogue/CatalogueScan.h"
 #include "catalogue/SongCatalogue.h"
-#include "library/SongList.h"
 #include "library/ui/frm_musicmanage.h"
 #include "platform/AppFolder.h"
 
@@ -37,13 +36,13 @@ double median(std::vector<double> v)
 }
 
 // The least any search must do: look at every title, tag and detail once.
-double floorMs(const vemo::catalogue::SongCatalogue& songs, const QStringList& list, const QString& text, int* hits)
+double floorMs(const vemo::catalogue::SongCatalogue& songs, const std::vector<int>& list, const QString& text,
+               int* hits)
 {
     QElapsedTimer t;
     t.start();
     int n = 0;
-    for (const QString& entry : list) {
-        const int number = vemo::library::entryNumber(entry);
+    for (const int number : list) {
         if (songs.title(number).contains(text) || songs.tag(number).contains(text)
             || songs.detail(number).contains(text))
             ++n;
@@ -109,11 +108,12 @@ int main(int argc, char** argv)
     window->show();
     window->onFileloadTick();
     const qint64 openMs = clock.elapsed();
-    if (!dialogs->error.isEmpty() || window->songList().isEmpty()) {
+    const vemo::library::LibraryManager& manager = window->manager();
+    if (!dialogs->error.isEmpty() || manager.songList().rowCount() == 0) {
         std::fprintf(stderr, "library_bench: the scan failed: %s\n", qPrintable(dialogs->error));
         return 1;
     }
-    std::printf("open %lld songs %lld\n", openMs, static_cast<long long>(window->songList().size()));
+    std::printf("open %lld songs %lld\n", openMs, static_cast<long long>(manager.songList().rowCount()));
     std::fflush(stdout);
 
     // A text found nowhere makes every song test all three fields; a common one fills the results.
@@ -127,9 +127,9 @@ int main(int argc, char** argv)
             t.start();
             window->search_keyword();
             windowTimes.push_back(t.nsecsElapsed() / 1e6);
-            hits = window->searchResults().size();
+            hits = manager.searchResults().rowCount();
             window->closeSearch();
-            floorTimes.push_back(floorMs(window->catalogue(), window->songList(), text, &floorHits));
+            floorTimes.push_back(floorMs(manager.catalogue(), manager.songList().numbers(), text, &floorHits));
         }
         if (hits != floorHits) {
             std::fprintf(stderr, "library_bench: %d hits, the bare loop found %d\n", hits, floorHits);

@@ -27,16 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static SongCatalogue catalogue;
     for (int mode : {kUpdateTimeOrder, kNameOrder}) {
-        ScanFailure failure = ScanFailure::None;
         ScanProgress progress;
         progress.intervalMs = 0;
         progress.numbering = [](const QString& percent) {
             if (percent.size() < 4 || percent.size() > 5)
                 fuzz::fail(QStringLiteral("progress \"%1\"").arg(percent));
         };
-        const Status read = load_database(catalogue, app, mode, progress, &failure);
+        const Status read = load_database(catalogue, app, mode, progress);
         if (!read.ok()) {
-            if (failure == ScanFailure::None || read.error().isEmpty())
+            if (read.error().is(ScanFailure::None) || read.message().isEmpty())
                 fuzz::fail(QStringLiteral("a failed read without its kind or message"));
             continue;
         }

@@ -92,10 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     static SongCatalogue catalogue;
     for (int mode : {kUpdateTimeOrder, kNameOrder}) {
-        ScanFailure failure = ScanFailure::None;
-        const Status scanned = load_file(catalogue, app, mode, {}, &failure);
+        const Status scanned = load_file(catalogue, app, mode, {});
         if (!scanned.ok()) {
-            if (failure == ScanFailure::None || scanned.error().isEmpty())
+            if (scanned.error().is(ScanFailure::None) || scanned.message().isEmpty())
                 fuzz::fail(QStringLiteral("a failed scan without its kind or message"));
             continue;
         }

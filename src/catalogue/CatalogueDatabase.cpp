@@ -10,6 +10,7 @@
 #include "catalogue/SongFileName.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/ProgressThrottle.h"
 #include "platform/TextFile.h"
 
 namespace vemo::catalogue {
@@ -87,26 +88,30 @@ QString catalogueDatabaseLine(const SongCatalogue& catalogue, int number)
     return platform::sixDigits(number).left(2) + catalogue.fileName(number);
 }
 
-QStringList catalogueDatabaseLines(const SongCatalogue& catalogue)
+Status writeCatalogueDatabase(const SongCatalogue& catalogue, const QString& appFolder,
+                              const std::function<void(int percent)>& progress)
 {
     const std::vector<int> numbers = catalogue.occupiedNumbers();
+    const qsizetype n = qsizetype(numbers.size());
     QStringList lines;
-    lines.reserve(qsizetype(numbers.size()) + 1);
-    lines.append(catalogueDatabaseHeader(int(numbers.size())));
-    for (int n : numbers)
-        lines.append(catalogueDatabaseLine(catalogue, n));
-    return lines;
-}
-
-Status writeCatalogueDatabaseLines(const QStringList& lines, const QString& appFolder)
-{
-    // A line break inside a file name (possible on Linux) would split its line and shift every
-    // later one: such a file is refused rather than written into a file the reader misreads.
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
+    lines.reserve(n + 1);
+    lines.append(catalogueDatabaseHeader(int(n)));
+    int lastPercent = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (progress) {
+            const int percent = int((i + 1) * 100 / n);
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                progress(percent);
+            }
+        }
+        QString line = catalogueDatabaseLine(catalogue, numbers[size_t(i)]);
+        // A line break inside a file name (possible on Linux) would split its line and shift every
+        // later one: such a file is refused rather than written into a file the reader misreads.
         if (line.contains(u'\r') || line.contains(u'\n'))
             return Error{QStringLiteral("改行を含むファイル名はrun.dbに書き込めません。ファイル名を変えてください\r\n") +
-                         QString(line).mid(2).replace(u'\r', u' ').replace(u'\n', u' ')};
+                         line.mid(2).replace(u'\r', u' ').replace(u'\n', u' ')};
+        lines.append(std::move(line));
     }
     const QString system = appFolder + QLatin1String("/system");
     if (!QDir().mkpath(system))
@@ -114,24 +119,13 @@ Status writeCatalogueDatabaseLines(const QStringList& lines, const QString& appF
     return platform::writeLinesAtomic(catalogueDatabasePath(appFolder), lines);
 }
 
-Status writeCatalogueDatabase(const SongCatalogue& catalogue, const QString& appFolder)
-{
-    return writeCatalogueDatabaseLines(catalogueDatabaseLines(catalogue), appFolder);
-}
-
 Status load_database(SongCatalogue& catalogue, const QString& appFolder, int numberingMode,
-                     const ScanProgress& progress, ScanFailure* failure)
+                     const ScanProgress& progress)
 {
-    auto fail = [failure](ScanFailure kind, QString message) -> Status {
-        if (failure)
-            *failure = kind;
-        return Error{std::move(message)};
-    };
-    if (failure)
-        *failure = ScanFailure::None;
+    auto fail = [](ScanFailure kind, QString message) -> Status { return Error{kind, std::move(message)}; };
     catalogue.clear();
     if (Status folders = fillMovieFolders(catalogue, appFolder); !folders)
-        return fail(ScanFailure::Limit, folders.message());
+        return folders;
 
     auto text = platform::readText(catalogueDatabasePath(appFolder));
     if (!text)
@@ -155,7 +149,7 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
     std::array<std::optional<platform::FileNameSet>, kFolderSlots> listed;
     int lastSlot = -1;
     bool ascending = true;
-    detail::ReportThrottle throttle(progress.intervalMs);
+    platform::ProgressThrottle throttle(progress.intervalMs);
     detail::NumberAllocator allocator(catalogue);
     SongFileNameParser parser;
     QString fileName;  // reused for every line

@@ -5,6 +5,7 @@
 // digits of the number followed directly by the file name. CR LF line ends, the program's codec.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "catalogue/CatalogueScan.h"
 #include "catalogue/SongCatalogue.h"
@@ -19,13 +20,13 @@ bool catalogueDatabaseExists(const QString& appFolder);
 QString catalogueDatabaseHeader(int songCount);
 // The song line of an occupied slot: its prefix and file name (empty for a free slot).
 QString catalogueDatabaseLine(const SongCatalogue& catalogue, int number);
-// Every line of the file, without line ends.
-QStringList catalogueDatabaseLines(const SongCatalogue& catalogue);
 
-// Writes the whole file at once (a temporary file renamed over the old one), creating the
-// system folder when it is missing.
-Status writeCatalogueDatabase(const SongCatalogue& catalogue, const QString& appFolder);
-Status writeCatalogueDatabaseLines(const QStringList& lines, const QString& appFolder);
+// Writes the file for every occupied slot at once (a temporary file renamed over the old one),
+// creating the system folder when it is missing. `vemo build-db` and the library window's
+// "DB構築" both write through here. progress gets the percentage of song lines made,
+// Int((i + 1) / n * 100), whenever it differs from the previous line's.
+Status writeCatalogueDatabase(const SongCatalogue& catalogue, const QString& appFolder,
+                              const std::function<void(int percent)>& progress = {});
 
 // Rebuilds `catalogue` from the database: folder slots from the library root as the scan fills
 // them, then every song line in file order, numbered by the scan's rule for `numberingMode`.
@@ -34,6 +35,6 @@ Status writeCatalogueDatabaseLines(const QStringList& lines, const QString& appF
 // (ScanFailure::Unreadable) and nothing past it is read. A missing file is Unreadable as well:
 // callers that fall back to the scan test catalogueDatabaseExists() first.
 Status load_database(SongCatalogue& catalogue, const QString& appFolder, int numberingMode,
-                     const ScanProgress& progress = {}, ScanFailure* failure = nullptr);
+                     const ScanProgress& progress = {});
 
 }  // namespace vemo::catalogue

@@ -8,11 +8,12 @@
 #include "catalogue/SongFileName.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/ProgressThrottle.h"
 
 namespace vemo::catalogue {
 
 using detail::NumberAllocator;
-using detail::ReportThrottle;
+using platform::ProgressThrottle;
 
 namespace {
 
@@ -73,18 +74,12 @@ struct ScanRun {
     const QString& appFolder;
     int numberingMode;
     const ScanProgress& progress;
-    ScanFailure* failureOut;
 
     std::vector<Collected> files;
     // files[folderBegin[s] .. folderBegin[s + 1]) came from folder slot s, in listing order.
     std::array<size_t, kVisitedSlots + 1> folderBegin{};
 
-    Status fail(ScanFailure kind, QString message)
-    {
-        if (failureOut)
-            *failureOut = kind;
-        return Error{std::move(message)};
-    }
+    static Status fail(ScanFailure kind, QString message) { return Error{kind, std::move(message)}; }
 
     bool stopped() const { return progress.stopRequested && progress.stopRequested(); }
 
@@ -97,7 +92,7 @@ struct ScanRun {
 
 Status ScanRun::collect()
 {
-    ReportThrottle throttle(progress.intervalMs);
+    ProgressThrottle throttle(progress.intervalMs);
     int pendingCount = 0;  // a report held back by the throttle
     const QString movies = detail::moviesPath(appFolder);
 
@@ -231,7 +226,7 @@ bool ScanRun::folderHolds(int slot, QStringView fileName)
 
 Status ScanRun::number(const std::vector<qint32>& sequence)
 {
-    ReportThrottle throttle(progress.intervalMs);
+    ProgressThrottle throttle(progress.intervalMs);
     NumberAllocator allocator(catalogue);
     const qsizetype n = static_cast<qsizetype>(sequence.size());
 
@@ -322,21 +317,19 @@ Status fillMovieFolders(SongCatalogue& catalogue, const QString& appFolder)
         platform::listEntries(detail::moviesPath(appFolder), platform::EntryKind::All);
     if (entries.size() > kFolderSlots) {
         catalogue.setMovieFolders(entries.mid(0, kFolderSlots));
-        return Error{tooManyRootEntriesMessage(entries.at(kFolderSlots))};
+        return Error{ScanFailure::Limit, tooManyRootEntriesMessage(entries.at(kFolderSlots))};
     }
     catalogue.setMovieFolders(entries);
     return {};
 }
 
 Status load_file(SongCatalogue& catalogue, const QString& appFolder, int numberingMode,
-                 const ScanProgress& progress, ScanFailure* failure)
+                 const ScanProgress& progress)
 {
-    if (failure)
-        *failure = ScanFailure::None;
     catalogue.clear();
-    ScanRun run{catalogue, appFolder, numberingMode, progress, failure, {}, {}, {}};
+    ScanRun run{catalogue, appFolder, numberingMode, progress, {}, {}, {}};
     if (Status folders = fillMovieFolders(catalogue, appFolder); !folders)
-        return run.fail(ScanFailure::Limit, folders.message());
+        return folders;
     if (Status collected = run.collect(); !collected)
         return collected;
     std::vector<qint32> sequence;

@@ -27,8 +27,9 @@ struct ScanProgress {
     int intervalMs = 30;
 };
 
+// The code of a failed scan's error (error().is(ScanFailure::X)).
 enum class ScanFailure {
-    None,
+    None,            // no failure (the code of an unclassified error)
     NumberRange,     // a fixed number outside 100000..899999
     FolderMismatch,  // a file is not in the folder of its number
     Limit,           // the library is larger than the numbering allows
@@ -36,12 +37,13 @@ enum class ScanFailure {
     Stopped,         // stopRequested said so
 };
 
-// Rebuilds `catalogue` from appFolder/movies. On failure the message to show is returned (and its
-// kind stored in *failure); the songs numbered before the failure stay in the catalogue.
+// Rebuilds `catalogue` from appFolder/movies. On failure the error holds the message to show and
+// its ScanFailure code; the songs numbered before the failure stay in the catalogue.
 Status load_file(SongCatalogue& catalogue, const QString& appFolder, int numberingMode,
-                 const ScanProgress& progress = {}, ScanFailure* failure = nullptr);
+                 const ScanProgress& progress = {});
 
-// Fills the folder slots from the entries of appFolder/movies, in listing order.
+// Fills the folder slots from the entries of appFolder/movies, in listing order; more entries
+// than there are slots fail with ScanFailure::Limit.
 Status fillMovieFolders(SongCatalogue& catalogue, const QString& appFolder);
 
 // The percentage of numbering step i (from 0) of n: Int((i + 1) / n * 1000) / 10 as "#00.0".

@@ -1,30 +1,10 @@
 #pragma once
 // Pieces shared by the scan and the database reader (not part of the catalogue's interface).
-#include <QElapsedTimer>
 #include <array>
 
 #include "catalogue/CatalogueScan.h"
 
 namespace vemo::catalogue::detail {
-
-// Decides when a progress report is delivered: the first at once, then at most one per interval,
-// and always the last one of a phase.
-class ReportThrottle {
-public:
-    explicit ReportThrottle(int intervalMs) : intervalMs_(intervalMs) {}
-    bool due(bool last)
-    {
-        if (intervalMs_ <= 0 || last || !clock_.isValid() || clock_.elapsed() >= intervalMs_) {
-            clock_.start();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    int intervalMs_;
-    QElapsedTimer clock_;
-};
 
 // Hands out the lowest free number of a folder's block. The search starts at a cursor per block
 // that only moves up while slots fill, so numbering a folder of n songs costs O(n), not O(n²).

@@ -5,7 +5,6 @@
 
 #include "catalogue/CatalogueScan.h"
 #include "library/HtmlExport.h"
-#include "library/SongList.h"
 
 namespace vemo::library {
 
@@ -34,10 +33,10 @@ Result<int> exportHtml(const QString& appFolder, int numberingMode)
         return Error{QStringLiteral("moviesフォルダがありません: ") + QDir::toNativeSeparators(movies)};
     catalogue::SongCatalogue songs;
     if (Status scanned = catalogue::load_file(songs, appFolder, numberingMode); !scanned)
-        return Error{scanned.error()};
-    const QStringList list = buildSongList(songs);
+        return scanned.error();
+    const std::vector<int> list = songs.occupiedNumbers();
     if (Status written = exportSongListPage(appFolder, list, songs, numberingMode); !written)
-        return Error{written.error()};
+        return written.error();
     return static_cast<int>(list.size());
 }
 

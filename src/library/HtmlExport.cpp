@@ -1,7 +1,9 @@
 #include "library/HtmlExport.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "catalogue/SongCatalogue.h"
-#include "library/SongList.h"
 #include "platform/Format.h"
 #include "platform/TextFile.h"
 
@@ -22,34 +24,69 @@ constexpr char16_t kTable[] =
 constexpr char16_t kFooter[] =
     u"<br>この一覧は vemo（べも）の楽曲管理で作成しました。 <a href=\"#top\">ページの先頭へ</a></body></html>";
 
-void appendHtmlText(QString& out, const QString& text)
-{
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        default: out += c;
-        }
-    }
-}
+// Writes into a text whose room was made beforehand: no capacity checks per piece.
+struct PageWriter {
+    char16_t* at;
 
-void appendCell(QString& out, const QString& text)
-{
-    if (text.isEmpty())
-        out += QStringView(kBlankCell);
-    else
-        appendHtmlText(out, text);
-}
+    void put(QStringView text)
+    {
+        std::memcpy(at, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        at += text.size();
+    }
+    // "&", "<", ">" and '"' as character references; runs without them go in whole.
+    void putHtml(QStringView text)
+    {
+        const char16_t* p = text.utf16();
+        const char16_t* end = p + text.size();
+        const char16_t* plain = p;
+        for (; p != end; ++p) {
+            QStringView reference;
+            switch (*p) {
+            case u'&': reference = u"&amp;"; break;
+            case u'<': reference = u"&lt;"; break;
+            case u'>': reference = u"&gt;"; break;
+            case u'"': reference = u"&quot;"; break;
+            default: continue;
+            }
+            put(QStringView(plain, p));
+            put(reference);
+            plain = p + 1;
+        }
+        put(QStringView(plain, end));
+    }
+    void putCell(QStringView text)
+    {
+        if (text.isEmpty())
+            put(kBlankCell);
+        else
+            putHtml(text);
+    }
+    // "nn-nnnn" of a song number.
+    void putDisplayNumber(int number)
+    {
+        for (int i = 6; i >= 0; --i) {
+            if (i == 2) {
+                at[i] = u'-';
+                continue;
+            }
+            at[i] = char16_t(u'0' + number % 10);
+            number /= 10;
+        }
+        at += 7;
+    }
+};
+
+// The most a text can grow as HTML text ("&quot;" for '"').
+constexpr qsizetype kHtmlGrowth = 6;
 
 }  // namespace
 
 QString htmlText(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    appendHtmlText(out, text);
+    QString out(text.size() * kHtmlGrowth, Qt::Uninitialized);
+    PageWriter w{reinterpret_cast<char16_t*>(out.data())};
+    w.putHtml(text);
+    out.truncate(w.at - reinterpret_cast<const char16_t*>(out.constData()));
     return out;
 }
 
@@ -58,11 +95,11 @@ QString orderName(int numberingMode)
     return numberingMode == 0 ? QStringLiteral("更新日時順") : QStringLiteral("曲名順");
 }
 
-QString buildSongListPage(const QStringList& songList, const catalogue::SongCatalogue& catalogue,
+QString buildSongListPage(const std::vector<int>& songList, const catalogue::SongCatalogue& catalogue,
                           int numberingMode, const std::function<void()>& tick)
 {
     QString page;
-    page.reserve(1024 + songList.size() * 220);
+    page.reserve(1024 + qsizetype(songList.size()) * 260);
     page += QStringLiteral("<html><head><title>vemo（べも）データベース - Total:");
     page += QString::number(songList.size());
     page += QStringLiteral(" [") + orderName(numberingMode) + QStringLiteral("]</title>");
@@ -77,32 +114,53 @@ QString buildSongListPage(const QStringList& songList, const catalogue::SongCata
     page += QStringView(kCrLf);
     page += QStringView(kCrLf);
 
-    QString previousFolder;
-    bool first = true;
-    for (const QString& entry : songList) {
+    static constexpr QStringView kRowStart = u"<tr bgcolor=\"white\"><td align=\"left\">";
+    static constexpr QStringView kNumberCell = u"</td><td align=\"center\">";
+    static constexpr QStringView kNextCell = u"</td><td>";
+    static constexpr QStringView kRowEnd = u"</td></tr>\r\n\r\n";
+    const qsizetype fixedPerRow = kRowStart.size() + kNumberCell.size() + 7 + 3 * kNextCell.size() + kRowEnd.size();
+
+    const QStringList& folders = catalogue.movieFolders();
+    int previousSlot = -1;
+    // The rows are written into room made beforehand; the page is cut to its length at the end.
+    qsizetype used = page.size();
+    page.resize(std::max(page.capacity(), used));
+    for (const int number : songList) {
         if (tick)
             tick();
-        const int number = entryNumber(entry);
-        const QString folder = catalogue.folder(number);
-        page += QLatin1String("<tr bgcolor=\"white\"><td align=\"left\">");
-        if (first || folder != previousFolder)
-            appendCell(page, folder);
+        const catalogue::SongCatalogue::SongView song = catalogue.view(number);
+        // A free slot has no folder (the song list holds only occupied ones).
+        const bool occupied = catalogue.occupied(number);
+        const int slot = number / 10000 - 10;
+        const QStringView folder =
+            occupied && slot >= 0 && slot < folders.size() ? QStringView(folders.at(slot)) : QStringView();
+        const int folderKey = occupied ? slot : -2;
+        // The row is written into room made for its longest form.
+        const qsizetype room = fixedPerRow + 4 * QStringView(kBlankCell).size()
+            + (folder.size() + song.title.size() + song.tag.size() + song.detail.size()) * kHtmlGrowth;
+        if (page.size() - used < room)
+            page.resize(std::max(page.size() * 2, used + room));
+        char16_t* const begin = reinterpret_cast<char16_t*>(page.data());
+        PageWriter w{begin + used};
+        w.put(kRowStart);
+        // The first row of a folder names it; the next rows of the same folder are blank.
+        if (folderKey != previousSlot)
+            w.putCell(folder);
         else
-            page += QStringView(kBlankCell);
-        first = false;
-        previousFolder = folder;
-        page += QLatin1String("</td><td align=\"center\">");
-        page += platform::displayNumber(number);
-        page += QLatin1String("</td><td>");
-        appendHtmlText(page, catalogue.title(number));
-        page += QLatin1String("</td><td>");
-        appendCell(page, catalogue.tag(number));
-        page += QLatin1String("</td><td>");
-        appendCell(page, catalogue.detail(number));
-        page += QLatin1String("</td></tr>");
-        page += QStringView(kCrLf);
-        page += QStringView(kCrLf);
+            w.put(kBlankCell);
+        previousSlot = folderKey;
+        w.put(kNumberCell);
+        w.putDisplayNumber(number);
+        w.put(kNextCell);
+        w.putHtml(song.title);
+        w.put(kNextCell);
+        w.putCell(song.tag);
+        w.put(kNextCell);
+        w.putCell(song.detail);
+        w.put(kRowEnd);
+        used = w.at - begin;
     }
+    page.resize(used);
     page += QStringLiteral("</table><br>0");
     page += QStringView(kFooter);
     page += QStringView(kCrLf);
@@ -111,7 +169,7 @@ QString buildSongListPage(const QStringList& songList, const catalogue::SongCata
 
 QString songListPagePath(const QString& appFolder) { return appFolder + QStringLiteral("/list.html"); }
 
-Status exportSongListPage(const QString& appFolder, const QStringList& songList,
+Status exportSongListPage(const QString& appFolder, const std::vector<int>& songList,
                           const catalogue::SongCatalogue& catalogue, int numberingMode,
                           const std::function<void()>& tick)
 {

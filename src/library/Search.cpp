@@ -1,7 +1,6 @@
 #include "library/Search.h"
 
 #include "catalogue/SongCatalogue.h"
-#include "library/SongList.h"
 
 namespace vemo::library {
 
@@ -13,13 +12,12 @@ void SearchIndex::clear()
     records_.shrink_to_fit();
 }
 
-void SearchIndex::build(const QStringList& songList, const catalogue::SongCatalogue& catalogue)
+void SearchIndex::build(const std::vector<int>& numbers, const catalogue::SongCatalogue& catalogue)
 {
     clear();
-    records_.reserve(static_cast<size_t>(songList.size()));
-    text_.reserve(static_cast<size_t>(songList.size()) * 40);
-    for (const QString& entry : songList) {
-        const int number = entryNumber(entry);
+    records_.reserve(numbers.size());
+    text_.reserve(numbers.size() * 40);
+    for (const int number : numbers) {
         Record r;
         r.offset = static_cast<quint32>(text_.size());
         const QString title = catalogue.title(number);
@@ -45,15 +43,15 @@ bool SearchIndex::isHit(qsizetype i, QStringView text, SearchFields fields) cons
         || (fields.detail && holds(p + r.title + r.tag, r.detail));
 }
 
-SearchResult searchSongList(const QStringList& songList, const SearchIndex& index, const QString& text,
+SearchResult searchSongList(const std::vector<int>& songList, const SearchIndex& index, const QString& text,
                             SearchFields fields, const SearchProgress& progress)
 {
     SearchResult result;
-    const qsizetype n = std::min(songList.size(), index.size());
+    const qsizetype n = std::min(qsizetype(songList.size()), index.size());
     int lastPercent = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (index.isHit(i, text, fields)) {
-            result.entries.append(songList.at(i));
+            result.numbers.push_back(songList[size_t(i)]);
             ++result.hits;
         }
         const int percent = static_cast<int>((i + 1) * 100 / n);
@@ -66,7 +64,7 @@ SearchResult searchSongList(const QStringList& songList, const SearchIndex& inde
     return result;
 }
 
-SearchResult searchSongList(const QStringList& songList, const catalogue::SongCatalogue& catalogue,
+SearchResult searchSongList(const std::vector<int>& songList, const catalogue::SongCatalogue& catalogue,
                             const QString& text, SearchFields fields, const SearchProgress& progress)
 {
     SearchIndex index;

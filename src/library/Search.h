@@ -4,7 +4,6 @@
 // case and full-width and half-width forms count as different. An empty field holds nothing,
 // not even the empty text.
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -24,8 +23,8 @@ struct SearchFields {
 // so that a search over every song allocates nothing.
 class SearchIndex {
 public:
-    // One record per entry of songList, in order.
-    void build(const QStringList& songList, const catalogue::SongCatalogue& catalogue);
+    // One record per song of `numbers`, in order.
+    void build(const std::vector<int>& numbers, const catalogue::SongCatalogue& catalogue);
     void clear();
     qsizetype size() const { return static_cast<qsizetype>(records_.size()); }
     bool isHit(qsizetype i, QStringView text, SearchFields fields) const;
@@ -42,7 +41,7 @@ private:
 };
 
 struct SearchResult {
-    QStringList entries;  // the hits, in song list order
+    std::vector<int> numbers;  // the hits, in song list order
     int hits = 0;
 };
 
@@ -50,11 +49,12 @@ struct SearchResult {
 // before the first entry), with the percentage and the hit count so far.
 using SearchProgress = std::function<void(int percent, int hits)>;
 
-// Runs over every entry of the song list in order; index was built from the same song list.
-SearchResult searchSongList(const QStringList& songList, const SearchIndex& index, const QString& text,
+// Runs over every song of the song list (its numbers, in order); index was built from the same
+// numbers.
+SearchResult searchSongList(const std::vector<int>& songList, const SearchIndex& index, const QString& text,
                             SearchFields fields, const SearchProgress& progress = {});
 // The same, building the index first.
-SearchResult searchSongList(const QStringList& songList, const catalogue::SongCatalogue& catalogue,
+SearchResult searchSongList(const std::vector<int>& songList, const catalogue::SongCatalogue& catalogue,
                             const QString& text, SearchFields fields, const SearchProgress& progress = {});
 
 // "[" + text + "]の検索結果(" + hits + ") @" + percent + "%"

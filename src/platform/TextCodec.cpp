@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <vector>
@@ -91,14 +92,18 @@ DecodedText decodeCp932Impl(QByteArrayView bytes, bool escapeBadBytes)
 {
     const Cp932Table& table = cp932Table();
     DecodedText out;
-    out.text.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
+    // Every byte gives at most one character, except an escaped bad byte: the text is written
+    // into room made beforehand and made larger only for an escape.
+    out.text.resize(n);
+    char16_t* q = reinterpret_cast<char16_t*>(out.text.data());
+    qsizetype length = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const unsigned b = p[i];
         char16_t c = 0;
         if (b < 0x80) {
-            out.text.append(QChar(char16_t(b)));
+            q[length++] = char16_t(b);
             continue;
         }
         if (b >= 0xA1 && b <= 0xDF) {
@@ -109,16 +114,22 @@ DecodedText decodeCp932Impl(QByteArrayView bytes, bool escapeBadBytes)
                 ++i;
         }
         if (c != 0) {
-            out.text.append(QChar(c));
+            q[length++] = c;
             continue;
         }
         if (out.badByte < 0)
             out.badByte = i;
-        if (escapeBadBytes)
-            out.text.append(QLatin1String("\\x") + QString::number(b, 16).toUpper());
-        else
-            out.text.append(QChar::ReplacementCharacter);
+        if (!escapeBadBytes) {
+            q[length++] = QChar::ReplacementCharacter;
+            continue;
+        }
+        const QString escape = QLatin1String("\\x") + QString::number(b, 16).toUpper();
+        out.text.resize(length + escape.size() + (n - i - 1));
+        q = reinterpret_cast<char16_t*>(out.text.data());
+        std::copy_n(reinterpret_cast<const char16_t*>(escape.constData()), escape.size(), q + length);
+        length += escape.size();
     }
+    out.text.resize(length);
     return out;
 }
 
@@ -129,18 +140,40 @@ QByteArray encodeCp932Impl(const QString& text, bool* ok)
         *ok = false;
         return text.toLatin1();
     }
-    QByteArray bytes = enc.encode(text);
-    *ok = !enc.hasError();
-    // ICU's table writes U+001C as 0x1A, U+007F as 0x1C and U+001A as 0x7F; none of these bytes is
-    // ever the second byte of a pair, so each can be put right on its own.
-    for (char& c : bytes) {
-        switch (c) {
-        case '\x1A': c = '\x1C'; break;
-        case '\x1C': c = '\x7F'; break;
-        case '\x7F': c = '\x1A'; break;
-        default: break;
+    // Code page 932 keeps every character below 0x80 as the same byte, so those are copied; only
+    // the runs of other characters go through ICU (mostly-ASCII text such as an HTML page costs
+    // little more than a copy). ICU's table writes U+001C as 0x1A, U+007F as 0x1C and U+001A as
+    // 0x7F; those never come from a run, but 0x1A is also ICU's substitute for a character it
+    // cannot encode, and a substitute is put right like the control characters always were.
+    QByteArray bytes(enc.requiredSpace(text.size()), Qt::Uninitialized);
+    char* const begin = bytes.data();
+    char* out = begin;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    bool failed = false;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            *out++ = char(p[i++]);
+            continue;
         }
+        qsizetype end = i + 1;
+        while (end < n && p[end] >= 0x80)
+            ++end;
+        char* const run = out;
+        out = enc.appendToBuffer(out, QStringView(p + i, end - i));
+        failed = failed || enc.hasError();
+        for (char* c = run; c != out; ++c) {
+            switch (*c) {
+            case '\x1A': *c = '\x1C'; break;
+            case '\x1C': *c = '\x7F'; break;
+            case '\x7F': *c = '\x1A'; break;
+            default: break;
+            }
+        }
+        i = end;
     }
+    bytes.truncate(out - begin);
+    *ok = !failed;
     return bytes;
 }
 

@@ -69,13 +69,12 @@ void ShowController::Process_Load()
     const bool smart = state_.startMode == StartMode::Database && catalogue::catalogueDatabaseExists(app);
     const bool scan = state_.startMode == StartMode::Scan || (state_.startMode == StartMode::Database && !smart);
     Status built;
-    catalogue::ScanFailure failure = catalogue::ScanFailure::None;
     if (smart)
-        built = catalogue::load_database(state_.catalogue, app, state_.numberingMode, progress, &failure);
+        built = catalogue::load_database(state_.catalogue, app, state_.numberingMode, progress);
     else if (scan)
-        built = catalogue::load_file(state_.catalogue, app, state_.numberingMode, progress, &failure);
+        built = catalogue::load_file(state_.catalogue, app, state_.numberingMode, progress);
 
-    if (!built.ok() && failure != catalogue::ScanFailure::Stopped) {
+    if (!built.ok() && !built.error().is(catalogue::ScanFailure::Stopped)) {
         loading_ = false;
         tmr_active.stop();
         tmr_checker.stop();

@@ -1,10 +1,10 @@
 #include "web/WebSettingLogic.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryFile>
 
 #include "platform/Format.h"
+#include "platform/ProgressThrottle.h"
 #include "platform/TextCodec.h"
 #include "web/FtpClient.h"
 #include "web/ServiceConfig.h"
@@ -25,24 +25,8 @@ const QString kUnsafeAccountId = QStringLiteral(
     "このIDではアップロードできません。\n"
     "「/」「\\」「..」や制御文字を含むIDは、サーバのフォルダ名に使えません。");
 
-// Long loops show their progress and let events run at most this often.
-constexpr qint64 kProgressIntervalMs = 30;
-
-class ProgressThrottle {
-public:
-    // True when a report is due: the first one, the last one, and one every interval.
-    bool due(bool last)
-    {
-        if (last || !clock_.isValid() || clock_.elapsed() >= kProgressIntervalMs) {
-            clock_.start();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QElapsedTimer clock_;
-};
+// Long loops show their progress and let events run at most every 30 ms.
+using platform::ProgressThrottle;
 
 }  // namespace
 

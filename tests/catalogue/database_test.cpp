@@ -57,13 +57,13 @@ void buildLibrary(const TempHome& home)
 struct Loaded {
     SongCatalogue catalogue;
     vemo::Status status;
-    ScanFailure failure = ScanFailure::None;
+    ScanFailure failure() const { return status.ok() ? ScanFailure::None : status.error().codeAs<ScanFailure>(); }
 };
 
 std::unique_ptr<Loaded> loadDb(const TempHome& home, int mode, const ScanProgress& progress = {})
 {
     auto l = std::make_unique<Loaded>();
-    l->status = load_database(l->catalogue, home.path(), mode, progress, &l->failure);
+    l->status = load_database(l->catalogue, home.path(), mode, progress);
     return l;
 }
 
@@ -156,14 +156,14 @@ TEST(CatalogueDatabase, ChangesToTheLibraryAfterTheBuildShow)
     // A file removed since stops the reader with the folder message.
     QFile::rename(home.path(u"movies/A/new.mp4"_s), home.path(u"movies/A/renamed.mp4"_s));
     l = loadDb(home, kUpdateTimeOrder);
-    EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
+    EXPECT_EQ(l->failure(), ScanFailure::FolderMismatch);
     EXPECT_EQ(l->status.message(), u"楽曲番号とフォルダが一致しません\r\nA\\new.mp4"_s);
     QFile::rename(home.path(u"movies/A/renamed.mp4"_s), home.path(u"movies/A/new.mp4"_s));
 
     // A folder listed ahead of the others shifts the prefixes.
     song(home, u"0first/x.mp4"_s);
     l = loadDb(home, kUpdateTimeOrder);
-    EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
+    EXPECT_EQ(l->failure(), ScanFailure::FolderMismatch);
     EXPECT_EQ(l->status.message(), u"楽曲番号とフォルダが一致しません\r\n0first\\old【t】.mp4"_s);
     EXPECT_EQ(home.read(u"system/run.db"_s), built);  // reading never writes
 }
@@ -201,17 +201,17 @@ TEST(CatalogueDatabase, ADamagedFileIsReportedAndNeverReadPastItsEnd)
         }
         ASSERT_FALSE(l->status.ok()) << c.bytes.toStdString();
         if (c.messageStart.isEmpty()) {
-            EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
+            EXPECT_EQ(l->failure(), ScanFailure::FolderMismatch);
             EXPECT_EQ(l->status.message(), u"楽曲番号とフォルダが一致しません\r\nA\\b.mp4"_s);
         } else {
-            EXPECT_EQ(l->failure, ScanFailure::Unreadable);
+            EXPECT_EQ(l->failure(), ScanFailure::Unreadable);
             EXPECT_TRUE(l->status.message().startsWith(c.messageStart)) << l->status.message().toStdString();
         }
         EXPECT_EQ(l->catalogue.count(), c.songsBefore) << c.bytes.toStdString();
     }
     QFile::remove(home.path(u"system/run.db"_s));
     EXPECT_FALSE(catalogueDatabaseExists(home.path()));
-    EXPECT_EQ(loadDb(home, kUpdateTimeOrder)->failure, ScanFailure::Unreadable);
+    EXPECT_EQ(loadDb(home, kUpdateTimeOrder)->failure(), ScanFailure::Unreadable);
 }
 
 // The writer puts the folders one after the other; a file whose lines go back to an earlier
@@ -232,7 +232,7 @@ TEST(CatalogueDatabase, LinesThatGoBackToAnEarlierFolderAreCheckedAgainstTheirOw
 
     home.write(u"system/run.db"_s, " 4 \r\n10a1.mp4\r\n11b1.mp4\r\n10a2.mp4\r\n10b2.mp4\r\n");
     l = loadDb(home, kUpdateTimeOrder);
-    EXPECT_EQ(l->failure, ScanFailure::FolderMismatch);
+    EXPECT_EQ(l->failure(), ScanFailure::FolderMismatch);
     EXPECT_EQ(l->status.message(), u"楽曲番号とフォルダが一致しません\r\nA\\b2.mp4"_s);
     EXPECT_EQ(l->catalogue.count(), 3);
 }

@@ -28,13 +28,13 @@ void song(const TempHome& home, const QString& path, int minutes = 0)
 struct Scanned {
     SongCatalogue catalogue;
     vemo::Status status;
-    ScanFailure failure = ScanFailure::None;
+    ScanFailure failure() const { return status.ok() ? ScanFailure::None : status.error().codeAs<ScanFailure>(); }
 };
 
 std::unique_ptr<Scanned> scan(const TempHome& home, int mode, const ScanProgress& progress = {})
 {
     auto s = std::make_unique<Scanned>();
-    s->status = load_file(s->catalogue, home.path(), mode, progress, &s->failure);
+    s->status = load_file(s->catalogue, home.path(), mode, progress);
     return s;
 }
 
@@ -104,7 +104,7 @@ TEST(Scan, NameOrderIgnoresFixedNumbersButStillRemovesAndChecksThem)
     EXPECT_TRUE(s->catalogue.isAutoNumber(110000));
 
     song(home, u"C/[950000]x.mp4"_s);
-    EXPECT_EQ(scan(home, kNameOrder)->failure, ScanFailure::NumberRange);
+    EXPECT_EQ(scan(home, kNameOrder)->failure(), ScanFailure::NumberRange);
 }
 
 TEST(Scan, TheLaterOfTwoFilesWithOneFixedNumberHoldsIt)
@@ -124,7 +124,7 @@ TEST(Scan, AFixedNumberOfAnotherFolderNeedsASameNamedFileThere)
     song(home, u"A/a.mp4"_s);
     song(home, u"B/[100007]song.mp4"_s);
     auto s = scan(home, kUpdateTimeOrder);
-    EXPECT_EQ(s->failure, ScanFailure::FolderMismatch);
+    EXPECT_EQ(s->failure(), ScanFailure::FolderMismatch);
     EXPECT_EQ(s->status.message(), u"100007楽曲番号とフォルダが一致しません\r\nA\\[100007]song.mp4"_s);
 
     // With a file of that name in A the song refers to A's file.
@@ -162,7 +162,7 @@ TEST(Scan, RangeMessageNamesTheFirstFileOfAFolderDifferently)
             song(home, u"B/"_s + f);
         for (int mode : {kUpdateTimeOrder, kNameOrder}) {
             auto s = scan(home, mode);
-            EXPECT_EQ(s->failure, ScanFailure::NumberRange);
+            EXPECT_EQ(s->failure(), ScanFailure::NumberRange);
             EXPECT_EQ(s->status.message(), c.message);
         }
     }
@@ -226,7 +226,7 @@ TEST(Scan, ReportsProgressInTwoPhases)
     ScanProgress stopping = every;
     stopping.stopRequested = [&] { return percents.size() >= 8; };
     auto s = scan(home, kUpdateTimeOrder, stopping);
-    EXPECT_EQ(s->failure, ScanFailure::Stopped);
+    EXPECT_EQ(s->failure(), ScanFailure::Stopped);
     EXPECT_EQ(percents.size(), 8);
 }
 
@@ -246,7 +246,7 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
         for (int i = 0; i < 102; ++i)
             home.mkdir(u"movies/f%1"_s.arg(i, 3, 10, QChar(u'0')));
         auto s = scan(home, kUpdateTimeOrder);
-        EXPECT_EQ(s->failure, ScanFailure::Limit);
+        EXPECT_EQ(s->failure(), ScanFailure::Limit);
         EXPECT_TRUE(s->status.message().endsWith(u"f101"_s)) << s->status.message().toStdString();
         home.write(u"movies/f101/x.mp4"_s, {});
         QDir(home.path(u"movies/f101"_s)).removeRecursively();
@@ -254,7 +254,7 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
         // ... but no songs from slot 80 on: their numbers would pass 899999.
         song(home, u"f080/x.mp4"_s);
         s = scan(home, kUpdateTimeOrder);
-        EXPECT_EQ(s->failure, ScanFailure::Limit);
+        EXPECT_EQ(s->failure(), ScanFailure::Limit);
         EXPECT_TRUE(s->status.message().endsWith(u"\r\nf080"_s));
     }
     {
@@ -275,7 +275,7 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
         }
         song(home, u"A/more.mp4"_s);
         auto s = scan(home, kUpdateTimeOrder);
-        EXPECT_EQ(s->failure, ScanFailure::Limit);
+        EXPECT_EQ(s->failure(), ScanFailure::Limit);
         EXPECT_TRUE(s->status.message().endsWith(u"\r\nA"_s));
         EXPECT_EQ(s->catalogue.title(110000), "b");  // nothing spilled into B's block
         EXPECT_FALSE(s->catalogue.occupied(110001));
@@ -290,7 +290,7 @@ TEST(Scan, AFolderThatCannotBeReadIsReported)
     QFile::link(home.path(u"movies/loop2"_s), home.path(u"movies/loop1"_s));
     QFile::link(home.path(u"movies/loop1"_s), home.path(u"movies/loop2"_s));
     auto s = scan(home, kUpdateTimeOrder);
-    EXPECT_EQ(s->failure, ScanFailure::Unreadable);
+    EXPECT_EQ(s->failure(), ScanFailure::Unreadable);
     EXPECT_TRUE(s->status.message().contains(u"loop1"_s));
 }
 

@@ -72,7 +72,7 @@ TEST(HtmlExport, SmallLibraryPageLineByLine)
 {
     vemo::catalogue::SongCatalogue songs;
     vemo::test::fillSmallCatalogue(songs);
-    const QString page = buildSongListPage(buildSongList(songs), songs, 1);
+    const QString page = buildSongListPage(songs.occupiedNumbers(), songs, 1);
     const QString expected =
         QStringLiteral("<html><head><title>vemo（べも）データベース - Total:4 [曲名順]</title>\r\n") + kHead4
         // first row of a folder names it; the next rows of the same folder are blank
@@ -83,7 +83,7 @@ TEST(HtmlExport, SmallLibraryPageLineByLine)
     expectPage(page, expected);
 
     // Update-time order changes only the order name.
-    const QString other = buildSongListPage(buildSongList(songs), songs, 0);
+    const QString other = buildSongListPage(songs.occupiedNumbers(), songs, 0);
     EXPECT_EQ(QString(other).replace(QStringLiteral("[更新日時順]"), QStringLiteral("[曲名順]")), page);
 }
 
@@ -99,7 +99,7 @@ TEST(HtmlExport, WrittenFileIsCp932AndParsesCleanly)
     vemo::test::TempHome home;
     vemo::catalogue::SongCatalogue songs;
     vemo::test::fillSmallCatalogue(songs);
-    const QStringList list = buildSongList(songs);
+    const std::vector<int> list = songs.occupiedNumbers();
     int ticks = 0;
     ASSERT_TRUE(exportSongListPage(home.path(), list, songs, 0, [&] { ++ticks; }).ok());
     EXPECT_EQ(ticks, 4);
@@ -133,7 +133,7 @@ TEST(HtmlExport, TextCp932CannotHoldTurnsTheFileIntoUtf8)
     vemo::catalogue::SongCatalogue songs;
     songs.setMovieFolders({"F"});
     songs.store(100000, QStringLiteral("Pokémon 〜 <x>"), {}, {}, "p.mp4");
-    ASSERT_TRUE(exportSongListPage(home.path(), buildSongList(songs), songs, 0).ok());
+    ASSERT_TRUE(exportSongListPage(home.path(), songs.occupiedNumbers(), songs, 0).ok());
     EXPECT_TRUE(home.read("list.html").startsWith("\xEF\xBB\xBF"));
     const QJsonObject parsed = parseWithPython(home.path("list.html"));
     EXPECT_EQ(parsed["rows"].toArray()[1].toArray()[2].toString(), QStringLiteral("Pokémon 〜 <x>"));

@@ -56,16 +56,19 @@ TEST(MusicInfo, SongInformationReadsTheSizeOfTheSongFile)
                              "注 　 釈：full, (long)\r\nサ イ ズ：ファイルが見つかりません"));
 }
 
-TEST(SongList, EntriesAreSixDigitsBarTitleInAscendingOrder)
+TEST(SongList, RowsShowSixDigitsBarTitleAndGiveTheirNumber)
 {
     vemo::catalogue::SongCatalogue songs;
     vemo::test::fillSmallCatalogue(songs);
-    const QStringList list = buildSongList(songs);
-    ASSERT_EQ(list.size(), 4);
-    EXPECT_EQ(list[0], QStringLiteral("100000｜Opening"));
-    EXPECT_EQ(list[3], QStringLiteral("110000｜ABC カタカナ"));
-    for (const QString& e : list)
-        EXPECT_TRUE(songs.occupied(entryNumber(e))) << e.toStdString();
-    EXPECT_EQ(entryNumber(QStringLiteral("12x")), 0);
+    SongListModel list;
+    list.setSongs(songs.occupiedNumbers(), songs);
+    ASSERT_EQ(list.rowCount(), 4);
+    EXPECT_EQ(list.data(list.index(0)).toString(), QStringLiteral("100000｜Opening"));
+    EXPECT_EQ(list.data(list.index(3)).toString(), QStringLiteral("110000｜ABC カタカナ"));
+    EXPECT_EQ(list.data(list.index(3), SongListModel::NumberRole).toInt(), 110000);
+    for (int row = 0; row < list.rowCount(); ++row)
+        EXPECT_TRUE(songs.occupied(list.number(row))) << row;
+    EXPECT_EQ(list.number(4), 0);
+    EXPECT_EQ(list.number(-1), 0);
     EXPECT_EQ(songListCaption(4), QStringLiteral("保存済み楽曲一覧(4)"));
 }

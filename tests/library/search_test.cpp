@@ -2,19 +2,12 @@
 
 #include "LibraryFixture.h"
 #include "library/Search.h"
-#include "library/SongList.h"
 
 using namespace vemo::library;
 
 namespace {
 
-QList<int> numbersOf(const QStringList& entries)
-{
-    QList<int> out;
-    for (const QString& e : entries)
-        out.append(entryNumber(e));
-    return out;
-}
+QList<int> numbersOf(const std::vector<int>& numbers) { return QList<int>(numbers.begin(), numbers.end()); }
 
 }  // namespace
 
@@ -22,7 +15,7 @@ TEST(Search, MatchesExactCharactersInTheTickedFields)
 {
     vemo::catalogue::SongCatalogue songs;
     vemo::test::fillSmallCatalogue(songs);
-    const QStringList list = buildSongList(songs);
+    const std::vector<int> list = songs.occupiedNumbers();
     const SearchFields all{true, true, true};
     const SearchFields none{false, false, false};
     const SearchFields titleOnly{true, false, false};
@@ -55,11 +48,11 @@ TEST(Search, MatchesExactCharactersInTheTickedFields)
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const SearchResult r = searchSongList(list, songs, text, c.fields);
-        EXPECT_EQ(numbersOf(r.entries), c.hits) << c.text;
+        EXPECT_EQ(numbersOf(r.numbers), c.hits) << c.text;
         EXPECT_EQ(r.hits, c.hits.size()) << c.text;
     }
     // Hits are the song list's own entries.
-    EXPECT_EQ(searchSongList(list, songs, "Live", all).entries, QStringList{list[2]});
+    EXPECT_EQ(searchSongList(list, songs, "Live", all).numbers, std::vector<int>{list[2]});
 }
 
 TEST(Search, ResultsKeepAscendingOrderAndReportEachPercentOnce)
@@ -67,7 +60,7 @@ TEST(Search, ResultsKeepAscendingOrderAndReportEachPercentOnce)
     vemo::catalogue::SongCatalogue songs;
     for (int i = 0; i < 250; ++i)
         songs.store(100000 + i, i % 2 ? QStringLiteral("odd") : QStringLiteral("even"), {}, {}, "f.mp4");
-    const QStringList list = buildSongList(songs);
+    const std::vector<int> list = songs.occupiedNumbers();
     QList<int> percents;
     QList<int> hitsSeen;
     const SearchResult r = searchSongList(list, songs, "odd", SearchFields{}, [&](int p, int hits) {
@@ -75,7 +68,7 @@ TEST(Search, ResultsKeepAscendingOrderAndReportEachPercentOnce)
         hitsSeen.append(hits);
     });
     EXPECT_EQ(r.hits, 125);
-    const QList<int> numbers = numbersOf(r.entries);
+    const QList<int> numbers = numbersOf(r.numbers);
     EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
     // 250 entries: percentages 1..100, each reported once, in order.
     ASSERT_EQ(percents.size(), 100);
@@ -86,7 +79,7 @@ TEST(Search, ResultsKeepAscendingOrderAndReportEachPercentOnce)
 
     // A list of fewer than 100 entries reports every entry.
     QList<int> small;
-    searchSongList(list.mid(0, 7), songs, "x", SearchFields{}, [&](int p, int) { small.append(p); });
+    searchSongList(std::vector<int>(list.begin(), list.begin() + 7), songs, "x", SearchFields{}, [&](int p, int) { small.append(p); });
     EXPECT_EQ(small, (QList<int>{14, 28, 42, 57, 71, 85, 100}));
 }
 

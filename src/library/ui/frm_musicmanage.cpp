@@ -15,21 +15,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStringListModel>
 #include <QTimer>
 
-#include "catalogue/CatalogueDatabase.h"
-#include "catalogue/CatalogueScan.h"
-#include "library/EventPump.h"
-#include "library/HtmlExport.h"
 #include "library/MusicInfo.h"
-#include "library/Rename.h"
-#include "library/Search.h"
-#include "library/SongList.h"
 #include "library/ui/InfoLabel.h"
 #include "library/ui/Preview.h"
 #include "library/ui/QtLibraryDialogs.h"
-#include "platform/AppFolder.h"
 #include "platform/Format.h"
 
 namespace vemo::library {
@@ -75,19 +66,15 @@ W* named(W* widget, const char* name)
 }  // namespace
 
 frm_musicmanage::frm_musicmanage(LibraryContext context, QWidget* parent)
-    : QWidget(parent, Qt::Window), context_(std::move(context))
+    : QWidget(parent, Qt::Window), manager_(std::move(context))
 {
     setObjectName(QStringLiteral("frm_musicmanage"));
-    setWindowTitle(QStringLiteral("楽曲管理"));
     setFont(windowFont());
-    if (!context_.dialogs)
+    if (!manager_.context().dialogs)
         ownDialogs_ = std::make_shared<QtLibraryDialogs>(this);
     buildControls();
-
-    // Window opens: "DB構築" only when startMode is exactly "1"; the setlist copy is read once.
-    cmd_run->setEnabled(context_.setting.text(platform::SettingEntry::startMode) == QStringLiteral("1"));
-    (void)setlist_.load(appFolder());  // an unreadable file is reported when a song is added
-
+    manager_.changed = [this] { showState(); };
+    showState();
     tmr_fileload->start();
 }
 
@@ -100,9 +87,7 @@ void frm_musicmanage::buildControls()
     frame_allfile = named(new QGroupBox(QStringLiteral("保存済み楽曲一覧"), this), "frame_allfile");
     frame_allfile->setGeometry(twipsRect(120, 120, 6855, 9015));
 
-    songModel_ = new QStringListModel(this);
-    searchModel_ = new QStringListModel(this);
-    auto makeList = [this](QStringListModel* model, const char* name) {
+    auto makeList = [this](SongListModel* model, const char* name) {
         auto* list = named(new QListView(frame_allfile), name);
         list->setGeometry(twipsRect(120, 360, 6615, 5910));
         list->setFont(fixedPitchFont());
@@ -114,17 +99,14 @@ void frm_musicmanage::buildControls()
         list->viewport()->installEventFilter(this);
         connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
                 [this, list] { showSongInfo(list); });
-        connect(list, &QListView::doubleClicked, this, [this, list](const QModelIndex& index) {
-            if (!idle() || !index.isValid())
-                return;
-            const QStringList& entries = list == lst_allfile ? songList_ : searchResults_;
-            if (index.row() < entries.size())
-                preview(entryNumber(entries.at(index.row())));
+        connect(list, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+            if (manager_.idle() && index.isValid())
+                preview(index.data(SongListModel::NumberRole).toInt());
         });
         return list;
     };
-    lst_allfile = makeList(songModel_, "lst_allfile");
-    lst_allfile_search = makeList(searchModel_, "lst_allfile_search");
+    lst_allfile = makeList(&manager_.songList(), "lst_allfile");
+    lst_allfile_search = makeList(&manager_.searchResults(), "lst_allfile_search");
     lst_allfile_search->hide();
 
     lbl_musicinfo = named(new InfoLabel(frame_allfile), "lbl_musicinfo");
@@ -138,7 +120,6 @@ void frm_musicmanage::buildControls()
     cmd_dbput->setGeometry(twipsRect(1920, 7560, 1575, 615));
     cmd_run = named(new QPushButton(QStringLiteral("DB構築"), frame_allfile), "cmd_run");
     cmd_run->setGeometry(twipsRect(240, 8280, 1575, 615));
-    cmd_run->setEnabled(false);
     connect(cmd_reload, &QPushButton::clicked, this, [this] { load_file(); });
     connect(cmd_dbput, &QPushButton::clicked, this, [this] { exportSongList(); });
     connect(cmd_run, &QPushButton::clicked, this, [this] { buildDatabase(); });
@@ -170,7 +151,6 @@ void frm_musicmanage::buildControls()
     lbl_loading = named(new QLabel(frame_loading), "lbl_loading");
     lbl_loading->setGeometry(twipsRect(240, 240, 5295, 1335));
     lbl_loading->setTextFormat(Qt::PlainText);
-    setLoadingText(QStringLiteral("Now Loading..."));
     frame_loading->hide();
 
     tmr_fileload = new QTimer(this);
@@ -185,32 +165,56 @@ void frm_musicmanage::buildControls()
     m_addSetlist = m_RightClick->addAction(QStringLiteral("セトリに追加(&A)"), this, [this] { addSelectedToSetlist(); });
 }
 
-QString frm_musicmanage::appFolder() const
+LibraryDialogs& frm_musicmanage::dialogs()
 {
-    return context_.appFolder.isEmpty() ? platform::appFolder() : context_.appFolder;
+    return manager_.context().dialogs ? *manager_.context().dialogs : *ownDialogs_;
 }
-
-int frm_musicmanage::numberingMode() const { return context_.setting.numberingMode(); }
-
-bool frm_musicmanage::smartStart() const { return context_.setting.startMode() == 1; }
-
-LibraryDialogs& frm_musicmanage::dialogs() { return context_.dialogs ? *context_.dialogs : *ownDialogs_; }
 
 QString frm_musicmanage::frameCaption() const { return frame_allfile->title(); }
 
 QString frm_musicmanage::searchText() const { return placeholderShown_ ? QString() : txt_narrow->text(); }
 
-void frm_musicmanage::setMusicInfo(const QString& text)
+QStringList frm_musicmanage::songList() const
 {
-    musicInfo_ = text;
-    lbl_musicinfo->setText(forDisplay(text));
-    lbl_musicinfo->adjustSize();
+    QStringList texts;
+    for (int row = 0; row < manager_.songList().rowCount(); ++row)
+        texts.append(manager_.songList().text(row));
+    return texts;
 }
 
-void frm_musicmanage::setLoadingText(const QString& text)
+QStringList frm_musicmanage::searchResults() const
 {
-    loadingText_ = text;
-    lbl_loading->setText(forDisplay(text));
+    QStringList texts;
+    for (int row = 0; row < manager_.searchResults().rowCount(); ++row)
+        texts.append(manager_.searchResults().text(row));
+    return texts;
+}
+
+void frm_musicmanage::showState()
+{
+    const LibraryManager::Controls c = manager_.controls();
+    cmd_reload->setEnabled(c.reload);
+    cmd_reload->setText(c.reloading ? QStringLiteral("更新中") : QStringLiteral("更新"));
+    cmd_dbput->setEnabled(c.exportList);
+    cmd_run->setEnabled(c.buildDb);
+    m_rename->setEnabled(c.rename);
+    lst_allfile_search->setEnabled(c.resultsList);
+    lst_allfile->setVisible(!c.searchShown);
+    lst_allfile_search->setVisible(c.searchShown);
+    if (c.loading && frame_loading->isHidden()) {
+        frame_loading->show();
+        frame_loading->raise();
+    } else if (!c.loading) {
+        frame_loading->hide();
+    }
+    lbl_loading->setText(forDisplay(manager_.loadingText()));
+    frame_allfile->setTitle(manager_.caption());
+    setWindowTitle(manager_.windowTitle());
+    const QString info = forDisplay(manager_.musicInfo());
+    if (lbl_musicinfo->text() != info) {
+        lbl_musicinfo->setText(info);
+        lbl_musicinfo->adjustSize();
+    }
 }
 
 int frm_musicmanage::selectedRow(const QListView* list)
@@ -231,65 +235,39 @@ void frm_musicmanage::selectRow(QListView* list, int row)
     list->scrollTo(index);
 }
 
+void frm_musicmanage::selectQuietly(QListView* list, std::initializer_list<int> rows)
+{
+    suppressInfo_ = true;
+    for (int row : rows)
+        selectRow(list, row);
+    suppressInfo_ = false;
+}
+
+SongListModel& frm_musicmanage::modelOf(const QListView* list)
+{
+    return list == lst_allfile ? manager_.songList() : manager_.searchResults();
+}
+
 void frm_musicmanage::showSongInfo(QListView* list)
 {
-    if (suppressInfo_ || work_ == Work::Scan || scanFailed_)
+    if (suppressInfo_)
         return;
     const int row = selectedRow(list);
-    const QStringList& entries = list == lst_allfile ? songList_ : searchResults_;
-    if (row < 0 || row >= entries.size())
-        return;
-    setMusicInfo(songMusicInfo(catalogue_, appFolder(), entryNumber(entries.at(row))));
+    if (row >= 0 && row < modelOf(list).rowCount())
+        manager_.showSong(modelOf(list).number(row));
 }
 
-QListView* frm_musicmanage::shownList() const { return searchShown_ ? lst_allfile_search : lst_allfile; }
+QListView* frm_musicmanage::shownList() const { return manager_.searchShown() ? lst_allfile_search : lst_allfile; }
 
-int frm_musicmanage::selectedNumber() const
+int frm_musicmanage::selectedNumber()
 {
-    const QListView* list = shownList();
-    const QStringList& entries = searchShown_ ? searchResults_ : songList_;
-    const int row = selectedRow(list);
-    return row >= 0 && row < entries.size() ? entryNumber(entries.at(row)) : 0;
+    QListView* list = shownList();
+    return modelOf(list).number(selectedRow(list));
 }
 
-void frm_musicmanage::setSongList(const QStringList& entries)
+void frm_musicmanage::closeIfRequested()
 {
-    songList_ = entries;
-    songModel_->setStringList(entries);
-}
-
-void frm_musicmanage::setSearchResults(const QStringList& entries)
-{
-    searchResults_ = entries;
-    searchModel_->setStringList(entries);
-}
-
-void frm_musicmanage::showSearchView(bool shown)
-{
-    searchShown_ = shown;
-    lst_allfile->setVisible(!shown);
-    lst_allfile_search->setVisible(shown);
-}
-
-bool frm_musicmanage::startWork(Work work)
-{
-    if (!idle())
-        return false;
-    work_ = work;
-    m_rename->setEnabled(false);  // a rename rescans
-    return true;
-}
-
-void frm_musicmanage::setIdle()
-{
-    work_ = Work::None;
-    m_rename->setEnabled(!scanFailed_);
-}
-
-void frm_musicmanage::endWork()
-{
-    setIdle();
-    if (closeRequested_)
+    if (manager_.closeRequested())
         close();
 }
 
@@ -299,204 +277,95 @@ void frm_musicmanage::onFileloadTick() { load_file(); }
 
 void frm_musicmanage::load_file()
 {
-    if (!startWork(Work::Scan))
+    if (!manager_.idle())
         return;
-    frame_loading->show();
-    frame_loading->raise();
-    if (!isRenameReport(musicInfo_))
-        setMusicInfo(blankMusicInfo());
     tmr_fileload->stop();
-    cmd_reload->setEnabled(false);
-    cmd_reload->setText(QStringLiteral("更新中"));
-    cmd_dbput->setEnabled(false);
-    cmd_run->setEnabled(false);
-    lst_allfile_search->setEnabled(false);  // it reads the catalogue being rebuilt
-    setSongList({});
-    searchIndex_.clear();
-
-    catalogue::ScanProgress progress;
-    progress.collecting = [this](int count) {
-        setLoadingText(QStringLiteral("Now Loading...\r\n(1/2) ") + QString::number(count) + QStringLiteral("counts"));
-        QCoreApplication::processEvents();
-    };
-    progress.numbering = [this](const QString& percent) {
-        setLoadingText(QStringLiteral("Now Loading...\r\n(2/2) ") + percent + u'%');
-        QCoreApplication::processEvents();
-    };
-    progress.stopRequested = [this] { return closeRequested_; };
-    progress.intervalMs = context_.eventIntervalMs;
-
-    catalogue::ScanFailure failure = catalogue::ScanFailure::None;
-    const Status scanned = catalogue::load_file(catalogue_, appFolder(), numberingMode(), progress, &failure);
-    if (!scanned) {
-        work_ = Work::None;
-        if (failure != catalogue::ScanFailure::Stopped)
-            dialogs().showError(scanned.message());
-        if (failure == catalogue::ScanFailure::NumberRange || failure == catalogue::ScanFailure::Stopped
-            || closeRequested_) {
+    const LibraryManager::ScanResult scanned = manager_.scan();
+    switch (scanned.end) {
+    case LibraryManager::ScanEnd::NotStarted:
+        return;
+    case LibraryManager::ScanEnd::Listed:
+        Q_EMIT scanFinished(true);
+        closeIfRequested();
+        return;
+    case LibraryManager::ScanEnd::Failed:
+    case LibraryManager::ScanEnd::Closing:
+        if (!scanned.error.isEmpty())
+            dialogs().showError(scanned.error);
+        if (scanned.end == LibraryManager::ScanEnd::Closing) {
             closing_ = true;
             close();
-        } else {
-            scanFailed_ = true;  // stays loading: only closing the window remains
         }
-        setIdle();
+        showState();
         Q_EMIT scanFinished(false);
         return;
     }
-
-    frame_loading->hide();
-    setSongList(buildSongList(catalogue_));
-    searchIndex_.build(songList_, catalogue_);
-    frame_allfile->setTitle(songListCaption(songList_.size()));
-    cmd_reload->setText(QStringLiteral("更新"));
-    cmd_reload->setEnabled(true);
-    cmd_dbput->setEnabled(true);
-    cmd_run->setEnabled(smartStart());
-    lst_allfile_search->setEnabled(true);
-    Q_EMIT scanFinished(true);
-    endWork();
 }
 
 // ---- search ---------------------------------------------------------------------------------
 
 void frm_musicmanage::search_keyword()
 {
-    if (!startWork(Work::Search))
+    if (!manager_.idle())
         return;
-    const QString text = searchText();
     const SearchFields fields{chk_allfile[0]->isChecked(), chk_allfile[1]->isChecked(), chk_allfile[2]->isChecked()};
     const int remembered = selectedRow(lst_allfile);
-    showSearchView(true);
-    setSearchResults({});
-    // Nothing may rebuild the song list while the loop lets events in.
-    cmd_reload->setEnabled(false);
-    cmd_dbput->setEnabled(false);
-    cmd_run->setEnabled(false);
-
-    EventPump pump(context_.eventIntervalMs);
-    const SearchResult result = searchSongList(songList_, searchIndex_, text, fields, [&](int percent, int hits) {
-        frame_allfile->setTitle(searchProgressCaption(text, hits, percent));
-        pump.maybeRun();
-    });
-    setSearchResults(result.entries);
-    frame_allfile->setTitle(searchCaption(text, result.hits));
-
-    suppressInfo_ = true;
-    selectRow(lst_allfile, 0);
-    selectRow(lst_allfile, remembered);
-    suppressInfo_ = false;
-    setMusicInfo(blankMusicInfo());
-    endWork();
+    if (!manager_.search(searchText(), fields))
+        return;
+    selectQuietly(lst_allfile, {0, remembered});
+    closeIfRequested();
 }
 
 void frm_musicmanage::closeSearch()
 {
-    if (!idle())
+    if (!manager_.idle())
         return;
-    showSearchView(false);
-    cmd_reload->setEnabled(true);
-    cmd_dbput->setEnabled(true);
-    frame_allfile->setTitle(songListCaption(songList_.size()));
-    if (selectedRow(lst_allfile) >= 0) {
-        showSongInfo(lst_allfile);
-    } else {
-        setMusicInfo(shortBlankMusicInfo());
-    }
+    manager_.closeSearch(manager_.songList().number(selectedRow(lst_allfile)));
 }
 
 // ---- HTML song list -------------------------------------------------------------------------
 
 void frm_musicmanage::exportSongList()
 {
-    if (!startWork(Work::Export))
-        return;
-    cmd_reload->setEnabled(false);
-    cmd_dbput->setEnabled(false);
-    cmd_run->setEnabled(false);
-
-    EventPump pump(context_.eventIntervalMs);
-    const Status written =
-        exportSongListPage(appFolder(), songList_, catalogue_, numberingMode(), [&pump] { pump.maybeRun(); });
-
-    // The list ends with its last entry selected and the label blank.
-    suppressInfo_ = true;
-    selectRow(lst_allfile, songList_.size() - 1);
-    suppressInfo_ = false;
-    setMusicInfo(blankMusicInfo());
-    cmd_reload->setEnabled(true);
-    cmd_dbput->setEnabled(true);
-    cmd_run->setEnabled(smartStart());
-    setIdle();
+    const std::optional<Status> written = manager_.exportSongList();
     if (!written)
-        dialogs().showError(written.message());
-    endWork();
+        return;
+    // The list ends with its last entry selected and the label blank.
+    selectQuietly(lst_allfile, {manager_.songList().rowCount() - 1});
+    if (!*written)
+        dialogs().showError(written->message());
+    closeIfRequested();
 }
 
 // ---- catalogue database ---------------------------------------------------------------------
 
 void frm_musicmanage::buildDatabase()
 {
-    if (!idle())
+    if (!manager_.idle())
         return;
-    const QString title = windowTitle();
     if (!dialogs().askYesNo(QStringLiteral("DB構築"),
                             QStringLiteral("DB構築を行います\r\n※この処理には数分かかる場合があります")))
         return;
-    if (!startWork(Work::Build))
-        return;
-    const bool reloadWas = cmd_reload->isEnabled();
-    const bool dbputWas = cmd_dbput->isEnabled();
-    const bool runWas = cmd_run->isEnabled();
-    cmd_reload->setEnabled(false);
-    cmd_dbput->setEnabled(false);
-    cmd_run->setEnabled(false);
-
-    setWindowTitle(QStringLiteral("DB構築...0%"));
-    const qsizetype n = songList_.size();
-    QStringList lines;
-    lines.reserve(n + 1);
-    lines.append(catalogue::catalogueDatabaseHeader(static_cast<int>(n)));
-    EventPump pump(context_.eventIntervalMs);
-    qsizetype lastPercent = -1;
-    for (qsizetype i = 0; i < n; ++i) {
-        const qsizetype percent = (i + 1) * 100 / n;
-        if (percent != lastPercent) {
-            lastPercent = percent;
-            setWindowTitle(QStringLiteral("DB構築...") + QString::number(percent) + u'%');
-        }
-        pump.maybeRun();
-        lines.append(catalogue::catalogueDatabaseLine(catalogue_, entryNumber(songList_.at(i))));
-    }
-    const Status written = catalogue::writeCatalogueDatabaseLines(lines, appFolder());
-    setWindowTitle(title);
-
-    suppressInfo_ = true;
-    selectRow(lst_allfile, 0);
-    selectRow(lst_allfile, -1);
-    suppressInfo_ = false;
-    setMusicInfo(shortBlankMusicInfo());
-    cmd_reload->setEnabled(reloadWas);
-    cmd_dbput->setEnabled(dbputWas);
-    cmd_run->setEnabled(runWas);
-    setIdle();
+    const std::optional<Status> written = manager_.buildDatabase();
     if (!written)
-        dialogs().showError(written.message());
-    endWork();
+        return;
+    selectQuietly(lst_allfile, {0, -1});
+    if (!*written)
+        dialogs().showError(written->message());
+    closeIfRequested();
 }
 
 // ---- pop-up menu ----------------------------------------------------------------------------
 
 void frm_musicmanage::preview(int number)
 {
-    if (!catalogue_.occupied(number))
+    const std::optional<LibraryManager::PreviewTarget> target = manager_.previewTarget(number);
+    if (!target)
         return;
-    const QString title = u'[' + platform::sixDigits(number) + QStringLiteral("] ")
-        + shownSongPath(catalogue_.folder(number), catalogue_.fileName(number));
-    const QString path = catalogue_.path(appFolder(), number);
-    if (context_.preview)
-        context_.preview(title, path);
+    if (manager_.context().preview)
+        manager_.context().preview(target->title, target->path);
     else
-        openPreview(this, title, path);
+        openPreview(this, target->title, target->path);
 }
 
 void frm_musicmanage::previewSelected()
@@ -507,15 +376,15 @@ void frm_musicmanage::previewSelected()
 
 void frm_musicmanage::renameSelected()
 {
-    if (!idle())
+    if (!manager_.idle())
         return;
     const int number = selectedNumber();
-    if (!catalogue_.occupied(number))
+    if (!manager_.catalogue().occupied(number))
         return;
-    const bool fromSearch = searchShown_;
-    const RenameRequest request = renameRequest(catalogue_, appFolder(), number);
+    const bool fromSearch = manager_.searchShown();
+    const RenameRequest request = manager_.renameRequest(number);
     const QString answer = dialogs().askText(QString::fromUtf16(kRenameTitle), request.prompt, request.base);
-    const RenameOutcome outcome = renameSongFile(request, answer);
+    const RenameOutcome outcome = manager_.rename(request, answer);
     switch (outcome.kind) {
     case RenameOutcome::Unchanged:
         return;
@@ -526,18 +395,14 @@ void frm_musicmanage::renameSelected()
     case RenameOutcome::Renamed:
         break;
     }
-    setMusicInfo(outcome.text);
     load_file();
-    if (fromSearch && !closing_ && !scanFailed_)
+    if (fromSearch && !closing_ && !manager_.scanFailed())
         search_keyword();
 }
 
 void frm_musicmanage::addSelectedToSetlist()
 {
-    const int number = selectedNumber();
-    if (!catalogue_.occupied(number) || work_ == Work::Scan || scanFailed_)
-        return;
-    const Status added = setlist_.add(number, catalogue_.title(number));
+    const Status added = manager_.addToSetlist(selectedNumber());
     if (!added)
         dialogs().showError(added.message());
 }
@@ -546,9 +411,9 @@ void frm_musicmanage::addSelectedToSetlist()
 
 void frm_musicmanage::closeEvent(QCloseEvent* event)
 {
-    if (work_ != Work::None) {
+    if (manager_.work() != LibraryManager::Work::None) {
         // The running work ends first (a scan stops at its next report), then the window closes.
-        closeRequested_ = true;
+        manager_.requestClose();
         event->ignore();
         return;
     }
@@ -597,7 +462,7 @@ bool frm_musicmanage::eventFilter(QObject* watched, QEvent* event)
             if (mouse->button() != Qt::RightButton)
                 return QWidget::eventFilter(watched, event);
             QListView* list = onSongList ? lst_allfile : lst_allfile_search;
-            if (type == QEvent::MouseButtonPress && selectedRow(list) >= 0 && !scanFailed_)
+            if (type == QEvent::MouseButtonPress && selectedRow(list) >= 0 && !manager_.scanFailed())
                 m_RightClick->popup(mouse->globalPosition().toPoint());
             return true;
         }

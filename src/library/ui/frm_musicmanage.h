@@ -1,25 +1,16 @@
 #pragma once
 // The library manager window "楽曲管理": scans the library into its own catalogue, lists the
 // songs, shows the selected song's information, previews, renames, adds to the setlist, narrows
-// the list by a search, writes the HTML song list and builds the catalogue database.
-//
-// Long work (scan, search, export, database build) lets window events run now and then. While it
-// runs, everything that would start another long run or a rescan is switched off or ignored, and
-// a close request waits until it ends (a scan stops early for it).
-#include <QPointer>
+// the list by a search, writes the HTML song list and builds the catalogue database. The rules
+// live in LibraryManager; the window asks the operator, shows errors and maps the manager's state
+// to its controls (showState).
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <memory>
 
-#include "catalogue/SongCatalogue.h"
-#include "library/EventPump.h"
-#include "library/LibraryDialogs.h"
-#include "library/Search.h"
-#include "library/SetlistCopy.h"
-#include "platform/SettingsEntries.h"
+#include "library/LibraryManager.h"
 
 class QAction;
 class QCheckBox;
@@ -30,23 +21,9 @@ class QLineEdit;
 class QListView;
 class QMenu;
 class QPushButton;
-class QStringListModel;
 class QTimer;
 
 namespace vemo::library {
-
-struct LibraryContext {
-    // The application folder; empty means platform::appFolder().
-    QString appFolder;
-    // The settings store's entries (numberingMode, startMode), read whenever needed.
-    platform::SettingsEntries setting;
-    // Message boxes and the input box; null means Qt's, on this window.
-    std::shared_ptr<LibraryDialogs> dialogs;
-    // Opens the preview window with a title and plays the file; null means frm_testplayer.
-    std::function<void(const QString& title, const QString& path)> preview;
-    // Long work lets window events run at most this often.
-    int eventIntervalMs = EventPump::kDefaultIntervalMs;
-};
 
 class frm_musicmanage : public QWidget {
     Q_OBJECT
@@ -87,15 +64,17 @@ public:
     void preview(int number);
 
     // The texts as the window holds them (lines joined by CR LF).
-    QString musicInfo() const { return musicInfo_; }
-    QString loadingText() const { return loadingText_; }
+    QString musicInfo() const { return manager_.musicInfo(); }
+    QString loadingText() const { return manager_.loadingText(); }
     QString frameCaption() const;
-    QString setlistCopy() const { return setlist_.text(); }
+    QString setlistCopy() const { return manager_.setlist().text(); }
 
-    const catalogue::SongCatalogue& catalogue() const { return catalogue_; }
-    QStringList songList() const { return songList_; }
-    QStringList searchResults() const { return searchResults_; }
-    bool searchShown() const { return searchShown_; }
+    const LibraryManager& manager() const { return manager_; }
+    const catalogue::SongCatalogue& catalogue() const { return manager_.catalogue(); }
+    // The shown texts of the song list and of the search results.
+    QStringList songList() const;
+    QStringList searchResults() const;
+    bool searchShown() const { return manager_.searchShown(); }
     // The search text: the box's text, or empty while it shows its placeholder.
     QString searchText() const;
     // Selected row of a list, -1 when none.
@@ -112,43 +91,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Work { None, Scan, Search, Export, Build };
-
     void buildControls();
-    QString appFolder() const;
-    int numberingMode() const;
-    bool smartStart() const;
     LibraryDialogs& dialogs();
-    void setMusicInfo(const QString& text);
-    void setLoadingText(const QString& text);
+    // Puts the manager's state into the controls; the one place that enables and disables them.
+    void showState();
     void showSongInfo(QListView* list);
     QListView* shownList() const;
-    int selectedNumber() const;  // of the shown list; 0 when none
-    bool startWork(Work work);
-    void setIdle();
-    void endWork();
-    bool idle() const { return work_ == Work::None && !scanFailed_; }
-    void setSongList(const QStringList& entries);
-    void setSearchResults(const QStringList& entries);
-    void showSearchView(bool shown);
+    SongListModel& modelOf(const QListView* list);
+    int selectedNumber();  // of the shown list; 0 when none
+    // Selects rows without showing their songs (the ends of long work).
+    void selectQuietly(QListView* list, std::initializer_list<int> rows);
+    void closeIfRequested();
 
-    LibraryContext context_;
     std::shared_ptr<LibraryDialogs> ownDialogs_;
-    catalogue::SongCatalogue catalogue_;
-    SetlistCopy setlist_;
-    QStringList songList_;
-    QStringList searchResults_;
-    SearchIndex searchIndex_;  // built from songList_ by each complete scan
-    QStringListModel* songModel_ = nullptr;
-    QStringListModel* searchModel_ = nullptr;
-    QString musicInfo_;
-    QString loadingText_;
-    Work work_ = Work::None;
-    bool scanFailed_ = false;      // a folder failure left the window loading
-    bool closeRequested_ = false;  // a close came while work ran
+    LibraryManager manager_;
     bool closing_ = false;
-    bool suppressInfo_ = false;    // selections made by a loop's ending show nothing
-    bool searchShown_ = false;
+    bool suppressInfo_ = false;  // selections made by a loop's ending show nothing
     bool placeholderShown_ = true;
 };
 

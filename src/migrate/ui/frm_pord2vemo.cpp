@@ -57,7 +57,7 @@ void frm_pord2vemo::Command1_Click()
     running_ = true;
     // The run lets window events through; a second click must not start a run inside this one.
     Command1->setEnabled(false);
-    sinceEvents_.start();
+    eventThrottle_ = platform::ProgressThrottle(30, platform::ProgressThrottle::First::AfterInterval);
     lastRun_ = runUpdateNow(*dialogs_, platform::appFolder(),
                             [this](const QString& caption) { showProgress(caption); });
     Command1->setEnabled(true);
@@ -68,10 +68,8 @@ void frm_pord2vemo::showProgress(const QString& caption)
 {
     setWindowTitle(caption);
     // Repaint and answer the window system every 30 ms, not for every song.
-    if (sinceEvents_.elapsed() >= 30) {
+    if (eventThrottle_.due())
         QCoreApplication::processEvents();
-        sinceEvents_.restart();
-    }
 }
 
 void frm_pord2vemo::closeEvent(QCloseEvent* event)

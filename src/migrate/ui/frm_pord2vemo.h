@@ -1,11 +1,11 @@
 #pragma once
 // The pord2vemo window: one button, "update now", that runs the whole migration. The caption
 // doubles as the progress display.
-#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 
 #include "migrate/Pord2Vemo.h"
+#include "platform/ProgressThrottle.h"
 
 class QPushButton;
 
@@ -44,7 +44,7 @@ private:
 
     std::unique_ptr<MessageBoxDialogs> ownDialogs_;
     MigrationDialogs* dialogs_;
-    QElapsedTimer sinceEvents_;
+    platform::ProgressThrottle eventThrottle_;
     bool running_ = false;
     RunResult lastRun_;
 };
