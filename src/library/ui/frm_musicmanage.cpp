@@ -28,7 +28,7 @@
 #include "library/SongList.h"
 #include "library/ui/InfoLabel.h"
 #include "library/ui/Preview.h"
-#include "library/ui/QtLibraryDialogs.h"
+#include "platform/ui/QtDialogs.h"
 #include "platform/AppFolder.h"
 #include "platform/Format.h"
 
@@ -81,7 +81,7 @@ frm_musicmanage::frm_musicmanage(LibraryContext context, QWidget* parent)
     setWindowTitle(QStringLiteral("楽曲管理"));
     setFont(windowFont());
     if (!context_.dialogs)
-        ownDialogs_ = std::make_shared<QtLibraryDialogs>(this);
+        ownDialogs_ = std::make_shared<platform::QtDialogs>(this, platform::QtDialogs::Style{.crLfLineEnds = true});
     buildControls();
 
     // Window opens: "DB構築" only when startMode is exactly "1"; the setlist copy is read once.
@@ -194,7 +194,7 @@ int frm_musicmanage::numberingMode() const { return context_.setting.numberingMo
 
 bool frm_musicmanage::smartStart() const { return context_.setting.startMode() == 1; }
 
-LibraryDialogs& frm_musicmanage::dialogs() { return context_.dialogs ? *context_.dialogs : *ownDialogs_; }
+platform::Dialogs& frm_musicmanage::dialogs() { return context_.dialogs ? *context_.dialogs : *ownDialogs_; }
 
 QString frm_musicmanage::frameCaption() const { return frame_allfile->title(); }
 
@@ -440,7 +440,8 @@ void frm_musicmanage::buildDatabase()
         return;
     const QString title = windowTitle();
     if (!dialogs().askYesNo(QStringLiteral("DB構築"),
-                            QStringLiteral("DB構築を行います\r\n※この処理には数分かかる場合があります")))
+                            QStringLiteral("DB構築を行います\r\n※この処理には数分かかる場合があります"),
+                            platform::MessageIcon::Question, platform::Preselect::Platform))
         return;
     if (!startWork(Work::Build))
         return;

@@ -16,7 +16,7 @@
 
 #include "catalogue/SongCatalogue.h"
 #include "library/EventPump.h"
-#include "library/LibraryDialogs.h"
+#include "platform/Dialogs.h"
 #include "library/Search.h"
 #include "library/SetlistCopy.h"
 #include "platform/SettingsEntries.h"
@@ -41,7 +41,7 @@ struct LibraryContext {
     // The settings store's entries (numberingMode, startMode), read whenever needed.
     platform::SettingsEntries setting;
     // Message boxes and the input box; null means Qt's, on this window.
-    std::shared_ptr<LibraryDialogs> dialogs;
+    std::shared_ptr<platform::Dialogs> dialogs;
     // Opens the preview window with a title and plays the file; null means frm_testplayer.
     std::function<void(const QString& title, const QString& path)> preview;
     // Long work lets window events run at most this often.
@@ -118,7 +118,7 @@ private:
     QString appFolder() const;
     int numberingMode() const;
     bool smartStart() const;
-    LibraryDialogs& dialogs();
+    platform::Dialogs& dialogs();
     void setMusicInfo(const QString& text);
     void setLoadingText(const QString& text);
     void showSongInfo(QListView* list);
@@ -133,7 +133,7 @@ private:
     void showSearchView(bool shown);
 
     LibraryContext context_;
-    std::shared_ptr<LibraryDialogs> ownDialogs_;
+    std::shared_ptr<platform::Dialogs> ownDialogs_;
     catalogue::SongCatalogue catalogue_;
     SetlistCopy setlist_;
     QStringList songList_;
