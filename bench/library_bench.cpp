@@ -22,10 +22,13 @@
 
 namespace {
 
-struct NoDialogs : vemo::library::LibraryDialogs {
+struct NoDialogs : vemo::platform::Dialogs {
     QString error;
-    void showError(const QString& text) override { error = text; }
-    bool askYesNo(const QString&, const QString&) override { return false; }
+    void message(const QString&, const QString& text, vemo::platform::MessageIcon) override { error = text; }
+    bool askYesNo(const QString&, const QString&, vemo::platform::MessageIcon, vemo::platform::Preselect) override
+    {
+        return false;
+    }
     QString askText(const QString&, const QString&, const QString&) override { return {}; }
 };
 

@@ -28,9 +28,10 @@ struct View : WebSettingView {
     QString history;
 };
 
-struct Boxes : MessageBoxes {
-    void message(const QString&, const QString&, MessageIcon) override { ++shown; }
-    bool askYesNo(const QString&, const QString&, MessageIcon) override
+struct Boxes : platform::Dialogs {
+    void message(const QString&, const QString&, platform::MessageIcon) override { ++shown; }
+    QString askText(const QString&, const QString&, const QString&) override { return {}; }
+    bool askYesNo(const QString&, const QString&, platform::MessageIcon, platform::Preselect) override
     {
         ++shown;
         return false;
@@ -38,7 +39,7 @@ struct Boxes : MessageBoxes {
     int shown = 0;
 };
 
-struct NoShell : Shell {
+struct NoBrowser : Browser {
     void openUrl(const QString&) override {}
 };
 
@@ -70,12 +71,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     View view;
     Boxes boxes;
-    NoShell shell;
+    NoBrowser browser;
     QString stored = QStringLiteral("before");
     SettingsAccess settings;
-    settings.entry = [&stored](int n) { return n == 0 ? stored : QStringLiteral("0"); };
+    settings.entries = [&stored](int n) { return n == 0 ? stored : QStringLiteral("0"); };
     settings.setId = [&stored](const QString& v) { stored = v; };
-    WebSettingLogic logic(view, boxes, shell, settings, app, QStringLiteral("2.00"));
+    WebSettingLogic logic(view, boxes, browser, settings, app, QStringLiteral("2.00"));
     logic.load();
 
     const int before = server.requests();

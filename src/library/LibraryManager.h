@@ -13,7 +13,7 @@
 #include <optional>
 
 #include "catalogue/SongCatalogue.h"
-#include "library/LibraryDialogs.h"  // for LibraryContext
+#include "platform/Dialogs.h"
 #include "library/Rename.h"
 #include "library/Search.h"
 #include "library/SetlistCopy.h"
@@ -30,7 +30,7 @@ struct LibraryContext {
     // The settings store's entries (numberingMode, startMode), read whenever needed.
     platform::SettingsEntries setting;
     // Message boxes and the input box; null means Qt's, on the window.
-    std::shared_ptr<LibraryDialogs> dialogs;
+    std::shared_ptr<platform::Dialogs> dialogs;
     // Opens the preview window with a title and plays the file; null means frm_testplayer.
     std::function<void(const QString& title, const QString& path)> preview;
     // Long work lets window events run at most this often.

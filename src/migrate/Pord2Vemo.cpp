@@ -189,18 +189,20 @@ MigrationResult migrateSongs(const QList<PordRecord>& records, const QString& po
     return result;
 }
 
-RunResult runUpdateNow(MigrationDialogs& dialogs, const QString& toolFolder, const Progress& progress)
+RunResult runUpdateNow(platform::Dialogs& dialogs, const QString& toolFolder, const Progress& progress)
 {
     RunResult run;
-    if (!dialogs.askToProceed(warningText()))
+    const QString title = windowCaption();
+    const auto showMessage = [&](const QString& text) { dialogs.message(title, text, platform::MessageIcon::Error); };
+    if (!dialogs.askYesNo(title, warningText(), platform::MessageIcon::Warning, platform::Preselect::Yes))
         return run;
-    const QString pordFolder = dialogs.askPordFolder(folderPrompt(), platform::nativePath(toolFolder));
+    const QString pordFolder = dialogs.askText(title, folderPrompt(), platform::nativePath(toolFolder));
     if (pordFolder.isEmpty())
         return run;
 
     const QString listPath = QDir::fromNativeSeparators(pordFolder) + QLatin1Char('/') + QLatin1String(kSongListPath);
     if (!QFileInfo(listPath).isFile()) {
-        dialogs.showMessage(invalidPathText());
+        showMessage(invalidPathText());
         run.outcome = RunOutcome::InvalidPath;
         return run;
     }
@@ -212,7 +214,7 @@ RunResult runUpdateNow(MigrationDialogs& dialogs, const QString& toolFolder, con
     auto records = readSongList(listPath, progress);
     if (!records) {
         // Reading nothing must not look like an empty list that moved without a fault.
-        dialogs.showMessage(records.message());
+        showMessage(records.message());
         run.outcome = RunOutcome::ListUnreadable;
         return run;
     }
@@ -220,15 +222,15 @@ RunResult runUpdateNow(MigrationDialogs& dialogs, const QString& toolFolder, con
     run.migration = migrateSongs(*records, QDir::fromNativeSeparators(pordFolder), toolFolder, progress);
     if (run.migration.failures.isEmpty()) {
         run.outcome = RunOutcome::Succeeded;
-        dialogs.showMessage(successText());
+        showMessage(successText());
         return run;
     }
     run.outcome = RunOutcome::HadFailures;
     run.reportWritten = platform::writeLinesAtomic(toolFolder + QLatin1Char('/') + QLatin1String(kReportFile),
                                                    run.migration.failures);
-    dialogs.showMessage(failureSummaryText(int(run.migration.failures.size())));
+    showMessage(failureSummaryText(int(run.migration.failures.size())));
     if (!run.reportWritten)
-        dialogs.showMessage(run.reportWritten.message());
+        showMessage(run.reportWritten.message());
     return run;
 }
 

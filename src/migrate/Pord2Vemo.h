@@ -3,13 +3,14 @@
 // change_pord2vemo/<first two digits>/<title>.flv beside the tool, where vemo's scan picks them up.
 //
 // Everything the tool decides lives here; the window (ui/) and the command line only show the
-// texts and answer the questions through MigrationDialogs.
+// texts and answer the questions through platform::Dialogs.
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
 
+#include "platform/Dialogs.h"
 #include "platform/Result.h"
 
 namespace vemo::migrate {
@@ -83,18 +84,6 @@ struct MigrationResult {
 MigrationResult migrateSongs(const QList<PordRecord>& records, const QString& pordFolder,
                              const QString& toolFolder, const Progress& progress = {});
 
-// The questions and messages of one run. The window answers them with message boxes, the
-// command line with its arguments, the tests with scripted answers.
-class MigrationDialogs {
-public:
-    virtual ~MigrationDialogs() = default;
-    // The warning with Yes and No; true only for Yes.
-    virtual bool askToProceed(const QString& warning) = 0;
-    // The input box; an empty answer means Cancel.
-    virtual QString askPordFolder(const QString& prompt, const QString& defaultAnswer) = 0;
-    // A message with the error icon and OK (the tool shows every outcome this way).
-    virtual void showMessage(const QString& text) = 0;
-};
 
 enum class RunOutcome {
     Cancelled,     // No to the warning, or no folder given
@@ -111,7 +100,11 @@ struct RunResult {
 };
 
 // One click on "update now": warning, folder question, list, moves, report and final message.
-RunResult runUpdateNow(MigrationDialogs& dialogs, const QString& toolFolder, const Progress& progress = {});
+// Every box is titled "pord2vemo": the warning has the warning icon and Yes and No (Yes
+// preselected; true only for Yes), the folder question is an input box (an empty answer means
+// Cancel), and every outcome is a message with the error icon and OK. The window answers with
+// Qt's dialogs, the command line with its arguments, the tests with scripted answers.
+RunResult runUpdateNow(platform::Dialogs& dialogs, const QString& toolFolder, const Progress& progress = {});
 
 // The command line: "--pord DIR --yes [--home DIR]" runs a migration without dialogs, printing
 // the texts the dialogs would show. args excludes the program name. Returns the exit status:

@@ -7,23 +7,25 @@ namespace vemo::migrate {
 
 namespace {
 
-class PrintingDialogs : public MigrationDialogs {
+// The dialogs of a run answered by the arguments: texts are printed, the warning is answered
+// Yes (--yes) and the folder question with --pord.
+class PrintingDialogs : public platform::Dialogs {
 public:
     PrintingDialogs(QString pordFolder, const std::function<void(const QString&)>& print)
         : pordFolder_(std::move(pordFolder)), print_(print)
     {
     }
-    bool askToProceed(const QString& warning) override
+    bool askYesNo(const QString&, const QString& warning, platform::MessageIcon, platform::Preselect) override
     {
         print_(warning);
         return true;  // --yes
     }
-    QString askPordFolder(const QString& prompt, const QString&) override
+    QString askText(const QString&, const QString& prompt, const QString&) override
     {
         print_(prompt + QStringLiteral(": ") + pordFolder_);
         return pordFolder_;
     }
-    void showMessage(const QString& text) override { print_(text); }
+    void message(const QString&, const QString& text, platform::MessageIcon) override { print_(text); }
 
 private:
     QString pordFolder_;

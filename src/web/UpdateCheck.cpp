@@ -13,10 +13,10 @@ const QString kFailedText = QStringLiteral("ネットワーク接続に失敗し
 
 }  // namespace
 
-UpdateCheck::UpdateCheck(UpdateCheckView& view, Shell& shell, QString appFolder,
+UpdateCheck::UpdateCheck(UpdateCheckView& view, Browser& browser, QString appFolder,
                          QString programVersion, std::function<QString()> startId)
     : view_(view),
-      shell_(shell),
+      browser_(browser),
       appFolder_(std::move(appFolder)),
       programVersion_(std::move(programVersion)),
       startId_(std::move(startId))
@@ -92,7 +92,7 @@ void UpdateCheck::onInfoClicked()
 {
     if (!announced_)
         return;
-    shell_.openUrl(ServiceConfig::load(appFolder_).webUrl(downloadPath()));
+    browser_.openUrl(ServiceConfig::load(appFolder_).webUrl(downloadPath()));
 }
 
 }  // namespace vemo::web

@@ -30,7 +30,7 @@ class UpdateCheck {
 public:
     // startId gives onlineId as it stood right after the settings were loaded (the main window's
     // copy); the requests carry it even if the account check changes the ID later.
-    UpdateCheck(UpdateCheckView& view, Shell& shell, QString appFolder, QString programVersion,
+    UpdateCheck(UpdateCheckView& view, Browser& browser, QString appFolder, QString programVersion,
                 std::function<QString()> startId);
 
     // tmr_act fired.
@@ -55,7 +55,7 @@ public:
 
 private:
     UpdateCheckView& view_;
-    Shell& shell_;
+    Browser& browser_;
     QString appFolder_;
     QString programVersion_;
     std::function<QString()> startId_;

@@ -1,6 +1,6 @@
 #pragma once
-// What the web functions need from the windows around them, as small interfaces: message
-// boxes, the shell that opens a page in the browser, and the settings store.
+// What the web functions need from the windows around them, as small interfaces: the browser
+// that opens a page, and the settings store. Message boxes go through platform::Dialogs.
 #include <QString>
 #include <functional>
 
@@ -11,20 +11,9 @@ namespace vemo::web {
 // The title of message boxes that carry no title of their own (the program's title).
 inline constexpr const char16_t* kProgramTitle = u"vemo";
 
-enum class MessageIcon { None, Information, Question, Error };
-
-class MessageBoxes {
+class Browser {
 public:
-    virtual ~MessageBoxes() = default;
-    // A message with an OK button.
-    virtual void message(const QString& title, const QString& text, MessageIcon icon) = 0;
-    // A question with Yes and No buttons; true for Yes.
-    virtual bool askYesNo(const QString& title, const QString& text, MessageIcon icon) = 0;
-};
-
-class Shell {
-public:
-    virtual ~Shell() = default;
+    virtual ~Browser() = default;
     // Opens a web page in the user's browser. Failures are not reported.
     virtual void openUrl(const QString& url) = 0;
 };

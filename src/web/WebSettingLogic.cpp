@@ -11,6 +11,9 @@
 
 namespace vemo::web {
 
+using platform::MessageIcon;
+using platform::Preselect;
+
 namespace {
 
 const QString kCheckTitle = QStringLiteral("認証");
@@ -30,11 +33,11 @@ using platform::ProgressThrottle;
 
 }  // namespace
 
-WebSettingLogic::WebSettingLogic(WebSettingView& view, MessageBoxes& boxes, Shell& shell,
+WebSettingLogic::WebSettingLogic(WebSettingView& view, platform::Dialogs& dialogs, Browser& browser,
                                  SettingsAccess settings, QString appFolder, QString programVersion)
     : view_(view),
-      boxes_(boxes),
-      shell_(shell),
+      dialogs_(dialogs),
+      browser_(browser),
       settings_(std::move(settings)),
       appFolder_(std::move(appFolder)),
       programVersion_(std::move(programVersion)),
@@ -78,7 +81,7 @@ QString WebSettingLogic::historyAddPath(const QString& id) const
 void WebSettingLogic::showHistoryReply(const QString& reply)
 {
     if (reply.isEmpty()) {
-        boxes_.message(kErrorTitle, QString::fromUtf16(kNetworkFailedText), MessageIcon::Error);
+        dialogs_.message(kErrorTitle, QString::fromUtf16(kNetworkFailedText), MessageIcon::Error);
         return;
     }
     view_.setHistoryText(reply);
@@ -94,7 +97,7 @@ void WebSettingLogic::checkAccount(const QString& id, const QString& password)
     const ServiceConfig config = ServiceConfig::load(appFolder_);
     if (!config.webConfigured()) {
         // Nothing to ask: the service's address is still a placeholder.
-        boxes_.message(kCheckTitle, QString::fromUtf16(kServiceNotSetUpText), MessageIcon::Information);
+        dialogs_.message(kCheckTitle, QString::fromUtf16(kServiceNotSetUpText), MessageIcon::Information);
         view_.focusWindow();
         view_.setCheckButton(true, QString::fromUtf16(kCheckCaption));
         busy_ = false;
@@ -105,43 +108,43 @@ void WebSettingLogic::checkAccount(const QString& id, const QString& password)
     const QString reply = int_onlineid.OpenRequest();
 
     if (reply.isEmpty()) {
-        boxes_.message(kErrorTitle, QString::fromUtf16(kNetworkFailedText), MessageIcon::Error);
+        dialogs_.message(kErrorTitle, QString::fromUtf16(kNetworkFailedText), MessageIcon::Error);
     } else {
         const QString bracketed = u'[' + id + u']';
         switch (reply.at(0).unicode()) {
         case u'G':
-            if (boxes_.askYesNo(kCheckTitle,
-                                QStringLiteral("ゲストアカウントです\n"
-                                               "[はい]をクリックすると、登録ページへ移動します"),
-                                MessageIcon::Information))
-                shell_.openUrl(config.registration);
+            if (dialogs_.askYesNo(kCheckTitle,
+                                  QStringLiteral("ゲストアカウントです\n"
+                                                 "[はい]をクリックすると、登録ページへ移動します"),
+                                  MessageIcon::Information, Preselect::Yes))
+                browser_.openUrl(config.registration);
             break;
         case u'N':
         case u'P':
-            boxes_.message(
-                kCheckTitle,
-                bracketed
-                    + (reply.at(0) == u'N'
-                           ? QStringLiteral("のアカウントは、一般と確認が取れました ")
-                           : QStringLiteral("のアカウントは、プラチナと確認が取れました ")),
-                MessageIcon::Information);
+            dialogs_.message(
+                  kCheckTitle,
+                  bracketed
+                      + (reply.at(0) == u'N'
+                             ? QStringLiteral("のアカウントは、一般と確認が取れました ")
+                             : QStringLiteral("のアカウントは、プラチナと確認が取れました ")),
+                  MessageIcon::Information);
             accountId_ = id;
             unlocked_ = true;
             view_.setUploadSectionEnabled(true);
             view_.setUploadButton(true, QString::fromUtf16(kUploadCaption));
             break;
         case u'I':
-            boxes_.message(kCheckTitle, QStringLiteral("未登録のIDか、IDが間違っています"),
-                           MessageIcon::Information);
+            dialogs_.message(kCheckTitle, QStringLiteral("未登録のIDか、IDが間違っています"),
+                             MessageIcon::Information);
             break;
         case u'W':
-            boxes_.message(kCheckTitle, QStringLiteral("PWを間違えています"),
-                           MessageIcon::Information);
+            dialogs_.message(kCheckTitle, QStringLiteral("PWを間違えています"),
+                             MessageIcon::Information);
             break;
         case u'O':
-            boxes_.message(kCheckTitle,
-                           bracketed + QStringLiteral("のアカウントは、規制されたアカウントです"),
-                           MessageIcon::Information);
+            dialogs_.message(kCheckTitle,
+                             bracketed + QStringLiteral("のアカウントは、規制されたアカウントです"),
+                             MessageIcon::Information);
             accountId_ = id;
             break;
         default:
@@ -167,15 +170,15 @@ void WebSettingLogic::upload()
     if (busy_ || !unlocked_)
         return;
     if (!accountIdIsFolderSafe(accountId_)) {
-        boxes_.message(kErrorTitle, kUnsafeAccountId, MessageIcon::Error);
+        dialogs_.message(kErrorTitle, kUnsafeAccountId, MessageIcon::Error);
         return;
     }
     if (const ServiceConfig config = ServiceConfig::load(appFolder_);
         !config.webConfigured() || !config.ftpConfigured()) {
-        boxes_.message(kUploadTitle, QString::fromUtf16(kServiceNotSetUpText), MessageIcon::Information);
+        dialogs_.message(kUploadTitle, QString::fromUtf16(kServiceNotSetUpText), MessageIcon::Information);
         return;
     }
-    if (!boxes_.askYesNo(kUploadTitle, kUploadQuestion, MessageIcon::Question))
+    if (!dialogs_.askYesNo(kUploadTitle, kUploadQuestion, MessageIcon::Question, Preselect::Yes))
         return;
 
     const QString id = accountId_;
@@ -199,7 +202,7 @@ void WebSettingLogic::upload()
 
     if (!songs) {
         // An incomplete list must not replace the one on the server: nothing is sent.
-        boxes_.message(kErrorTitle, songs.message(), MessageIcon::Error);
+        dialogs_.message(kErrorTitle, songs.message(), MessageIcon::Error);
     } else if (writeAndSend(*songs, id)) {
         view_.setCaption(QString::fromUtf16(kGetInfoCaption));
         view_.letEventsRun();
@@ -221,10 +224,10 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
     // (QTemporaryFile removes it at the latest when it goes out of scope).
     QTemporaryFile file(tempFolder_ + QStringLiteral("/vemo_db_XXXXXX.txt"));
     if (!file.open()) {
-        boxes_.message(
-            kErrorTitle,
-            QStringLiteral("アップロード用のファイルを作れませんでした。\n") + file.errorString(),
-            MessageIcon::Error);
+        dialogs_.message(
+              kErrorTitle,
+              QStringLiteral("アップロード用のファイルを作れませんでした。\n") + file.errorString(),
+              MessageIcon::Error);
         return false;
     }
     const QString path = file.fileName();  // gives the file its name in the folder now
@@ -256,10 +259,10 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
     }
     written = written && file.flush();
     if (!written) {
-        boxes_.message(kErrorTitle,
-                       QStringLiteral("アップロード用のファイルを書き込めませんでした。\n")
-                           + file.errorString(),
-                       MessageIcon::Error);
+        dialogs_.message(kErrorTitle,
+                         QStringLiteral("アップロード用のファイルを書き込めませんでした。\n")
+                             + file.errorString(),
+                         MessageIcon::Error);
         return false;  // nothing sent: an incomplete list would replace the server's
     }
     file.close();
@@ -282,8 +285,8 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
         failure = kFtpPutFailed;
     }
     if (!failure.isEmpty())
-        boxes_.message(QString::fromUtf16(kProgramTitle), failure + QString::number(step.code()),
-                       MessageIcon::None);
+        dialogs_.message(QString::fromUtf16(kProgramTitle), failure + QString::number(step.code()),
+                         MessageIcon::None);
     ftp.close();
     file.remove();
     return true;

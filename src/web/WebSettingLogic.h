@@ -10,6 +10,7 @@
 
 #include "web/SongListUpload.h"
 #include "web/UrlFetch.h"
+#include "platform/Dialogs.h"
 #include "web/WebInterfaces.h"
 
 namespace vemo::web {
@@ -42,7 +43,7 @@ inline constexpr const char16_t* kGuestId = u"guest";
 
 class WebSettingLogic {
 public:
-    WebSettingLogic(WebSettingView& view, MessageBoxes& boxes, Shell& shell,
+    WebSettingLogic(WebSettingView& view, platform::Dialogs& dialogs, Browser& browser,
                     SettingsAccess settings, QString appFolder, QString programVersion);
 
     // The scan the upload runs (the catalogue scan of the movies folder).
@@ -79,8 +80,8 @@ private:
     bool writeAndSend(const std::vector<UploadSong>& songs, const QString& accountId);
 
     WebSettingView& view_;
-    MessageBoxes& boxes_;
-    Shell& shell_;
+    platform::Dialogs& dialogs_;
+    Browser& browser_;
     SettingsAccess settings_;
     QString appFolder_;
     QString programVersion_;

@@ -1,5 +1,5 @@
 #pragma once
-// A Shell that records instead of acting, for the window tests.
+// A Shell and message boxes that record instead of acting, for the window tests.
 #include <QApplication>
 #include <QList>
 #include <QUrl>
@@ -7,13 +7,14 @@
 #include <deque>
 
 #include "app/ui/Shell.h"
+#include "platform/Dialogs.h"
 
 namespace vemo::test {
 
-class FakeShell : public vemo::app::Shell {
+class FakeShell : public vemo::app::Shell, public vemo::platform::Dialogs {
 public:
     struct Message {
-        vemo::app::MessageIcon icon;
+        vemo::platform::MessageIcon icon;
         QString title;
         QString text;
         bool splashVisible;  // whether a splash window was on screen when the box opened
@@ -25,13 +26,19 @@ public:
     QList<int> exits;
     std::deque<double> randoms;
 
-    void message(QWidget*, vemo::app::MessageIcon icon, const QString& title, const QString& text) override
+    void message(const QString& title, const QString& text, vemo::platform::MessageIcon icon) override
     {
         bool splash = false;
         for (QWidget* w : QApplication::topLevelWidgets())
             splash = splash || (w->objectName() == "frm_logo" && w->isVisible());
         messages.append({icon, title, text, splash});
     }
+    // The main window asks no questions.
+    bool askYesNo(const QString&, const QString&, vemo::platform::MessageIcon, vemo::platform::Preselect) override
+    {
+        return false;
+    }
+    QString askText(const QString&, const QString&, const QString&) override { return {}; }
     QStringList fontFamilies() override { return fonts; }
     bool openUrl(const QUrl& url) override
     {

@@ -23,6 +23,7 @@
 #include "support/TestSupport.h"
 
 using namespace vemo::app;
+using vemo::platform::MessageIcon;
 using vemo::test::FakeShell;
 using vemo::test::TempHome;
 
@@ -75,10 +76,10 @@ TEST(MainWindowStartup, MissingAdvertisementClosesSplashThenEndsWithoutFolders)
 {
     Installed installed(false);
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     EXPECT_FALSE(w.start());
     ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_EQ(shell.messages[0].icon, MessageIcon::Critical);
+    EXPECT_EQ(shell.messages[0].icon, MessageIcon::Error);
     EXPECT_EQ(shell.messages[0].title, "エラー");
     EXPECT_EQ(shell.messages[0].text, "エラーコード：ER-04\n広告動画不正ErrPropaty[100]");
     EXPECT_FALSE(shell.messages[0].splashVisible);
@@ -92,7 +93,7 @@ TEST(MainWindowStartup, WrongAdvertisementSizeIsNamed)
     Installed installed(false);
     installed.home.write("system/default.mp4", "12345");
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     EXPECT_FALSE(w.start());
     ASSERT_EQ(shell.messages.size(), 1);
     EXPECT_EQ(shell.messages[0].text, "エラーコード：ER-04\n広告動画不正ErrPropaty[5]");
@@ -104,7 +105,7 @@ TEST(MainWindowStartup, MissingFontsWarnAfterTheSplashClosesThenTheWindowOpens)
     Installed installed;
     FakeShell shell;
     shell.fonts = {"DejaVu Sans"};
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     ASSERT_TRUE(w.start());
     ASSERT_EQ(shell.messages.size(), 1);
     EXPECT_EQ(shell.messages[0].text,
@@ -120,7 +121,7 @@ TEST(MainWindowStartup, QuietStartShowsWindowSplashAndStartsTheUpdateTimer)
     Installed installed;
     installed.home.write(kIni, "2.00\r\nmy-id\r\n0\r\n0\r\n0\r\n0\r\n/w\r\n");
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     ASSERT_TRUE(w.start());
     EXPECT_TRUE(shell.messages.isEmpty());
     EXPECT_EQ(w.windowTitle(), "vemo =べも= (Ver 2.00)");
@@ -155,7 +156,7 @@ TEST(MainWindowStartup, TheInformationPanelNamesTheUsersDataFolder)
     Installed installed;
     vemo::platform::setHomeFolder({installed.home.path(), vemo::platform::HomeKind::UserData});
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     ASSERT_TRUE(w.start());
     EXPECT_EQ(w.lbl_home->toolTip(), "フォルダ：" + installed.home.path() + " (ユーザーのデータフォルダ)");
     // A long path is shortened in the middle to fit, never cut off at its end.
@@ -169,7 +170,7 @@ TEST(MainWindowStartup, ResetShowsTheInformationMessage)
     Installed installed;
     installed.home.write(kIni, "1.99\r\nold\r\n");
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     ASSERT_TRUE(w.start());
     ASSERT_EQ(shell.messages.size(), 1);
     EXPECT_EQ(shell.messages[0].icon, MessageIcon::Information);
@@ -182,7 +183,7 @@ TEST(MainWindowStartup, ResetShowsTheInformationMessage)
 TEST(MainWindowPanel, ClickOnTheInformationPanelIsReported)
 {
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     int clicks = 0;
     QObject::connect(w.lbl_info, &InfoLabel::clicked, [&] { ++clicks; });
     const QPointF inside(5, 5);
@@ -201,7 +202,7 @@ TEST(MainWindowPanel, ClickOnTheInformationPanelIsReported)
 TEST(MainWindowMenus, CaptionsAndAccelerators)
 {
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     QStringList tree;
     for (QAction* top : w.menuBar()->actions()) {
         tree << top->text();
@@ -217,7 +218,7 @@ TEST(MainWindowMenus, CaptionsAndAccelerators)
 TEST(MainWindowMenus, ItemsOfOtherWindowsWaitForTheirOpener)
 {
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     for (QAction* a : {w.m_defaultrun, w.m_debugrun, w.m_musicmanage, w.mSetlistmanage, w.m_websetting, w.m_webpage})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     EXPECT_TRUE(w.m_systemsetting->isEnabled());
@@ -253,7 +254,7 @@ TEST(MainWindowMenus, HelpOpensThePageOrSaysWhyNot)
 {
     Installed installed;
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     w.m_htmlhelp->trigger();  // no help/readme.html yet
     ASSERT_EQ(shell.messages.size(), 1);
     EXPECT_EQ(shell.messages[0].title, "エラー");
@@ -275,7 +276,7 @@ TEST(MainWindowMenus, VersionItemShowsTheSplashAgainWithANewTip)
 {
     FakeShell shell;
     shell.randoms = {0.0, 0.9};
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     w.m_ver->trigger();
     frm_logo* first = w.splash();
     ASSERT_NE(first, nullptr);
@@ -294,7 +295,7 @@ TEST(MainWindowClose, ClosingSavesQuitDoesNot)
 {
     Installed installed;
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     ASSERT_TRUE(w.start());
     const QByteArray before = installed.home.read(kIni);
 
@@ -322,7 +323,7 @@ TEST(MainWindowClose, DialogStillOpenDoesNotWriteBack)
 {
     Installed installed;
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     ASSERT_TRUE(w.start());
     frm_systemsetting* dialog = w.openSystemSetting();
     dialog->opt_res[1]->click();
@@ -335,7 +336,7 @@ TEST(MainWindowClose, UnwritableSettingsAreReportedOnClose)
 {
     Installed installed;
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     ASSERT_TRUE(w.start());
     // The settings file has become a folder: the save fails and says so, the program still ends.
     QFile::remove(installed.home.path(kIni));
@@ -372,7 +373,7 @@ TEST(MainWindowClose, SettingsThatCouldNotBeReadAreNeverWritten)
             installed.home.write(kIni, c.bytes);
         }
         FakeShell shell;
-        frm_main w(shell);
+        frm_main w(shell, &shell);
         ASSERT_TRUE(w.start());
         ASSERT_EQ(shell.messages.size(), 1);
         EXPECT_EQ(shell.messages[0].title, "エラー");
@@ -450,7 +451,7 @@ TEST(SettingsDialog, LoadsChoicesAndWritesThemBackOnClose)
 TEST(SettingsDialog, OpeningTwiceBringsTheSameDialogForward)
 {
     FakeShell shell;
-    frm_main w(shell);
+    frm_main w(shell, &shell);
     frm_systemsetting* first = w.openSystemSetting();
     EXPECT_EQ(w.openSystemSetting(), first);
     first->close();

@@ -20,10 +20,13 @@ using vemo::player::frm_testplayer;
 
 namespace {
 
-struct SilentDialogs : vemo::library::LibraryDialogs {
+struct SilentDialogs : vemo::platform::Dialogs {
     QStringList errors;
-    void showError(const QString& text) override { errors << text; }
-    bool askYesNo(const QString&, const QString&) override { return false; }
+    void message(const QString&, const QString& text, vemo::platform::MessageIcon) override { errors << text; }
+    bool askYesNo(const QString&, const QString&, vemo::platform::MessageIcon, vemo::platform::Preselect) override
+    {
+        return false;
+    }
     QString askText(const QString&, const QString&, const QString&) override { return {}; }
 };
 

@@ -28,7 +28,7 @@ using namespace vemo::library;
 
 namespace {
 
-struct FakeDialogs : LibraryDialogs {
+struct FakeDialogs : vemo::platform::Dialogs {
     QStringList errors;
     QStringList questions;  // title + "|" + text
     bool answerYes = true;
@@ -36,9 +36,19 @@ struct FakeDialogs : LibraryDialogs {
     QStringList defaults;
     QStringList answers;  // taken in order; empty text when none left
 
-    void showError(const QString& text) override { errors.append(text); }
-    bool askYesNo(const QString& title, const QString& text) override
+    // Errors are titled "エラー" with the stop icon.
+    void message(const QString& title, const QString& text, vemo::platform::MessageIcon icon) override
     {
+        EXPECT_EQ(title, QStringLiteral("エラー"));
+        EXPECT_EQ(icon, vemo::platform::MessageIcon::Error);
+        errors.append(text);
+    }
+    // Questions have the question icon and Qt's own default button.
+    bool askYesNo(const QString& title, const QString& text, vemo::platform::MessageIcon icon,
+                  vemo::platform::Preselect preselected) override
+    {
+        EXPECT_EQ(icon, vemo::platform::MessageIcon::Question);
+        EXPECT_EQ(preselected, vemo::platform::Preselect::Platform);
         questions.append(title + u'|' + text);
         return answerYes;
     }

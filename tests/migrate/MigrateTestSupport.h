@@ -27,7 +27,7 @@ inline void writePord(const vemo::test::TempHome& pord, const QList<Song>& songs
     pord.write("db/musiclist.txt", platform::encodeCp932(list));
 }
 
-struct ScriptedDialogs : MigrationDialogs {
+struct ScriptedDialogs : platform::Dialogs {
     bool proceed = true;
     QString folder;
     QStringList warnings;
@@ -35,18 +35,18 @@ struct ScriptedDialogs : MigrationDialogs {
     bool askedFolder = false;
     QStringList messages;
 
-    bool askToProceed(const QString& warning) override
+    bool askYesNo(const QString&, const QString& warning, platform::MessageIcon, platform::Preselect) override
     {
         warnings.append(warning);
         return proceed;
     }
-    QString askPordFolder(const QString&, const QString& def) override
+    QString askText(const QString&, const QString&, const QString& def) override
     {
         askedFolder = true;
         defaultAnswer = def;
         return folder;
     }
-    void showMessage(const QString& text) override { messages.append(text); }
+    void message(const QString&, const QString& text, platform::MessageIcon) override { messages.append(text); }
 };
 
 // err.txt as its lines (the file is CP932 or UTF-8 with BOM, lines ended by CR LF).

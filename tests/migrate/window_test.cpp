@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <functional>
@@ -44,7 +45,8 @@ private:
             return;
         }
         QWidget* w = QApplication::activeModalWidget();
-        if (!w || w == last_)
+        // A guarded pointer: the next dialog may be built where the last one stood.
+        if (!w || (last_ && w == last_))
             return;
         last_ = w;
         handlers_[answered_++](w);
@@ -53,7 +55,7 @@ private:
     QTimer timer_;
     int polls_ = 0;
     int answered_ = 0;
-    QWidget* last_ = nullptr;
+    QPointer<QWidget> last_;
 };
 
 }  // namespace

@@ -23,22 +23,33 @@ using vemo::test::TempHome;
 
 namespace {
 
-struct ScriptedPrompts : SetlistPrompts {
+struct ScriptedPrompts : vemo::platform::Dialogs {
     QStringList answers;  // taken in order; none left means Cancel
     QStringList asked;    // title + "|" + prompt
     QStringList errors;
     QStringList closeQuestions;
     bool closeAnyway = false;
 
-    QString askText(QWidget*, const QString& title, const QString& prompt) override
+    QString askText(const QString& title, const QString& prompt, const QString&) override
     {
         asked.append(title + "|" + prompt);
         return answers.isEmpty() ? QString() : answers.takeFirst();
     }
-    void showError(QWidget*, const QString& message) override { errors.append(message); }
-    bool confirmCloseUnsaved(QWidget*, const QString& message) override
+    // An error titled "エラー" with the stop icon.
+    void message(const QString& title, const QString& text, vemo::platform::MessageIcon icon) override
     {
-        closeQuestions.append(message);
+        EXPECT_EQ(title, QStringLiteral("エラー"));
+        EXPECT_EQ(icon, vemo::platform::MessageIcon::Error);
+        errors.append(text);
+    }
+    // The text could not be saved on closing: Yes closes the window all the same.
+    bool askYesNo(const QString& title, const QString& text, vemo::platform::MessageIcon icon,
+                  vemo::platform::Preselect preselected) override
+    {
+        EXPECT_EQ(title, QStringLiteral("エラー"));
+        EXPECT_EQ(icon, vemo::platform::MessageIcon::Error);
+        EXPECT_EQ(preselected, vemo::platform::Preselect::No);
+        closeQuestions.append(text);
         return closeAnyway;
     }
 };

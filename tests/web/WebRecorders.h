@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/Dialogs.h"
 #include "support/TestSupport.h"
 #include "web/WebInterfaces.h"
 #include "web/WebSettingLogic.h"
@@ -15,21 +16,24 @@ namespace vemo::test {
 struct Box {
     QString title;
     QString text;
-    web::MessageIcon icon;
+    platform::MessageIcon icon;
     bool question;
 };
 
-class RecordingBoxes : public web::MessageBoxes {
+class RecordingBoxes : public platform::Dialogs {
 public:
-    void message(const QString& title, const QString& text, web::MessageIcon icon) override
+    void message(const QString& title, const QString& text, platform::MessageIcon icon) override
     {
         shown.append({title, text, icon, false});
     }
-    bool askYesNo(const QString& title, const QString& text, web::MessageIcon icon) override
+    bool askYesNo(const QString& title, const QString& text, platform::MessageIcon icon,
+                  platform::Preselect) override
     {
         shown.append({title, text, icon, true});
         return answers.isEmpty() ? false : answers.takeFirst();
     }
+    // The web rules ask for no typed answer.
+    QString askText(const QString&, const QString&, const QString&) override { return {}; }
     QStringList texts() const
     {
         QStringList out;
@@ -42,7 +46,7 @@ public:
     QList<bool> answers;  // Yes (true) or No for the next questions; No when empty
 };
 
-class RecordingShell : public web::Shell {
+class RecordingBrowser : public web::Browser {
 public:
     void openUrl(const QString& url) override { opened.append(url); }
     QStringList opened;

@@ -11,6 +11,7 @@
 
 using namespace vemo;
 using namespace vemo::web;
+using vemo::platform::MessageIcon;
 using test::Box;
 
 namespace {
@@ -47,7 +48,7 @@ protected:
     struct Window {
         test::RecordingWebSettingView view;
         test::RecordingBoxes boxes;
-        test::RecordingShell shell;
+        test::RecordingBrowser shell;
         test::FakeSettings settings;
         std::unique_ptr<WebSettingLogic> logic;
     };
@@ -216,7 +217,7 @@ TEST(WebSettingFields, CheckButtonEnablesOnceBothFieldsHoldText)
 {
     test::RecordingWebSettingView view;
     test::RecordingBoxes boxes;
-    test::RecordingShell shell;
+    test::RecordingBrowser shell;
     test::FakeSettings settings;
     WebSettingLogic logic(view, boxes, shell, settings.access(), QString(), QStringLiteral("2.00"));
     struct Step {

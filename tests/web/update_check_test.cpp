@@ -42,7 +42,7 @@ protected:
 
     test::TempHome home_;
     RecordingUpdateView view_;
-    test::RecordingShell shell_;
+    test::RecordingBrowser shell_;
 };
 
 TEST_F(UpdateCheckTest, ANewerVersionIsAnnouncedAndTheClickDownloadsIt)
@@ -85,7 +85,7 @@ TEST_F(UpdateCheckTest, NoAnnouncementUnlessTheServerHasANewerVersion)
         SCOPED_TRACE(c.reply.toStdString());
         server_->reply(QStringLiteral("info"), c.reply);
         RecordingUpdateView view;
-        test::RecordingShell shell;
+        test::RecordingBrowser shell;
         UpdateCheck check(view, shell, home_.path(), QStringLiteral("2.00"),
                           [] { return QStringLiteral("guest"); });
         check.onActTick();
@@ -116,7 +116,7 @@ TEST_F(UpdateCheckTest, FailuresAreRetriedFiveTimesThenGivenUp)
         test::writeServiceIni(home_, web, 21, {}, 25);
 
         RecordingUpdateView view;
-        test::RecordingShell shell;
+        test::RecordingBrowser shell;
         UpdateCheck check(view, shell, home_.path(), QStringLiteral("2.00"),
                           [] { return QStringLiteral("guest"); });
         for (int n = 1; n <= 5; ++n) {
@@ -165,7 +165,7 @@ TEST_F(UpdateCheckTest, AServiceThatIsNotSetUpIsAskedNothingAndNotRetried)
             test::writeServiceIni(home_, placeholders[i], 21, {}, 25);  // created with defaults when -1
         server_->clearRequests();
         RecordingUpdateView view;
-        test::RecordingShell shell;
+        test::RecordingBrowser shell;
         UpdateCheck check(view, shell, home_.path(), QStringLiteral("2.00"),
                           [] { return QStringLiteral("guest"); });
         check.onActTick();

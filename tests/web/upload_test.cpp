@@ -17,6 +17,7 @@
 
 using namespace vemo;
 using namespace vemo::web;
+using vemo::platform::MessageIcon;
 
 namespace {
 
@@ -124,7 +125,7 @@ protected:
     test::TempHome home_;
     test::RecordingWebSettingView view_;
     test::RecordingBoxes boxes_;
-    test::RecordingShell shell_;
+    test::RecordingBrowser shell_;
     test::FakeSettings settings_;
     std::unique_ptr<WebSettingLogic> logic_;
     Result<std::vector<UploadSong>> scanResult_{threeSongs()};

@@ -35,7 +35,7 @@ protected:
     test::TempHome home_;
     test::FakeSettings settings_;
     test::RecordingBoxes boxes_;
-    test::RecordingShell shell_;
+    test::RecordingBrowser shell_;
     std::unique_ptr<frm_websetting> window_;
 };
 

@@ -1,22 +1,16 @@
 #pragma once
-// What the windows of the application shell ask of the desktop: message boxes, the font list,
-// opening a document or URL, ending the program and random numbers. The program uses QtShell;
-// tests pass a recording fake.
+// What the windows of the application shell ask of the desktop: the font list, opening a
+// document or URL, ending the program and random numbers (message boxes go through
+// platform::Dialogs). The program uses QtShell; tests pass a recording fake.
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
-class QWidget;
-
 namespace vemo::app {
-
-enum class MessageIcon { Information, Warning, Critical };
 
 class Shell {
 public:
     virtual ~Shell() = default;
-    // A modal message box with one OK button.
-    virtual void message(QWidget* parent, MessageIcon icon, const QString& title, const QString& text) = 0;
     // The names of the installed fonts.
     virtual QStringList fontFamilies() = 0;
     // Opens a document or URL with the desktop's associated program; false when that failed.
@@ -29,7 +23,6 @@ public:
 
 class QtShell : public Shell {
 public:
-    void message(QWidget* parent, MessageIcon icon, const QString& title, const QString& text) override;
     QStringList fontFamilies() override;
     bool openUrl(const QUrl& url) override;
     void exitProgram(int code) override;

@@ -31,31 +31,31 @@ void InfoLabel::mouseReleaseEvent(QMouseEvent* event)
 
 namespace {
 
-const QString kErrorTitle = QStringLiteral("エラー");
-
 // The start-up's view of the main window.
 class MainStartupHost : public StartupHost {
 public:
-    MainStartupHost(frm_main& window, Shell& shell) : window_(window), shell_(shell) {}
-    void closeSplash() override { window_.closeSplash(); }
-    void showError(const QString& text) override
+    MainStartupHost(frm_main& window, Shell& shell, platform::Dialogs& dialogs)
+        : window_(window), shell_(shell), dialogs_(dialogs)
     {
-        shell_.message(&window_, MessageIcon::Critical, kErrorTitle, text);
     }
+    void closeSplash() override { window_.closeSplash(); }
+    void showError(const QString& text) override { dialogs_.showError(text); }
     void showInformation(const QString& title, const QString& text) override
     {
-        shell_.message(&window_, MessageIcon::Information, title, text);
+        dialogs_.message(title, text, platform::MessageIcon::Information);
     }
     QStringList fontFamilies() override { return shell_.fontFamilies(); }
 
 private:
     frm_main& window_;
     Shell& shell_;
+    platform::Dialogs& dialogs_;
 };
 
 }  // namespace
 
-frm_main::frm_main(Shell& shell, QWidget* parent) : QMainWindow(parent), shell_(shell)
+frm_main::frm_main(Shell& shell, platform::Dialogs* dialogs, QWidget* parent)
+    : QMainWindow(parent), shell_(shell), qtDialogs_(this), dialogs_(dialogs ? *dialogs : qtDialogs_)
 {
     setObjectName(QStringLiteral("frm_main"));
     setWindowIcon(QIcon(QStringLiteral(":/vemo/logo.png")));
@@ -132,7 +132,7 @@ bool frm_main::start()
     const QString folderLine = QStringLiteral("フォルダ：") + platform::describeHomeFolder(platform::currentHomeFolder());
     lbl_home->setToolTip(folderLine);
     lbl_home->setText(lbl_home->fontMetrics().elidedText(folderLine, Qt::ElideMiddle, lbl_home->width()));
-    MainStartupHost host(*this, shell_);
+    MainStartupHost host(*this, shell_, dialogs_);
     if (runStartupChecks(folder, expectedAdvertisementSize(), settings_, host) == StartupOutcome::EndProgram)
         return false;
     startupOnlineId_ = settings_.view().onlineId();
@@ -221,8 +221,7 @@ void frm_main::openHelp()
     if (!QFileInfo(page).isFile() && QFileInfo(platform::programFolder() + QStringLiteral("/help/readme.html")).isFile())
         page = platform::programFolder() + QStringLiteral("/help/readme.html");
     if (!QFileInfo(page).isFile() || !shell_.openUrl(QUrl::fromLocalFile(page))) {
-        shell_.message(this, MessageIcon::Critical, kErrorTitle,
-                       QStringLiteral("ヘルプを開けませんでした: ") + platform::nativePath(page));
+        dialogs_.showError(QStringLiteral("ヘルプを開けませんでした: ") + platform::nativePath(page));
     }
 }
 
@@ -232,8 +231,7 @@ void frm_main::closeEvent(QCloseEvent* event)
 {
     const QString folder = platform::appFolder();
     if (const Status saved = settings_.save(folder); !saved) {
-        shell_.message(this, MessageIcon::Critical, kErrorTitle,
-                       QStringLiteral("設定ファイルを保存できませんでした。\n") + saved.message());
+        dialogs_.showError(QStringLiteral("設定ファイルを保存できませんでした。\n") + saved.message());
     }
     event->accept();
     shell_.exitProgram(0);

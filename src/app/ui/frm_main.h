@@ -13,6 +13,7 @@
 #include "app/SettingsStore.h"
 #include "app/ui/frm_logo.h"
 #include "app/ui/frm_systemsetting.h"
+#include "platform/ui/QtDialogs.h"
 
 class QAction;
 class QMenu;
@@ -42,7 +43,8 @@ enum class MenuAction { DefaultRun, DebugRun, MusicManage, SetlistManage, WebSet
 class frm_main : public QMainWindow {
     Q_OBJECT
 public:
-    explicit frm_main(Shell& shell, QWidget* parent = nullptr);
+    // dialogs: where the message boxes go; nullptr uses Qt's. Not owned.
+    explicit frm_main(Shell& shell, platform::Dialogs* dialogs = nullptr, QWidget* parent = nullptr);
     ~frm_main() override;
 
     // The start-up: splash, caption, advertisement check, folders, settings, font check, then
@@ -102,6 +104,8 @@ private:
     void runMenu(MenuAction item);
 
     Shell& shell_;
+    platform::QtDialogs qtDialogs_;
+    platform::Dialogs& dialogs_;
     SettingsStore settings_;
     QString startupOnlineId_;
     std::map<MenuAction, std::function<void()>> openers_;

@@ -20,7 +20,7 @@
 #include "library/MusicInfo.h"
 #include "library/ui/InfoLabel.h"
 #include "library/ui/Preview.h"
-#include "library/ui/QtLibraryDialogs.h"
+#include "platform/ui/QtDialogs.h"
 #include "platform/Format.h"
 
 namespace vemo::library {
@@ -71,7 +71,7 @@ frm_musicmanage::frm_musicmanage(LibraryContext context, QWidget* parent)
     setObjectName(QStringLiteral("frm_musicmanage"));
     setFont(windowFont());
     if (!manager_.context().dialogs)
-        ownDialogs_ = std::make_shared<QtLibraryDialogs>(this);
+        ownDialogs_ = std::make_shared<platform::QtDialogs>(this, platform::QtDialogs::Style{.crLfLineEnds = true});
     buildControls();
     manager_.changed = [this] { showState(); };
     showState();
@@ -165,7 +165,7 @@ void frm_musicmanage::buildControls()
     m_addSetlist = m_RightClick->addAction(QStringLiteral("セトリに追加(&A)"), this, [this] { addSelectedToSetlist(); });
 }
 
-LibraryDialogs& frm_musicmanage::dialogs()
+platform::Dialogs& frm_musicmanage::dialogs()
 {
     return manager_.context().dialogs ? *manager_.context().dialogs : *ownDialogs_;
 }
@@ -344,7 +344,8 @@ void frm_musicmanage::buildDatabase()
     if (!manager_.idle())
         return;
     if (!dialogs().askYesNo(QStringLiteral("DB構築"),
-                            QStringLiteral("DB構築を行います\r\n※この処理には数分かかる場合があります")))
+                            QStringLiteral("DB構築を行います\r\n※この処理には数分かかる場合があります"),
+                            platform::MessageIcon::Question, platform::Preselect::Platform))
         return;
     const std::optional<Status> written = manager_.buildDatabase();
     if (!written)

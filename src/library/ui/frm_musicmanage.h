@@ -92,7 +92,7 @@ protected:
 
 private:
     void buildControls();
-    LibraryDialogs& dialogs();
+    platform::Dialogs& dialogs();
     // Puts the manager's state into the controls; the one place that enables and disables them.
     void showState();
     void showSongInfo(QListView* list);
@@ -103,7 +103,7 @@ private:
     void selectQuietly(QListView* list, std::initializer_list<int> rows);
     void closeIfRequested();
 
-    std::shared_ptr<LibraryDialogs> ownDialogs_;
+    std::shared_ptr<platform::Dialogs> ownDialogs_;
     LibraryManager manager_;
     bool closing_ = false;
     bool suppressInfo_ = false;  // selections made by a loop's ending show nothing

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "platform/AppFolder.h"
@@ -11,35 +9,12 @@
 
 namespace vemo::migrate {
 
-bool MessageBoxDialogs::askToProceed(const QString& warning)
-{
-    return QMessageBox::warning(parent_, windowCaption(), warning, QMessageBox::Yes | QMessageBox::No,
-                                QMessageBox::Yes)
-           == QMessageBox::Yes;
-}
-
-QString MessageBoxDialogs::askPordFolder(const QString& prompt, const QString& defaultAnswer)
-{
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent_, windowCaption(), prompt, QLineEdit::Normal, defaultAnswer, &ok);
-    return ok ? answer : QString();
-}
-
-void MessageBoxDialogs::showMessage(const QString& text)
-{
-    QMessageBox::critical(parent_, windowCaption(), text, QMessageBox::Ok);
-}
-
-frm_pord2vemo::frm_pord2vemo(MigrationDialogs* dialogs, QWidget* parent)
+frm_pord2vemo::frm_pord2vemo(platform::Dialogs* dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint),
-      dialogs_(dialogs)
+      qtDialogs_(this),
+      dialogs_(dialogs ? *dialogs : qtDialogs_)
 {
-    if (!dialogs_) {
-        ownDialogs_ = std::make_unique<MessageBoxDialogs>(this);
-        dialogs_ = ownDialogs_.get();
-    }
     setWindowTitle(windowCaption());
     setFixedSize(platform::twipsToPixels(2640), platform::twipsToPixels(1680));
     Command1 = new QPushButton(QStringLiteral("update now"), this);
@@ -58,7 +33,7 @@ void frm_pord2vemo::Command1_Click()
     // The run lets window events through; a second click must not start a run inside this one.
     Command1->setEnabled(false);
     eventThrottle_ = platform::ProgressThrottle(30, platform::ProgressThrottle::First::AfterInterval);
-    lastRun_ = runUpdateNow(*dialogs_, platform::appFolder(),
+    lastRun_ = runUpdateNow(dialogs_, platform::appFolder(),
                             [this](const QString& caption) { showProgress(caption); });
     Command1->setEnabled(true);
     running_ = false;

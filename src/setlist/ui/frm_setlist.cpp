@@ -4,12 +4,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QFontMetrics>
-#include <QInputDialog>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -42,45 +38,9 @@ QLabel* helpLabel(QWidget* parent)
 
 }  // namespace
 
-QString DialogPrompts::askText(QWidget* parent, const QString& title, const QString& prompt)
+frm_setlist::frm_setlist(QWidget* parent, platform::Dialogs* dialogs)
+    : QWidget(parent, Qt::Window), qtDialogs_(this), dialogs_(dialogs ? *dialogs : qtDialogs_)
 {
-    QInputDialog box(parent);
-    box.setInputMode(QInputDialog::TextInput);
-    box.setWindowTitle(title);
-    box.setLabelText(prompt);
-    // The box is wide enough for its whole title in the title bar, beside the window manager's
-    // icon and buttons; the prompt alone would make it narrower than "start(hh:mm) を挿入".
-    QFont titleFont = box.font();
-    titleFont.setBold(true);
-    constexpr int kTitleBarRoom = 160;  // the icon, the buttons and the bar's margins
-    const int wanted = QFontMetrics(titleFont).horizontalAdvance(title) + kTitleBarRoom;
-    // The box's layout sets its size from its contents: the input line asks for the width.
-    const QMargins margins = box.layout() ? box.layout()->contentsMargins() : QMargins();
-    if (auto* line = box.findChild<QLineEdit*>())
-        line->setMinimumWidth(wanted - margins.left() - margins.right());
-    if (box.exec() != QDialog::Accepted)
-        return QString();
-    return box.textValue();
-}
-
-void DialogPrompts::showError(QWidget* parent, const QString& message)
-{
-    QMessageBox::critical(parent, QStringLiteral("エラー"), message);
-}
-
-bool DialogPrompts::confirmCloseUnsaved(QWidget* parent, const QString& message)
-{
-    return QMessageBox::critical(parent, QStringLiteral("エラー"), message, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
-           == QMessageBox::Yes;
-}
-
-frm_setlist::frm_setlist(QWidget* parent, SetlistPrompts* prompts) : QWidget(parent, Qt::Window), prompts_(prompts)
-{
-    if (!prompts_) {
-        ownPrompts_ = std::make_unique<DialogPrompts>();
-        prompts_ = ownPrompts_.get();
-    }
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frm_setlist"));
     setWindowTitle(QStringLiteral(" セットリスト管理"));
@@ -189,7 +149,7 @@ void frm_setlist::load()
         txt_setlist->setReadOnly(true);
         for (QPushButton* b : cmd_ins)
             b->setEnabled(false);
-        prompts_->showError(this, loaded.message());
+        dialogs_.showError(loaded.message());
     } else {
         loaded_ = true;
         txt_setlist->setPlainText(*loaded);
@@ -223,7 +183,7 @@ bool frm_setlist::save()
         return false;
     const Status written = saveSetlistText(setlistFilePath(), text());
     if (!written)
-        prompts_->showError(this, written.message());
+        dialogs_.showError(written.message());
     txt_setlist->setFocus();
     return written.ok();
 }
@@ -253,7 +213,7 @@ void frm_setlist::cmd_ins_Click(int index)
     case 1: showPanel(frame_ins_play, txt_ins_play_number); break;
     case 2: showPanel(frame_ins_print, txt_ins_print_str); break;
     case 3: {
-        const auto line = startCommand(prompts_->askText(this, startInputTitle(), startInputPrompt()));
+        const auto line = startCommand(dialogs_.askText(startInputTitle(), startInputPrompt(), QString()));
         if (line)
             insertCommand(*line);
         break;
@@ -303,8 +263,10 @@ void frm_setlist::closeEvent(QCloseEvent* event)
     if (loaded_) {
         const Status written = saveSetlistText(setlistFilePath(), text());
         if (!written
-            && !prompts_->confirmCloseUnsaved(
-                this, written.message() + QStringLiteral("\n\n保存せずに閉じますか？"))) {
+            // An error with Yes and No, No preselected: Yes closes the window all the same.
+            && !dialogs_.askYesNo(QString::fromUtf16(platform::kErrorTitle),
+                                  written.message() + QStringLiteral("\n\n保存せずに閉じますか？"),
+                                  platform::MessageIcon::Error, platform::Preselect::No)) {
             event->ignore();
             return;
         }

@@ -5,6 +5,7 @@
 #include <array>
 #include <memory>
 
+#include "platform/ui/QtDialogs.h"
 #include "setlist/SetlistEditing.h"
 
 class QComboBox;
@@ -16,32 +17,14 @@ class QPushButton;
 
 namespace vemo::setlist {
 
-// The questions the editor asks the operator: the start time and what to do when the file
-// cannot be written. The real ones are dialogs; tests answer them from a script.
-class SetlistPrompts {
-public:
-    virtual ~SetlistPrompts() = default;
-    // The input box; an empty answer also means Cancel.
-    virtual QString askText(QWidget* parent, const QString& title, const QString& prompt) = 0;
-    // An error with the stop icon, titled "エラー".
-    virtual void showError(QWidget* parent, const QString& message) = 0;
-    // The text could not be saved on closing: true closes the window all the same.
-    virtual bool confirmCloseUnsaved(QWidget* parent, const QString& message) = 0;
-};
-
-class DialogPrompts : public SetlistPrompts {
-public:
-    QString askText(QWidget* parent, const QString& title, const QString& prompt) override;
-    void showError(QWidget* parent, const QString& message) override;
-    bool confirmCloseUnsaved(QWidget* parent, const QString& message) override;
-};
-
 // Modeless; it deletes itself when closed (opening the editor again re-reads the file).
 class frm_setlist : public QWidget {
     Q_OBJECT
 public:
-    // prompts: nullptr uses dialogs; otherwise not owned and must outlive the window.
-    explicit frm_setlist(QWidget* parent = nullptr, SetlistPrompts* prompts = nullptr);
+    // dialogs: where the editor's questions go (the start time, and what to do when the file
+    // cannot be written); nullptr uses Qt's dialogs, otherwise not owned and must outlive the
+    // window.
+    explicit frm_setlist(QWidget* parent = nullptr, platform::Dialogs* dialogs = nullptr);
     ~frm_setlist() override;
 
     QPlainTextEdit* txt_setlist = nullptr;
@@ -88,8 +71,8 @@ private:
     void insertCommand(const QString& commandLine);
     void showPanel(QWidget* panel, QLineEdit* focus);
 
-    std::unique_ptr<DialogPrompts> ownPrompts_;
-    SetlistPrompts* prompts_;
+    platform::QtDialogs qtDialogs_;
+    platform::Dialogs& dialogs_;
     bool loaded_ = false;
 };
 

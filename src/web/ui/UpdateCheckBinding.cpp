@@ -6,11 +6,11 @@ UpdateCheckBinding::UpdateCheckBinding(QTimer& tmr_act, QLabel& lbl_info,
                                        std::function<void(const QString&)> setInfoTag,
                                        const QString& appFolder, const QString& programVersion,
                                        std::function<QString()> startId, QObject* parent,
-                                       Shell* shell)
+                                       Browser* browser)
     : QObject(parent), timer_(&tmr_act), label_(&lbl_info), setTag_(std::move(setInfoTag))
 {
     UpdateCheckView& view = *this;
-    check_ = std::make_unique<UpdateCheck>(view, shell ? *shell : qtShell_, appFolder,
+    check_ = std::make_unique<UpdateCheck>(view, browser ? *browser : qtBrowser_, appFolder,
                                            programVersion, std::move(startId));
     lbl_info.setTextFormat(Qt::PlainText);  // the server's text is shown, never interpreted
     connect(&tmr_act, &QTimer::timeout, this, [this] { check_->onActTick(); });

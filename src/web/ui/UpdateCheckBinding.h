@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "web/UpdateCheck.h"
-#include "web/ui/QtWebDesktop.h"
+#include "web/ui/QtBrowser.h"
 
 namespace vemo::web {
 
@@ -17,11 +17,11 @@ class UpdateCheckBinding : public QObject, private UpdateCheckView {
     Q_OBJECT
 public:
     // setInfoTag stores lbl_info's tag; startId gives the ID the program started with.
-    // shell defaults to the browser.
+    // browser defaults to the desktop's browser.
     UpdateCheckBinding(QTimer& tmr_act, QLabel& lbl_info,
                        std::function<void(const QString&)> setInfoTag, const QString& appFolder,
                        const QString& programVersion, std::function<QString()> startId,
-                       QObject* parent = nullptr, Shell* shell = nullptr);
+                       QObject* parent = nullptr, Browser* browser = nullptr);
     ~UpdateCheckBinding() override;
 
     UpdateCheck& check() { return *check_; }
@@ -38,7 +38,7 @@ private:
     QPointer<QTimer> timer_;
     QPointer<QLabel> label_;
     std::function<void(const QString&)> setTag_;
-    QtShell qtShell_;
+    QtBrowser qtBrowser_;
     std::unique_ptr<UpdateCheck> check_;
 };
 

@@ -42,11 +42,11 @@ W* place(W* widget, const char* name, int left, int top, int width, int height)
 }  // namespace
 
 frm_websetting::frm_websetting(SettingsAccess settings, const QString& appFolder,
-                               const QString& programVersion, QWidget* parent, MessageBoxes* boxes,
-                               Shell* shell)
+                               const QString& programVersion, QWidget* parent,
+                               platform::Dialogs* dialogs, Browser* browser)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      qtBoxes_(this)
+      qtDialogs_(this, platform::QtDialogs::Style{.textFormat = Qt::PlainText})
 {
     setObjectName(QStringLiteral("frm_websetting"));
     setWindowTitle(QString::fromUtf16(kWebSettingCaption));
@@ -95,8 +95,8 @@ frm_websetting::frm_websetting(SettingsAccess settings, const QString& appFolder
     lbl_dim->setWordWrap(true);
 
     WebSettingView& view = *this;
-    logic_ = std::make_unique<WebSettingLogic>(view, boxes ? *boxes : qtBoxes_,
-                                               shell ? *shell : qtShell_, std::move(settings),
+    logic_ = std::make_unique<WebSettingLogic>(view, dialogs ? *dialogs : qtDialogs_,
+                                               browser ? *browser : qtBrowser_, std::move(settings),
                                                appFolder, programVersion);
     logic_->setScan(catalogueSongListScan());
 

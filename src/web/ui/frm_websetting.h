@@ -10,7 +10,8 @@
 #include <memory>
 
 #include "web/WebSettingLogic.h"
-#include "web/ui/QtWebDesktop.h"
+#include "platform/ui/QtDialogs.h"
+#include "web/ui/QtBrowser.h"
 
 namespace vemo::web {
 
@@ -18,10 +19,11 @@ class frm_websetting : public QWidget, private WebSettingView {
     Q_OBJECT
 public:
     // The window loads at once: the ID field shows the stored ID (settings entry 0).
-    // boxes and shell default to Qt's message boxes and the browser.
+    // dialogs and browser default to Qt's message boxes (their texts shown as plain text) and
+    // the desktop's browser.
     frm_websetting(SettingsAccess settings, const QString& appFolder, const QString& programVersion,
-                   QWidget* parent = nullptr, MessageBoxes* boxes = nullptr,
-                   Shell* shell = nullptr);
+                   QWidget* parent = nullptr, platform::Dialogs* dialogs = nullptr,
+                   Browser* browser = nullptr);
     ~frm_websetting() override;
 
     WebSettingLogic& logic() { return *logic_; }
@@ -52,8 +54,8 @@ private:
 
     void runCheck();
 
-    QtMessageBoxes qtBoxes_;
-    QtShell qtShell_;
+    platform::QtDialogs qtDialogs_;
+    QtBrowser qtBrowser_;
     std::unique_ptr<WebSettingLogic> logic_;
 };
 
