@@ -27,6 +27,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                            .arg(QString::fromLatin1(back.toUtf8().toHex(' '))));
         if (platform::cp932CanHold(t) && platform::decodeCp932(platform::encodeCp932(t)) != t)
             fuzz::fail(QStringLiteral("cp932CanHold is true for a text CP932 does not keep"));
+        // And it writes CP932 whenever the reader takes those bytes back as the same text (the
+        // rule spelled out the slow way: encode, read back with the reader, compare).
+        const QByteArray cp932Bytes = platform::encodeCp932(t);
+        const platform::DecodedText reread = platform::decodeTextChecked(cp932Bytes);
+        const QByteArray expected = reread.ok() && reread.text == t
+                                        ? cp932Bytes
+                                        : QByteArray("\xEF\xBB\xBF", 3) + t.toUtf8();
+        if (written != expected)
+            fuzz::fail(QStringLiteral("text of %1 characters written as %2, the rule gives %3")
+                           .arg(t.size())
+                           .arg(QString::fromLatin1(written.left(32).toHex(' ')))
+                           .arg(QString::fromLatin1(expected.left(32).toHex(' '))));
     }
     return 0;
 }

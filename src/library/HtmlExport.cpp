@@ -95,24 +95,28 @@ QString orderName(int numberingMode)
     return numberingMode == 0 ? QStringLiteral("更新日時順") : QStringLiteral("曲名順");
 }
 
-QString buildSongListPage(const std::vector<int>& songList, const catalogue::SongCatalogue& catalogue,
-                          int numberingMode, const std::function<void()>& tick)
+namespace {
+
+// The page in pieces: the head, one piece per song row, the foot. `put` takes each piece.
+void writeSongListPage(const std::vector<int>& songList, const catalogue::SongCatalogue& catalogue,
+                       int numberingMode, const std::function<void()>& tick,
+                       const std::function<void(QStringView)>& put)
 {
-    QString page;
-    page.reserve(1024 + qsizetype(songList.size()) * 260);
-    page += QStringLiteral("<html><head><title>vemo（べも）データベース - Total:");
-    page += QString::number(songList.size());
-    page += QStringLiteral(" [") + orderName(numberingMode) + QStringLiteral("]</title>");
-    page += QStringView(kCrLf);
-    page += QStringLiteral("<style type=\"text/css\">td{font-size: 12px;}</style>");
-    page += QStringView(kCrLf);
-    page += QStringLiteral("</head><body>");
-    page += QStringView(kCrLf);
-    page += QStringView(kTable);
-    page += QStringView(kCrLf);
-    page += QStringView(kHeaderRow);
-    page += QStringView(kCrLf);
-    page += QStringView(kCrLf);
+    QString head;
+    head += QStringLiteral("<html><head><title>vemo（べも）データベース - Total:");
+    head += QString::number(songList.size());
+    head += QStringLiteral(" [") + orderName(numberingMode) + QStringLiteral("]</title>");
+    head += QStringView(kCrLf);
+    head += QStringLiteral("<style type=\"text/css\">td{font-size: 12px;}</style>");
+    head += QStringView(kCrLf);
+    head += QStringLiteral("</head><body>");
+    head += QStringView(kCrLf);
+    head += QStringView(kTable);
+    head += QStringView(kCrLf);
+    head += QStringView(kHeaderRow);
+    head += QStringView(kCrLf);
+    head += QStringView(kCrLf);
+    put(head);
 
     static constexpr QStringView kRowStart = u"<tr bgcolor=\"white\"><td align=\"left\">";
     static constexpr QStringView kNumberCell = u"</td><td align=\"center\">";
@@ -122,9 +126,7 @@ QString buildSongListPage(const std::vector<int>& songList, const catalogue::Son
 
     const QStringList& folders = catalogue.movieFolders();
     int previousSlot = -1;
-    // The rows are written into room made beforehand; the page is cut to its length at the end.
-    qsizetype used = page.size();
-    page.resize(std::max(page.capacity(), used));
+    QString row;  // one row at a time, written into room made for its longest form
     for (const int number : songList) {
         if (tick)
             tick();
@@ -135,13 +137,12 @@ QString buildSongListPage(const std::vector<int>& songList, const catalogue::Son
         const QStringView folder =
             occupied && slot >= 0 && slot < folders.size() ? QStringView(folders.at(slot)) : QStringView();
         const int folderKey = occupied ? slot : -2;
-        // The row is written into room made for its longest form.
         const qsizetype room = fixedPerRow + 4 * QStringView(kBlankCell).size()
             + (folder.size() + song.title.size() + song.tag.size() + song.detail.size()) * kHtmlGrowth;
-        if (page.size() - used < room)
-            page.resize(std::max(page.size() * 2, used + room));
-        char16_t* const begin = reinterpret_cast<char16_t*>(page.data());
-        PageWriter w{begin + used};
+        if (row.size() < room)
+            row.resize(room);
+        char16_t* const begin = reinterpret_cast<char16_t*>(row.data());
+        PageWriter w{begin};
         w.put(kRowStart);
         // The first row of a folder names it; the next rows of the same folder are blank.
         if (folderKey != previousSlot)
@@ -158,12 +159,24 @@ QString buildSongListPage(const std::vector<int>& songList, const catalogue::Son
         w.put(kNextCell);
         w.putCell(song.detail);
         w.put(kRowEnd);
-        used = w.at - begin;
+        put(QStringView(begin, w.at));
     }
-    page.resize(used);
-    page += QStringLiteral("</table><br>0");
-    page += QStringView(kFooter);
-    page += QStringView(kCrLf);
+    put(QStringLiteral("</table><br>0"));
+    put(kFooter);
+    put(kCrLf);
+}
+
+// About the size of a row of the page, for making room beforehand.
+constexpr qsizetype kBytesPerRow = 260;
+
+}  // namespace
+
+QString buildSongListPage(const std::vector<int>& songList, const catalogue::SongCatalogue& catalogue,
+                          int numberingMode, const std::function<void()>& tick)
+{
+    QString page;
+    page.reserve(1024 + qsizetype(songList.size()) * kBytesPerRow);
+    writeSongListPage(songList, catalogue, numberingMode, tick, [&page](QStringView piece) { page += piece; });
     return page;
 }
 
@@ -173,8 +186,12 @@ Status exportSongListPage(const QString& appFolder, const std::vector<int>& song
                           const catalogue::SongCatalogue& catalogue, int numberingMode,
                           const std::function<void()>& tick)
 {
-    return platform::writeTextAtomic(songListPagePath(appFolder),
-                                     buildSongListPage(songList, catalogue, numberingMode, tick));
+    // A large library's page is tens of megabytes as text: it is encoded and written row by row.
+    bool firstRun = true;
+    return platform::writePiecesAtomic(songListPagePath(appFolder), [&](const platform::PieceSink& put) {
+        writeSongListPage(songList, catalogue, numberingMode, firstRun ? tick : std::function<void()>(), put);
+        firstRun = false;
+    });
 }
 
 }  // namespace vemo::library

@@ -22,6 +22,48 @@ bool hasNonAscii(QByteArrayView bytes)
     return false;
 }
 
+qsizetype firstInvalidUtf8Impl(QByteArrayView bytes)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (b >= 0xC2 && b <= 0xDF) {
+            more = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            more = 2;
+            if (b == 0xE0)
+                lo = 0xA0;  // no overlong forms
+            else if (b == 0xED)
+                hi = 0x9F;  // no surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            more = 3;
+            if (b == 0xF0)
+                lo = 0x90;
+            else if (b == 0xF4)
+                hi = 0x8F;  // nothing above U+10FFFF
+        } else {
+            return i;
+        }
+        if (i + more >= n)
+            return i;
+        if (p[i + 1] < lo || p[i + 1] > hi)
+            return i;
+        for (int k = 2; k <= more; ++k)
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return i;
+        i += more + 1;
+    }
+    return -1;
+}
+
 bool isLeadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 bool isTrailByte(unsigned b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
@@ -133,24 +175,50 @@ DecodedText decodeCp932Impl(QByteArrayView bytes, bool escapeBadBytes)
     return out;
 }
 
-QByteArray encodeCp932Impl(const QString& text, bool* ok)
+// True when `bytes` decode as CP932 (decodeCp932Impl) to exactly `text`: one walk over both,
+// without building the decoded text (an export of a large library writes megabytes).
+bool cp932ReadsBackAs(QByteArrayView bytes, QStringView text)
 {
-    QStringEncoder enc("CP932", QStringConverter::Flag::Stateless);
-    if (!enc.isValid()) {
-        *ok = false;
-        return text.toLatin1();
+    const Cp932Table& table = cp932Table();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    for (const QChar ch : text) {
+        if (i >= n)
+            return false;
+        const unsigned b = p[i];
+        char16_t c = 0;
+        if (b < 0x80) {
+            c = char16_t(b);
+            ++i;
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            c = char16_t(0xFF61 + (b - 0xA1));
+            ++i;
+        } else if (isLeadByte(b) && i + 1 < n && isTrailByte(p[i + 1])) {
+            c = table.pair(b, p[i + 1]);  // 0: the pair does not decode
+            if (c == 0)
+                return false;
+            i += 2;
+        } else {
+            return false;
+        }
+        if (c != ch.unicode())
+            return false;
     }
+    return i == n;
+}
+
+// Encodes text into room made at `out` (encoder.requiredSpace(text.size()) bytes); returns the
+// end. Sets *failed when a character has no CP932 bytes.
+char* encodeCp932Into(QStringEncoder& enc, QStringView text, char* out, bool* failed)
+{
     // Code page 932 keeps every character below 0x80 as the same byte, so those are copied; only
     // the runs of other characters go through ICU (mostly-ASCII text such as an HTML page costs
     // little more than a copy). ICU's table writes U+001C as 0x1A, U+007F as 0x1C and U+001A as
     // 0x7F; those never come from a run, but 0x1A is also ICU's substitute for a character it
     // cannot encode, and a substitute is put right like the control characters always were.
-    QByteArray bytes(enc.requiredSpace(text.size()), Qt::Uninitialized);
-    char* const begin = bytes.data();
-    char* out = begin;
-    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* p = text.utf16();
     const qsizetype n = text.size();
-    bool failed = false;
     for (qsizetype i = 0; i < n;) {
         if (p[i] < 0x80) {
             *out++ = char(p[i++]);
@@ -161,7 +229,7 @@ QByteArray encodeCp932Impl(const QString& text, bool* ok)
             ++end;
         char* const run = out;
         out = enc.appendToBuffer(out, QStringView(p + i, end - i));
-        failed = failed || enc.hasError();
+        *failed = *failed || enc.hasError();
         for (char* c = run; c != out; ++c) {
             switch (*c) {
             case '\x1A': *c = '\x1C'; break;
@@ -172,54 +240,33 @@ QByteArray encodeCp932Impl(const QString& text, bool* ok)
         }
         i = end;
     }
-    bytes.truncate(out - begin);
+    return out;
+}
+
+QByteArray encodeCp932Impl(const QString& text, bool* ok)
+{
+    QStringEncoder enc("CP932", QStringConverter::Flag::Stateless);
+    if (!enc.isValid()) {
+        *ok = false;
+        return text.toLatin1();
+    }
+    QByteArray bytes(enc.requiredSpace(text.size()), Qt::Uninitialized);
+    bool failed = false;
+    char* const end = encodeCp932Into(enc, text, bytes.data(), &failed);
+    bytes.truncate(end - bytes.constData());
     *ok = !failed;
     return bytes;
 }
 
+// True when the reader (decodeTextChecked) takes these bytes as UTF-8, not CP932.
+bool readAsUtf8(QByteArrayView bytes)
+{
+    return bytes.startsWith(QByteArrayView(kUtf8Bom)) || (hasNonAscii(bytes) && firstInvalidUtf8Impl(bytes) < 0);
+}
+
 }  // namespace
 
-qsizetype firstInvalidUtf8(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int more = 0;
-        unsigned lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            more = 1;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            more = 2;
-            if (b == 0xE0)
-                lo = 0xA0;  // no overlong forms
-            else if (b == 0xED)
-                hi = 0x9F;  // no surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            more = 3;
-            if (b == 0xF0)
-                lo = 0x90;
-            else if (b == 0xF4)
-                hi = 0x8F;  // nothing above U+10FFFF
-        } else {
-            return i;
-        }
-        if (i + more >= n)
-            return i;
-        if (p[i + 1] < lo || p[i + 1] > hi)
-            return i;
-        for (int k = 2; k <= more; ++k)
-            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
-                return i;
-        i += more + 1;
-    }
-    return -1;
-}
+qsizetype firstInvalidUtf8(QByteArrayView bytes) { return firstInvalidUtf8Impl(bytes); }
 
 DecodedText decodeCp932Checked(QByteArrayView bytes) { return decodeCp932Impl(bytes, false); }
 
@@ -235,10 +282,7 @@ bool cp932CanHold(const QString& text)
 {
     bool ok = false;
     const QByteArray bytes = encodeCp932Impl(text, &ok);
-    if (!ok)
-        return false;
-    const DecodedText back = decodeCp932Checked(bytes);
-    return back.ok() && back.text == text;
+    return ok && cp932ReadsBackAs(bytes, text);
 }
 
 DecodedText decodeTextChecked(QByteArrayView bytes)
@@ -274,11 +318,82 @@ QByteArray encodeText(const QString& text)
     bool ok = false;
     const QByteArray bytes = encodeCp932Impl(text, &ok);
     if (ok) {
-        const DecodedText back = decodeTextChecked(bytes);
-        if (back.ok() && back.text == text)
+        // The reader takes bytes as CP932 unless they begin with the UTF-8 mark or are UTF-8 with
+        // non-ASCII bytes; only those rare cases need the reader itself.
+        if (readAsUtf8(bytes)) {
+            const DecodedText back = decodeTextChecked(bytes);
+            if (back.ok() && back.text == text)
+                return bytes;
+        } else if (cp932ReadsBackAs(bytes, text)) {
             return bytes;
+        }
     }
     return kUtf8Bom + text.toUtf8();
+}
+
+Cp932Builder::Cp932Builder() : encoder_("CP932", QStringConverter::Flag::Stateless)
+{
+    holds_ = encoder_.isValid();
+}
+
+void Cp932Builder::append(QStringView piece)
+{
+    if (!holds_)
+        return;
+    const qsizetype start = bytes_.size();
+    const qsizetype needed = start + encoder_.requiredSpace(piece.size());
+    if (bytes_.capacity() < needed)
+        bytes_.reserve(std::max(needed, 2 * bytes_.capacity()));
+    bytes_.resize(needed);
+    bool failed = false;
+    char* const end = encodeCp932Into(encoder_, piece, bytes_.data() + start, &failed);
+    bytes_.truncate(end - bytes_.constData());
+    // CP932 reads character by character, so pieces that each read back as themselves read back as
+    // their whole.
+    holds_ = !failed && cp932ReadsBackAs(QByteArrayView(bytes_).sliced(start), piece);
+}
+
+// Parts taken out end with an ASCII byte, which no UTF-8 sequence spans, so the whole is valid
+// UTF-8 exactly when every part is.
+void Cp932Builder::noteTaken(QByteArrayView part)
+{
+    if (!tookSome_)
+        startsWithMark_ = part.startsWith(QByteArrayView(kUtf8Bom));
+    tookSome_ = true;
+    nonAscii_ = nonAscii_ || hasNonAscii(part);
+    invalidUtf8_ = invalidUtf8_ || firstInvalidUtf8Impl(part) >= 0;
+}
+
+QByteArray Cp932Builder::takeSettled(qsizetype minBytes)
+{
+    if (!holds_ || bytes_.size() < std::max<qsizetype>(minBytes, kUtf8Bom.size()))
+        return {};
+    qsizetype end = bytes_.size();
+    while (end > 0 && static_cast<unsigned char>(bytes_[end - 1]) >= 0x80)
+        --end;
+    if (end < kUtf8Bom.size())
+        return {};
+    QByteArray part = bytes_.left(end);
+    bytes_.remove(0, end);
+    noteTaken(part);
+    return part;
+}
+
+std::optional<QByteArray> Cp932Builder::take()
+{
+    if (!holds_)
+        return std::nullopt;
+    if (tookSome_ && !bytes_.isEmpty()) {
+        // The rest need not end in ASCII, but nothing follows it.
+        nonAscii_ = nonAscii_ || hasNonAscii(bytes_);
+        invalidUtf8_ = invalidUtf8_ || firstInvalidUtf8Impl(bytes_) >= 0;
+    } else if (!tookSome_) {
+        noteTaken(bytes_);
+    }
+    holds_ = false;
+    if (startsWithMark_ || (nonAscii_ && !invalidUtf8_))
+        return std::nullopt;
+    return std::move(bytes_);
 }
 
 QString displayFileName(QByteArrayView bytes)

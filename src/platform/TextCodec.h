@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringEncoder>
+#include <optional>
 
 namespace vemo::platform {
 
@@ -34,6 +36,35 @@ DecodedText decodeCp932Checked(QByteArrayView bytes);
 QString decodeCp932(QByteArrayView bytes);
 // Characters CP932 cannot hold become "?" (callers that must not lose them ask cp932CanHold first).
 QByteArray encodeCp932(const QString& text);
+
+// Encodes a large text piece by piece, by encodeText's rule, without holding the whole text:
+// each piece is encoded to CP932 and checked to read back as itself. The bytes can be taken out in
+// parts as they settle (takeSettled) and the rest at the end (take). take() gives nothing when
+// encodeText would not write the whole text as CP932 (a character CP932 cannot hold, or bytes the
+// reader would take as UTF-8): the caller then writes the whole text with encodeText instead.
+class Cp932Builder {
+public:
+    Cp932Builder();
+    void reserve(qsizetype bytes) { bytes_.reserve(bytes); }
+    void append(QStringView piece);
+    // False once a piece did not read back as itself (the rest is not encoded any more).
+    bool holds() const { return holds_; }
+    // Once at least minBytes wait: the bytes up to the last ASCII byte among them (no character
+    // is cut). Empty otherwise.
+    QByteArray takeSettled(qsizetype minBytes);
+    std::optional<QByteArray> take();
+
+private:
+    void noteTaken(QByteArrayView part);
+
+    QStringEncoder encoder_;
+    QByteArray bytes_;
+    bool holds_ = true;
+    bool tookSome_ = false;
+    bool startsWithMark_ = false;  // the first bytes are the UTF-8 byte-order mark
+    bool nonAscii_ = false;
+    bool invalidUtf8_ = false;
+};
 
 // Offset of the first byte that is not part of valid UTF-8, or -1.
 qsizetype firstInvalidUtf8(QByteArrayView bytes);

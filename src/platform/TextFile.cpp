@@ -101,23 +101,92 @@ Result<QStringList> readLinesExact(const QString& path, qint64 maxBytes)
     return splitLines(*text);
 }
 
+namespace {
+
+QString cannotWrite(const QString& path, const QString& why)
+{
+    return QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(shown(path), why);
+}
+
+// Writes parts to a QSaveFile and replaces the target only when every byte got out.
+class SaveWriter {
+public:
+    explicit SaveWriter(const QString& path) : path_(path), file_(path) {}
+
+    bool open() { return file_.open(QIODevice::WriteOnly); }
+    void write(const QByteArray& part)
+    {
+        if (failed_ || part.isEmpty())
+            return;
+        errno = 0;
+        if (file_.write(part) != part.size())
+            fail();
+    }
+    void cancel() { file_.cancelWriting(); }
+    Status commit()
+    {
+        // A write that stops short (a full disk) shows only in the flush of the buffered bytes, and
+        // commit() would still rename the shortened file over the old one; so flush first.
+        if (!failed_) {
+            errno = 0;
+            if (!file_.flush())
+                fail();
+        }
+        if (failed_) {
+            file_.cancelWriting();
+            return Error{cannotWrite(path_, why_)};
+        }
+        if (!file_.commit())
+            return Error{cannotWrite(path_, file_.errorString())};
+        return {};
+    }
+    QString openError() const { return cannotWrite(path_, file_.errorString()); }
+
+private:
+    void fail()
+    {
+        const int code = errno;
+        failed_ = true;
+        why_ = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file_.errorString();
+    }
+
+    QString path_;
+    QSaveFile file_;
+    bool failed_ = false;
+    QString why_;
+};
+
+}  // namespace
+
 Status writeBytesAtomic(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return Error{QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(shown(path), f.errorString())};
-    // A write that stops short (a full disk) shows only in the flush of the buffered bytes, and
-    // commit() would still rename the shortened file over the old one; so flush first.
-    errno = 0;
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        const int code = errno;
-        const QString why = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : f.errorString();
-        f.cancelWriting();
-        return Error{QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(shown(path), why)};
+    SaveWriter out(path);
+    if (!out.open())
+        return Error{out.openError()};
+    out.write(bytes);
+    return out.commit();
+}
+
+Status writePiecesAtomic(const QString& path, const std::function<void(const PieceSink&)>& produce)
+{
+    // Written in parts of about a megabyte: a page of a large library is tens of megabytes.
+    constexpr qsizetype kPartBytes = qsizetype(1) << 20;
+    SaveWriter out(path);
+    if (!out.open())
+        return Error{out.openError()};
+    Cp932Builder bytes;
+    produce([&](QStringView piece) {
+        bytes.append(piece);
+        out.write(bytes.takeSettled(kPartBytes));
+    });
+    if (std::optional<QByteArray> rest = bytes.take()) {
+        out.write(*rest);
+        return out.commit();
     }
-    if (!f.commit())
-        return Error{QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(shown(path), f.errorString())};
-    return {};
+    out.cancel();
+    QString whole;
+    produce([&whole](QStringView piece) { whole += piece; });
+    return writeTextAtomic(path, whole);
 }
 
 Status writeTextAtomic(const QString& path, const QString& text)

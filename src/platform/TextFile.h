@@ -4,6 +4,7 @@
 // flushed, then renamed over the old one, so a crash or a full disk never leaves half a file.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 #include "platform/Result.h"
@@ -35,6 +36,13 @@ Result<QStringList> readLinesExact(const QString& path, qint64 maxBytes = kMaxTe
 
 // Writes bytes whole through a temporary file and a rename. The old file stays intact on failure.
 Status writeBytesAtomic(const QString& path, const QByteArray& bytes);
+
+// Writes a text given in pieces the way writeTextAtomic writes it whole, without holding the whole
+// text: `produce` hands every piece, in order, to the function it is given. Pieces are encoded and
+// written as they come; only a text the codec writes as UTF-8 makes `produce` run a second time,
+// and that text is then joined and written whole.
+using PieceSink = std::function<void(QStringView piece)>;
+Status writePiecesAtomic(const QString& path, const std::function<void(const PieceSink&)>& produce);
 
 // Encodes the text with the program's codec and writes it whole. The text is written as it
 // stands: callers put in the CR LF line ends themselves.

@@ -139,6 +139,26 @@ TEST(HtmlExport, TextCp932CannotHoldTurnsTheFileIntoUtf8)
     EXPECT_EQ(parsed["rows"].toArray()[1].toArray()[2].toString(), QStringLiteral("Pokémon 〜 <x>"));
 }
 
+TEST(HtmlExport, TheFileIsWhatTheCodecMakesOfTheWholePage)
+{
+    // The page is encoded row by row; the file must still be what the codec's rule gives for the
+    // whole page: CP932 where it reads back, UTF-8 with its mark when a title has no CP932 form.
+    const QString titles[] = {QStringLiteral("夢 ｶﾀｶﾅ"), QStringLiteral("ﾋｰﾛｰ"), QStringLiteral("歌 Pokémon"),
+                              QStringLiteral("a\x1A\x7F b")};
+    for (const QString& title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        vemo::test::TempHome home;
+        vemo::catalogue::SongCatalogue songs;
+        songs.setMovieFolders({"F"});
+        songs.store(100000, title, {}, {}, "p.mp4");
+        songs.store(100001, QStringLiteral("plain"), QStringLiteral("tag"), {}, "q.mp4");
+        ASSERT_TRUE(exportSongListPage(home.path(), songs.occupiedNumbers(), songs, 0).ok());
+        const QString page = buildSongListPage(songs.occupiedNumbers(), songs, 0);
+        EXPECT_EQ(home.read("list.html"), vemo::platform::encodeText(page));
+        EXPECT_EQ(vemo::platform::decodeText(home.read("list.html")), page);
+    }
+}
+
 TEST(HtmlExport, AFileThatCannotBeWrittenIsReported)
 {
     vemo::test::TempHome home;

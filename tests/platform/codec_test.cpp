@@ -204,3 +204,38 @@ TEST(TextFile, RefusesMissingAndOversizedFiles)
     EXPECT_FALSE(readBytes(fifo, 100 * 1024));
     writer.join();
 }
+
+TEST(TextCodec, BuilderGivesWhatEncodeTextGivesForTheWhole)
+{
+    // Pieces as a large file is written; nothing when the whole would not be CP932.
+    const QStringList cases[] = {
+        {QStringLiteral("<td>"), QStringLiteral("夢の歌"), QStringLiteral("</td>\r\n")},
+        {QStringLiteral("ｱﾆﾒ "), QStringLiteral("ｶﾀｶﾅ")},                // each piece fine, CP932 as a whole
+        {QStringLiteral("ﾋｰ"), QStringLiteral("ﾛｰ")},                    // CB B0 DB B0 reads as UTF-8
+        {QStringLiteral("a ﾋｰ"), QStringLiteral("ﾛｰ b"), QStringLiteral(" ﾋｰﾛｰ\r\n")},  // in parts too
+        {QStringLiteral("ab"), QStringLiteral("c 夢"), QStringLiteral("\uFEFF x")},  // a mark, later
+        {QStringLiteral("\uFEFFab"), QStringLiteral("c")},  // no CP932 form of the mark
+        {QStringLiteral("abc"), QStringLiteral("Pokémon"), QStringLiteral("x")},  // no CP932 form
+        {QStringLiteral("\x1A\x1C"), QStringLiteral("\x7F\x00"), QString()},
+        {},
+    };
+    for (const QStringList& pieces : cases) {
+        const QByteArray whole = encodeText(pieces.join(QString()));
+        // Taken at the end only, and taken out part by part as the pieces come.
+        for (const qsizetype partBytes : {qsizetype(0), qsizetype(1)}) {
+            SCOPED_TRACE(pieces.join(u'|').toStdString() + " parts " + std::to_string(partBytes));
+            Cp932Builder builder;
+            QByteArray parts;
+            for (const QString& piece : pieces) {
+                builder.append(piece);
+                if (partBytes > 0)
+                    parts += builder.takeSettled(partBytes);
+            }
+            const std::optional<QByteArray> rest = builder.take();
+            if (whole.startsWith("\xEF\xBB\xBF"))
+                EXPECT_FALSE(rest.has_value());
+            else
+                EXPECT_EQ(parts + rest.value_or("(nothing)"), whole);
+        }
+    }
+}
