@@ -4,13 +4,13 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPalette>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTimer>
 
 #include "platform/Format.h"
+#include "platform/ui/QtDialogs.h"
 #include "player/MpvPlayer.h"
 #include "player/VideoSurface.h"
 #include "show/SetlistExecution.h"
@@ -151,8 +151,7 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
         env.showCatalogueMessage = [this](const QString& message) {
             top_->hide();
             list_->hide();
-            QMessageBox box(QMessageBox::Critical, QStringLiteral("エラー"), message, QMessageBox::Ok, this);
-            box.exec();
+            platform::QtDialogs(this).showError(message);
         };
     }
     env.endProgram = options_.endProgram;
