@@ -1,5 +1,5 @@
 #pragma once
-// A show for the targets that feed outside input into it: the real show logic, setlist runner and
+// A show for the targets that feed outside input into it: the real show logic, setlist execution and
 // web-request poller on a small library in the scratch folder, with the stage fakes of the
 // reliability tests and a fixed clock.
 #include <QDateTime>
@@ -8,7 +8,7 @@
 #include "FuzzSupport.h"
 #include "platform/AppFolder.h"
 #include "reliability/ShowInvariants.h"
-#include "show/SetlistShowRunner.h"
+#include "show/SetlistExecution.h"
 #include "show/ShowController.h"
 
 namespace vemo::fuzz {
@@ -34,7 +34,8 @@ struct FuzzShow {
         controller = std::make_unique<show::ShowController>(gomMain, *bar, env);
         controller->setStage(&stage);
         controller->setListWindow(&list);
-        runner = std::make_unique<show::SetlistShowRunner>(*controller, gomStart);
+        execution = std::make_unique<show::SetlistExecution>(*controller, stage, gomMain, gomStart);
+        controller->setSetlistRunner(execution.get());
         controller->state().advertPath = app + QStringLiteral("/system/default.mp4");
     }
 
@@ -52,14 +53,16 @@ struct FuzzShow {
     // running would fire there.
     void stopTimers()
     {
+        // A scheduled interval ends as it would after its five seconds, which clears its mark.
+        if (controller->tmr_margin.isActive())
+            controller->onMarginTick();
         controller->tmr_checker.stop();
         controller->tmr_margin.stop();
-        controller->setIntervalMark(QStringLiteral("0"));
         bar->tmr_marquee.stop();
         bar->tmr_quit.stop();
-        runner->execution().tmr_setlist.stop();
-        runner->execution().tmr_start.stop();
-        runner->poller().tmr_online_checker.stop();
+        execution->tmr_setlist.stop();
+        execution->tmr_start.stop();
+        controller->webRequests().tmr_online_checker.stop();
     }
 
     QString app;
@@ -70,7 +73,7 @@ struct FuzzShow {
     reliability::StageWindow stage;
     std::unique_ptr<show::MarqueeBar> bar;
     std::unique_ptr<show::ShowController> controller;
-    std::unique_ptr<show::SetlistShowRunner> runner;
+    std::unique_ptr<show::SetlistExecution> execution;
 };
 
 }  // namespace vemo::fuzz

@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::writeFile(show::setlistPath(s.app), bytes);
     s.controller->Process_Load();
     s.check("after loading");
-    if (s.st().setlistLoaded != 1)
-        fuzz::fail(QStringLiteral("an existing setlist left setlistLoaded at %1").arg(s.st().setlistLoaded));
+    if (!s.st().setlistLoaded)
+        fuzz::fail(QStringLiteral("an existing setlist was not taken as loaded"));
 
     // The first entries through the cycle: the player stops, the monitor schedules the interval,
     // the interval ends and starts the entry; a setlist entry gets three ticks.
@@ -44,9 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s.check("after the monitor");
         s.controller->onMarginTick();
         s.check("after the interval");
-        for (int tick = 0; tick < 3 && s.runner->execution().tmr_setlist.isActive(); ++tick) {
-            s.runner->execution().onSetlistTick();
-            s.runner->execution().onStartTick();
+        for (int tick = 0; tick < 3 && s.execution->tmr_setlist.isActive(); ++tick) {
+            s.execution->onSetlistTick();
+            s.execution->onStartTick();
             s.check("after a setlist tick");
         }
     }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // An empty setlist switches the web reservations on.
         fuzz::writeFile(show::setlistPath(s.app), QByteArray());
         s.controller->Process_Load();
-        return s.st().setlistLoaded == 1;
+        return s.st().setlistLoaded;
     }();
     if (!loaded)
         fuzz::fail(QStringLiteral("the empty setlist did not switch web reservations on"));
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The queue starts with three waiting songs and nothing selected.
     show::ShowState& st = s.st();
-    st.clearQueue();
+    st.queue.clear();
     st.reservationCount = 0;
     st.selectedSlot = 0;
     for (const char* number : {"100005", "100000", "110000"}) {
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (which & 2)
         fuzz::writeFile(folder + show::kChangeSongFile, change);
     for (int tick = 0; tick < 2; ++tick) {
-        s.runner->poller().onOnlineCheckerTick();
+        s.controller->webRequests().onOnlineCheckerTick();
         s.check("after a poller tick");
         if (!st.pendingReserver.isEmpty())
             fuzz::fail(QStringLiteral("the reserver name outlived its request"));
