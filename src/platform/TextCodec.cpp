@@ -383,13 +383,8 @@ std::optional<QByteArray> Cp932Builder::take()
 {
     if (!holds_)
         return std::nullopt;
-    if (tookSome_ && !bytes_.isEmpty()) {
-        // The rest need not end in ASCII, but nothing follows it.
-        nonAscii_ = nonAscii_ || hasNonAscii(bytes_);
-        invalidUtf8_ = invalidUtf8_ || firstInvalidUtf8Impl(bytes_) >= 0;
-    } else if (!tookSome_) {
-        noteTaken(bytes_);
-    }
+    // The rest need not end in ASCII, but nothing follows it.
+    noteTaken(bytes_);
     holds_ = false;
     if (startsWithMark_ || (nonAscii_ && !invalidUtf8_))
         return std::nullopt;

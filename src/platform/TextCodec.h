@@ -45,10 +45,8 @@ QByteArray encodeCp932(const QString& text);
 class Cp932Builder {
 public:
     Cp932Builder();
-    void reserve(qsizetype bytes) { bytes_.reserve(bytes); }
+    // Once a piece does not read back as itself, the rest is not encoded any more.
     void append(QStringView piece);
-    // False once a piece did not read back as itself (the rest is not encoded any more).
-    bool holds() const { return holds_; }
     // Once at least minBytes wait: the bytes up to the last ASCII byte among them (no character
     // is cut). Empty otherwise.
     QByteArray takeSettled(qsizetype minBytes);
