@@ -75,6 +75,18 @@ std::vector<SnapshotEntry> parseSnapshot(const QString& text)
     return entries;
 }
 
+int findQueueSlot(const std::vector<SnapshotEntry>& queue, int number, const QString& name, int shownSlot)
+{
+    int best = 0;
+    for (int slot = 1; slot < int(queue.size()); ++slot) {
+        if (queue[size_t(slot)].number != number || queue[size_t(slot)].name != name)
+            continue;
+        if (best == 0 || std::abs(slot - shownSlot) < std::abs(best - shownSlot))
+            best = slot;
+    }
+    return best;
+}
+
 QByteArray requestFileBytes(const WebRequest& request)
 {
     QString line;
@@ -82,7 +94,7 @@ QByteArray requestFileBytes(const WebRequest& request)
         // The name is quoted so that a comma stays in it; it holds no double quote itself.
         line = QString::number(request.number) + QStringLiteral(",\"") + request.name + u'"';
     else
-        line = QString::number(request.number) + u',' + QString::number(request.operation);
+        line = QString::number(request.slot) + u',' + QString::number(request.operation);
     return platform::encodeText(line + QStringLiteral("\r\n"));
 }
 
@@ -90,7 +102,10 @@ QByteArray requestFileBytes(const WebRequest& request)
 
 namespace {
 
-constexpr char kJournalHead[] = "vemo-web-journal 1";
+// Version 2 adds the slot of a change request (version 1 kept it in the number column), the
+// guest and the form key of a reservation.
+constexpr char kJournalHead[] = "vemo-web-journal 2";
+constexpr char kJournalHeadV1[] = "vemo-web-journal 1";
 
 QChar stateLetter(RequestState s)
 {
@@ -145,15 +160,16 @@ Status HandOver::load()
     if (!bytes.ok())
         return Error{bytes.error()};
     const QStringList lines = QString::fromUtf8(bytes.value()).split(u'\n', Qt::SkipEmptyParts);
-    if (lines.isEmpty() || lines.first() != QLatin1String(kJournalHead))
+    if (lines.isEmpty() || (lines.first() != QLatin1String(kJournalHead) && lines.first() != QLatin1String(kJournalHeadV1)))
         return Error{QStringLiteral("予約の記録が壊れています：") + journal_};
+    const int columns = lines.first() == QLatin1String(kJournalHead) ? 13 : 10;
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QStringList f = lines.at(i).split(u'\t');
         if (f.size() == 2 && f.at(0) == QLatin1String("next")) {
             nextId_ = std::max(nextId_, f.at(1).toLongLong());
             continue;
         }
-        if (f.size() != 10)
+        if (f.size() != columns)
             return Error{QStringLiteral("予約の記録が壊れています（%1 行目）：").arg(i + 1) + journal_};
         WebRequest r;
         bool ok = true;
@@ -170,6 +186,14 @@ Status HandOver::load()
         r.seenBefore = f.at(7).toInt();
         r.client = f.at(8);
         r.name = f.at(9);
+        if (columns == 13) {
+            r.slot = f.at(10).toInt();
+            r.guest = f.at(11);
+            r.formKey = f.at(12);
+        } else if (r.kind == RequestKind::Change) {
+            r.slot = r.number;  // written by an older version: the slot as given
+            r.number = 0;
+        }
         nextId_ = std::max(nextId_, r.id + 1);
         requests_.push_back(std::move(r));
     }
@@ -197,11 +221,19 @@ bool HandOver::saveJournal()
         text += QString::number(r.id) + u'\t' + (r.kind == RequestKind::Add ? u'a' : u'c') + u'\t' +
                 stateLetter(r.state) + u'\t' + QString::number(r.number) + u'\t' + QString::number(r.operation) +
                 u'\t' + QString::number(r.created) + u'\t' + QString::number(r.handedAt) + u'\t' +
-                QString::number(r.seenBefore) + u'\t' + oneField(r.client) + u'\t' + oneField(r.name) + u'\n';
+                QString::number(r.seenBefore) + u'\t' + oneField(r.client) + u'\t' + oneField(r.name) + u'\t' + QString::number(r.slot) + u'\t' +
+                oneField(r.guest) + u'\t' + oneField(r.formKey) + u'\n';
     }
     const Status written = files_.writeWhole(journal_, text.toUtf8());
     journalError_ = written.ok() ? QString() : written.message();
     return written.ok();
+}
+
+QString HandOver::problem() const
+{
+    if (!journalError_.isEmpty())
+        return QStringLiteral("予約の記録 %1 に書けません：%2").arg(QDir::toNativeSeparators(journal_), journalError_);
+    return fileError_;
 }
 
 Result<qint64> HandOver::submit(WebRequest request)
@@ -226,18 +258,31 @@ QString HandOver::requestPath(RequestKind kind) const
 
 QString HandOver::tempPath(qint64 id) const { return folder_ + QStringLiteral("/.web-request-%1.part").arg(id); }
 
-int HandOver::countInSnapshot(int number, const QString& name)
+std::vector<SnapshotEntry> HandOver::snapshot()
 {
     const QString path = folder_ + QStringLiteral("/pr_list.db");
     if (!files_.exists(path))
-        return 0;
+        return {};
     auto bytes = files_.read(path);
     if (!bytes.ok())
-        return 0;
+        return {};
+    return parseSnapshot(platform::decodeText(bytes.value()));
+}
+
+int HandOver::countInSnapshot(int number, const QString& name)
+{
     int count = 0;
-    for (const SnapshotEntry& e : parseSnapshot(platform::decodeText(bytes.value())))
+    for (const SnapshotEntry& e : snapshot())
         count += (e.number == number && e.name == name) ? 1 : 0;
     return count;
+}
+
+void HandOver::rename(const QString& temp, const QString& target)
+{
+    if (files_.renameNoReplace(temp, target) == HandOverFiles::Rename::Failed)
+        fileError_ = QStringLiteral("%1 を %2 にできません").arg(QDir::toNativeSeparators(temp), QDir::toNativeSeparators(target));
+    else
+        fileError_.clear();
 }
 
 bool HandOver::step(RequestKind kind)
@@ -257,8 +302,25 @@ bool HandOver::step(RequestKind kind)
     case RequestState::Waiting: {
         if (files_.exists(target))
             return false;  // the show has not read the previous one yet
-        if (!files_.writePlain(temp, requestFileBytes(r)).ok())
+        if (kind == RequestKind::Change && r.number != 0) {
+            // The entry's slot now, just before its file is written.
+            const int slot = findQueueSlot(snapshot(), r.number, r.name, r.slot);
+            if (slot == 0) {
+                r.state = RequestState::Refused;
+                if (!saveJournal()) {
+                    r.state = RequestState::Waiting;
+                    return false;
+                }
+                return true;
+            }
+            r.slot = slot;
+        }
+        if (const Status written = files_.writePlain(temp, requestFileBytes(r)); !written.ok()) {
+            fileError_ = QStringLiteral("%1 に書けません：%2").arg(QDir::toNativeSeparators(temp), written.message());
+            files_.remove(temp);  // what a full disk left of it
             return false;
+        }
+        fileError_.clear();
         const RequestState before = r.state;
         const int seenBefore = r.seenBefore;
         r.state = RequestState::Written;
@@ -269,14 +331,14 @@ bool HandOver::step(RequestKind kind)
             r.seenBefore = seenBefore;
             return false;
         }
-        files_.renameNoReplace(temp, target);
+        rename(temp, target);
         return true;
     }
     case RequestState::Written:
         if (files_.exists(temp)) {
             // Not renamed yet (or the name was taken): rename it while the name is free.
             if (!files_.exists(target))
-                files_.renameNoReplace(temp, target);
+                rename(temp, target);
             return false;
         }
         if (files_.exists(target))
@@ -289,6 +351,11 @@ bool HandOver::step(RequestKind kind)
         }
         return true;
     case RequestState::Handed: {
+        if (r.handedAt > clock_()) {
+            // A time from before the clock went back (a journal of a steady clock before a
+            // reboot, or a wall clock set back): counted from now, never waited out.
+            r.handedAt = clock_();
+        }
         const RequestState next = countInSnapshot(r.number, r.name) > r.seenBefore ? RequestState::Taken
                                   : clock_() - r.handedAt >= kRefusalGraceMs    ? RequestState::Refused
                                                                                 : RequestState::Handed;
@@ -319,6 +386,16 @@ std::optional<WebRequest> HandOver::find(qint64 id) const
 {
     for (const WebRequest& r : requests_)
         if (r.id == id)
+            return r;
+    return std::nullopt;
+}
+
+std::optional<WebRequest> HandOver::findByFormKey(const QString& key) const
+{
+    if (key.isEmpty())
+        return std::nullopt;
+    for (const WebRequest& r : requests_)
+        if (r.kind == RequestKind::Add && r.formKey == key)
             return r;
     return std::nullopt;
 }

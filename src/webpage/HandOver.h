@@ -14,6 +14,10 @@
 //   Refused   a reservation that did not appear within kRefusalGraceMs
 //   Done      a change request the show has read
 //
+// A change request names the entry (song number and name) as the operator saw it; its slot is
+// looked up in the latest snapshot just before its file is written. When the entry is no longer
+// waiting there (it is playing, or gone) the request is Refused and nothing is written.
+//
 // Every state change is written to the journal (whole, through a temporary file) before the step
 // that depends on it, so that a restart after a kill at any point goes on where it stopped: a
 // request is never lost and never handed over twice, and requests go in the order they came.
@@ -64,10 +68,13 @@ struct WebRequest {
     qint64 id = 0;
     RequestKind kind = RequestKind::Add;
     RequestState state = RequestState::Waiting;
-    int number = 0;   // Add: song number; Change: queue slot (1 = next)
-    QString name;     // Add: the reserver's name
+    int number = 0;   // song number (Change: of the entry to move or cancel; 0: the slot as given)
+    QString name;     // Add: the reserver's name; Change: the name of the entry
     int operation = 0;  // Change: 0 = move to the top, 1 = cancel
+    int slot = 0;     // Change: the queue slot (1 = next) the operator saw, then the one written
     QString client;   // the address it came from
+    QString guest;    // Add: the phone it came from (a digest of its cookie), empty when unknown
+    QString formKey;  // Add: the one-time key of the form it was posted from
     qint64 created = 0;   // clock, ms
     qint64 handedAt = 0;  // when the show had read it
     int seenBefore = 0;   // Add: snapshot lines with this number and name when it was written
@@ -89,6 +96,9 @@ struct SnapshotEntry {
 };
 // Reads the lines "number/title/tag/detail/name" (the name may itself hold "/").
 std::vector<SnapshotEntry> parseSnapshot(const QString& text);
+// The slot (1 = next) of the waiting entry with this song number and name, the one nearest to
+// shownSlot when there are several; 0 when none is waiting.
+int findQueueSlot(const std::vector<SnapshotEntry>& queue, int number, const QString& name, int shownSlot);
 
 // The request line as the show reads it: `123456,"name"` and `3,0`, CR LF, in the program's
 // codec (CP932 when exact, else UTF-8 with a byte-order mark).
@@ -115,6 +125,8 @@ public:
 
     const std::vector<WebRequest>& requests() const { return requests_; }
     std::optional<WebRequest> find(qint64 id) const;
+    // The reservation posted from the form with this one-time key.
+    std::optional<WebRequest> findByFormKey(const QString& key) const;
     // 1-based place of a pending request among the pending ones of its lane; 0 when not pending.
     int position(qint64 id) const;
     int pendingCount(RequestKind kind) const;
@@ -125,11 +137,17 @@ public:
     QString tempPath(qint64 id) const;
     // The last journal write that failed (empty when the last one worked).
     QString journalError() const { return journalError_; }
+    // Why requests cannot go on to the show right now, for the operator (the file and the
+    // system's reason); empty while they can.
+    QString problem() const;
 
 private:
     bool saveJournal();
     // One step of the lane's head; true when it moved on (another step may follow at once).
     bool step(RequestKind kind);
+    std::vector<SnapshotEntry> snapshot();
+    // Renames the written request to its name, noting a failure in fileError_.
+    void rename(const QString& temp, const QString& target);
     int countInSnapshot(int number, const QString& name);
 
     HandOverFiles& files_;
@@ -139,6 +157,7 @@ private:
     std::vector<WebRequest> requests_;  // in the order they came
     qint64 nextId_ = 1;
     QString journalError_;
+    QString fileError_;  // the last request file that could not be written or renamed
 };
 
 }  // namespace vemo::webpage

@@ -11,15 +11,19 @@ namespace {
 // One small style sheet for every page.
 constexpr char kStyle[] =
     "body{font-family:sans-serif;margin:0;background:#111;color:#eee;font-size:16px}"
-    "header{background:#c2185b;padding:8px 12px}header a{color:#fff;margin-right:14px;text-decoration:none;font-weight:bold}"
-    "main{padding:12px}input,button{font-size:16px;padding:8px;border-radius:6px;border:1px solid #888}"
+    "header{background:#c2185b;padding:0 12px}header a{color:#fff;margin-right:14px;text-decoration:none;font-weight:bold;"
+    "display:inline-block;line-height:44px;min-width:44px}"
+    "main{padding:12px}input,button{font-size:16px;padding:8px;border-radius:6px;border:1px solid #888;min-height:44px}"
     "input[type=search],input[type=text],input[type=password]{width:100%;box-sizing:border-box;margin:4px 0}"
     "button{background:#c2185b;color:#fff;border:0;margin:4px 0}"
     "ul{list-style:none;padding:0;margin:0}li{border-bottom:1px solid #333;padding:8px 0}"
     ".n{color:#f8bbd0;font-family:monospace;margin-right:6px}.s{color:#aaa;font-size:13px}"
     ".warn{background:#5d4037;padding:8px;border-radius:6px;margin:8px 0}.ok{background:#1b5e20;padding:8px;border-radius:6px}"
     ".err{background:#b71c1c;padding:8px;border-radius:6px}a{color:#80deea}"
-    "form.i{display:inline}";
+    "form.i{display:inline}button{min-width:44px}"
+    // Every link a finger taps is at least 44 CSS pixels high.
+    "a.b{display:inline-block;min-height:44px;min-width:44px;line-height:44px;padding:0 14px;box-sizing:border-box;"
+    "text-align:center;background:#263238;border-radius:6px;text-decoration:none;margin:2px 0}";
 
 QByteArray layout(const QString& title, const QString& body, const QString& head = {})
 {
@@ -96,7 +100,7 @@ QByteArray searchPage(const PageContext& ctx, const QString& query, int page, co
         for (const SongHit& h : result.hits) {
             body += QStringLiteral("<li>") + songLine(h.number, h.title, h.tag, h.detail);
             if (ctx.open)
-                body += QStringLiteral(" <a href=\"/reserve?n=%1\">予約する</a>").arg(h.number);
+                body += QStringLiteral(" <a class=\"b\" href=\"/reserve?n=%1\">予約する</a>").arg(h.number);
             body += QStringLiteral("</li>");
         }
         body += QStringLiteral("</ul>");
@@ -105,10 +109,10 @@ QByteArray searchPage(const PageContext& ctx, const QString& query, int page, co
             body += QStringLiteral("<p>");
             const QString base = url(QStringLiteral("/"), QStringLiteral("q"), query);
             if (page > 0)
-                body += QStringLiteral("<a href=\"") + escapeHtml(base) + QStringLiteral("&amp;p=%1\">前へ</a> ").arg(page - 1);
+                body += QStringLiteral("<a class=\"b\" href=\"") + escapeHtml(base) + QStringLiteral("&amp;p=%1\">前へ</a> ").arg(page - 1);
             body += QStringLiteral("%1 / %2").arg(page + 1).arg(pages);
             if (page + 1 < pages)
-                body += QStringLiteral(" <a href=\"") + escapeHtml(base) + QStringLiteral("&amp;p=%1\">次へ</a>").arg(page + 1);
+                body += QStringLiteral(" <a class=\"b\" href=\"") + escapeHtml(base) + QStringLiteral("&amp;p=%1\">次へ</a>").arg(page + 1);
             body += QStringLiteral("</p>");
         }
     } else {
@@ -126,7 +130,7 @@ QByteArray reservePage(const PageContext& ctx, const SongHit& song, const QStrin
     if (!ctx.open)
         return layout(QStringLiteral("予約"), body + closedNotice());
     body += QStringLiteral("<form method=\"post\" action=\"/reserve\">") + hidden(QStringLiteral("t"), ctx.csrf) +
-            hidden(QStringLiteral("n"), QString::number(song.number)) +
+            hidden(QStringLiteral("k"), ctx.formKey) + hidden(QStringLiteral("n"), QString::number(song.number)) +
             QStringLiteral("<label>お名前（%1文字まで）<input type=\"text\" name=\"name\" maxlength=\"%1\" value=\"")
                 .arg(kMaxNameLength) +
             escapeHtml(name) + QStringLiteral("\" required></label><button type=\"submit\">この曲を予約する</button></form>");
@@ -151,7 +155,7 @@ QString requestStateText(const WebDesk::RequestView& view)
     return {};
 }
 
-QByteArray statusPage(const WebDesk::RequestView& view, const std::optional<SongHit>& song)
+QByteArray statusPage(const WebDesk::RequestView& view, const std::optional<SongHit>& song, bool stalled)
 {
     const WebRequest& r = view.request;
     const bool settled = r.finished();
@@ -163,7 +167,10 @@ QByteArray statusPage(const WebDesk::RequestView& view, const std::optional<Song
                             song ? song->detail : QString()) +
                    QStringLiteral("</p><p>お名前：") + escapeHtml(r.name) + QStringLiteral("</p><p class=\"") + cls +
                    QStringLiteral("\" id=\"state\">") + escapeHtml(requestStateText(view)) + QStringLiteral("</p>");
-    body += QStringLiteral("<p><a href=\"/queue\">予約リストを見る</a> ・ <a href=\"/\">ほかの曲をさがす</a></p>");
+    if (stalled && r.pending())
+        body += QStringLiteral("<p class=\"err\">ただいまショーが予約を受け取れない状態です。係の者が対応しますので、"
+                               "このままお待ちください。</p>");
+    body += QStringLiteral("<p><a class=\"b\" href=\"/queue\">予約リストを見る</a> <a class=\"b\" href=\"/\">ほかの曲をさがす</a></p>");
     return layout(QStringLiteral("予約の状況"), body,
                   settled ? QString() : QStringLiteral("<meta http-equiv=\"refresh\" content=\"3\">"));
 }
@@ -193,17 +200,23 @@ QByteArray queuePage(const std::vector<SnapshotEntry>& queue, bool fragment)
         return list.toUtf8();
     const QString body = QStringLiteral("<div id=\"q\">") + list +
                          QStringLiteral("</div><noscript><p class=\"s\">5秒ごとに更新します。</p></noscript>"
-                                        "<script>setInterval(function(){fetch('/queue?part=1').then(function(r){"
-                                        "return r.ok?r.text():null}).then(function(t){if(t!==null)"
-                                        "document.getElementById('q').innerHTML=t})},3000)</script>");
+                                        "<script src=\"/app.js\"></script>");
     return layout(QStringLiteral("予約リスト"), body,
                   QStringLiteral("<noscript><meta http-equiv=\"refresh\" content=\"5\"></noscript>"));
+}
+
+QByteArray pageScript()
+{
+    // Served as a file of its own: the pages carry no inline script (the policy allows none).
+    return QByteArrayLiteral("(function(){var q=document.getElementById('q');if(!q)return;"
+                             "setInterval(function(){fetch('/queue?part=1').then(function(r){"
+                             "return r.ok?r.text():null}).then(function(t){if(t!==null)q.innerHTML=t})},3000)})();\n");
 }
 
 QByteArray messagePage(const QString& title, const QString& text, const QString& backUrl)
 {
     return layout(title, QStringLiteral("<h2>") + escapeHtml(title) + QStringLiteral("</h2><p>") + escapeHtml(text) +
-                             QStringLiteral("</p><p><a href=\"") + escapeHtml(backUrl) + QStringLiteral("\">戻る</a></p>"));
+                             QStringLiteral("</p><p><a class=\"b\" href=\"") + escapeHtml(backUrl) + QStringLiteral("\">戻る</a></p>"));
 }
 
 QByteArray operatorLoginPage(const QString& csrf, const QString& message)
@@ -217,11 +230,37 @@ QByteArray operatorLoginPage(const QString& csrf, const QString& message)
     return layout(QStringLiteral("運営ページ"), body);
 }
 
+QString changeText(const WebRequest& r)
+{
+    const QString what = r.operation == 0 ? QStringLiteral("先頭へ") : QStringLiteral("取消");
+    if (r.number == 0)
+        return QStringLiteral("%1番目を").arg(r.slot) + what;
+    return platform::displayNumber(r.number) +
+           (r.name.isEmpty() ? QString() : QStringLiteral("（") + r.name + QStringLiteral("）")) + QStringLiteral("を") + what;
+}
+
+QByteArray operatorConfirmPage(const QString& csrf, const SnapshotEntry& entry, int slot)
+{
+    QString body = QStringLiteral("<h2>予約の取消</h2><p>この予約を取り消しますか？</p><p>") +
+                   songLine(entry.number, entry.title, QString(), QString()) +
+                   (entry.name.isEmpty() ? QString()
+                                         : QStringLiteral(" <span class=\"s\">（") + escapeHtml(entry.name) +
+                                               QStringLiteral("）</span>")) +
+                   QStringLiteral("</p><form method=\"post\" action=\"/admin/change\">") + hidden(QStringLiteral("t"), csrf) +
+                   hidden(QStringLiteral("n"), QString::number(entry.number)) + hidden(QStringLiteral("name"), entry.name) +
+                   hidden(QStringLiteral("slot"), QString::number(slot)) + hidden(QStringLiteral("op"), QStringLiteral("1")) +
+                   hidden(QStringLiteral("confirm"), QStringLiteral("1")) +
+                   QStringLiteral("<button type=\"submit\">取り消す</button></form><p><a class=\"b\" href=\"/admin\">戻る</a></p>");
+    return layout(QStringLiteral("予約の取消"), body);
+}
+
 QByteArray operatorPage(const OperatorView& v)
 {
     QString body = QStringLiteral("<h2>運営ページ</h2>");
     if (!v.notice.isEmpty())
         body += QStringLiteral("<p class=\"ok\">") + escapeHtml(v.notice) + QStringLiteral("</p>");
+    if (!v.problem.isEmpty())
+        body += QStringLiteral("<p class=\"err\">予約をショーに渡せません：") + escapeHtml(v.problem) + QStringLiteral("</p>");
     if (!v.showTakesRequests)
         body += QStringLiteral("<p class=\"warn\">system/setlist.txt がないため、ショーはWebからの予約を受け付けません。"
                                "お客さまのページには「受付停止」と表示されます。</p>");
@@ -240,7 +279,10 @@ QByteArray operatorPage(const OperatorView& v)
     body += QStringLiteral("<h3>予約リスト</h3><ol>");
     for (size_t i = 1; i < v.queue.size(); ++i) {
         const SnapshotEntry& e = v.queue[i];
-        const QString slot = hidden(QStringLiteral("slot"), QString::number(i));
+        // The entry itself (song number and name) goes with the action; the slot only tells
+        // equal entries apart.
+        const QString slot = hidden(QStringLiteral("n"), QString::number(e.number)) +
+                             hidden(QStringLiteral("name"), e.name) + hidden(QStringLiteral("slot"), QString::number(i));
         body += QStringLiteral("<li>") + songLine(e.number, e.title, QString(), QString()) +
                 (e.name.isEmpty() ? QString() : QStringLiteral(" <span class=\"s\">（") + escapeHtml(e.name) + QStringLiteral("）</span>")) +
                 QStringLiteral("<br>") +
@@ -255,11 +297,16 @@ QByteArray operatorPage(const OperatorView& v)
             body += QStringLiteral("<li>予約 ") + escapeHtml(platform::displayNumber(r.number)) + QStringLiteral("（") +
                     escapeHtml(r.name) + QStringLiteral("）<span class=\"s\"> ") + escapeHtml(r.client) + QStringLiteral("</span></li>");
         else
-            body += QStringLiteral("<li>%1番目を%2</li>")
-                        .arg(r.number)
-                        .arg(r.operation == 0 ? QStringLiteral("先頭へ") : QStringLiteral("取消"));
+            body += QStringLiteral("<li>") + escapeHtml(changeText(r)) + QStringLiteral("</li>");
     }
     body += QStringLiteral("</ul>");
+    if (!v.refusedChanges.empty()) {
+        body += QStringLiteral("<h3>できなかった操作</h3><ul>");
+        for (const WebRequest& r : v.refusedChanges)
+            body += QStringLiteral("<li>") + escapeHtml(changeText(r)) +
+                    QStringLiteral("<br><span class=\"s\">もう再生が始まったか、予約リストにありませんでした。</span></li>");
+        body += QStringLiteral("</ul>");
+    }
     return layout(QStringLiteral("運営ページ"), body, QStringLiteral("<meta http-equiv=\"refresh\" content=\"10\">"));
 }
 

@@ -18,13 +18,17 @@ QString escapeHtml(const QString& text);
 struct PageContext {
     QString csrf;        // the form token of this phone
     bool open = true;    // reservations open for the audience
+    QString formKey;     // the reservation form's one-time key
 };
 
 QByteArray searchPage(const PageContext& ctx, const QString& query, int page, const SearchPage& result);
 QByteArray reservePage(const PageContext& ctx, const SongHit& song, const QString& name, const QString& error = {});
-QByteArray statusPage(const WebDesk::RequestView& view, const std::optional<SongHit>& song);
+// stalled: requests cannot go on to the show right now (the guest is told so, without why).
+QByteArray statusPage(const WebDesk::RequestView& view, const std::optional<SongHit>& song, bool stalled = false);
 // The whole page, or only its list (fragment) for the script that refreshes it.
 QByteArray queuePage(const std::vector<SnapshotEntry>& queue, bool fragment);
+// The script of the pages (/app.js): the queue list refreshed in place.
+QByteArray pageScript();
 // A page that says what went wrong (or right) in one sentence, with a way back.
 QByteArray messagePage(const QString& title, const QString& text, const QString& backUrl = QStringLiteral("/"));
 
@@ -35,8 +39,15 @@ struct OperatorView {
     int songs = 0;
     std::vector<SnapshotEntry> queue;
     std::vector<WebRequest> pending;
+    std::vector<WebRequest> refusedChanges;  // the latest operator actions whose entry had moved on
+    QString problem;  // why requests cannot go on to the show, when they cannot
     QString notice;
 };
+// A change request as the operator page names it: the entry (number and name) and the action
+// (plain text).
+QString changeText(const WebRequest& request);
+// The question before a cancel: the entry, and a form that confirms it.
+QByteArray operatorConfirmPage(const QString& csrf, const SnapshotEntry& entry, int slot);
 QByteArray operatorLoginPage(const QString& csrf, const QString& message = {});
 QByteArray operatorPage(const OperatorView& view);
 

@@ -135,8 +135,11 @@ int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextSt
         out << "  " << a << Qt::endl;
     if (!addresses.isEmpty())
         out << qrBlocks(addresses.first());
-    out << "運営ページ：" << (addresses.isEmpty() ? QString() : addresses.first()) << "admin  暗証番号：" << desk.settings().pin
-        << Qt::endl;
+    const QString operatorPage = (addresses.isEmpty() ? QString() : addresses.first()) + QStringLiteral("admin");
+    out << "運営ページ：" << operatorPage << "  暗証番号：" << desk.settings().pin << Qt::endl;
+    QString operatorKey = desk.operatorKey();
+    const auto operatorLink = [&operatorPage](const QString& key) { return operatorPage + QStringLiteral("/key?k=") + key; };
+    out << kOperatorLinkLine << operatorLink(operatorKey) << Qt::endl;
     if (!desk.showTakesRequests())
         out << "注意：system/setlist.txt がないため、ショーはWebからの予約を受け付けません。"
                "お客さまのページには「受付停止」と表示します。"
@@ -154,7 +157,24 @@ int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextSt
 
     QTimer handOver;
     handOver.setInterval(250);
-    QObject::connect(&handOver, &QTimer::timeout, [&desk] { desk.tick(); });
+    // A hand-over that cannot go on is said once when it starts and once when it ends.
+    QString problem;
+    QObject::connect(&handOver, &QTimer::timeout, [&desk, &problem, &out, &operatorKey, &operatorLink] {
+        desk.tick();
+        // A used link is replaced: the next one is given at once.
+        if (const QString key = desk.operatorKey(); key != operatorKey) {
+            operatorKey = key;
+            out << kOperatorLinkLine << operatorLink(key) << Qt::endl;
+        }
+        const QString now = desk.handOverProblem();
+        if (now == problem)
+            return;
+        if (!now.isEmpty())
+            out << kStalledLine << now << Qt::endl;
+        else
+            out << kFlowingLine << Qt::endl;
+        problem = now;
+    });
     handOver.start();
     QCoreApplication::exec();
 

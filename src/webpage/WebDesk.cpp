@@ -1,8 +1,12 @@
 #include "webpage/WebDesk.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <map>
 #include <QRandomGenerator>
-#include <chrono>
 
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueScan.h"
@@ -14,14 +18,23 @@ namespace vemo::webpage {
 
 namespace {
 
-constexpr qint64 kPinWaitMs = 2000;        // after the first wrong PIN
+constexpr qint64 kPinQuietMs = 1000;       // after any wrong PIN, for every address
+constexpr qint64 kPinWaitMs = 2000;        // after the first wrong PIN from an address
 constexpr qint64 kPinMaxWaitMs = 60000;    // doubled at every further one, up to this
 constexpr int kMaxSessions = 16;
 
-qint64 steadyMs()
+// Wall-clock time: the journal's times mean the same after a restart or a reboot.
+qint64 wallMs() { return QDateTime::currentMSecsSinceEpoch(); }
+
+}  // namespace
+
+namespace {
+
+// Characters that show nothing: a name of only these (and blanks) is no name.
+bool invisible(char32_t c)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return c == 0x200D /* zero width joiner, kept inside emoji */ || c == 0x3164 || c == 0x115F || c == 0x1160 ||
+           c == 0xFFA0 || c == 0x2800 || c == 0x034F || (c >= 0xFE00 && c <= 0xFE0F);
 }
 
 }  // namespace
@@ -29,13 +42,21 @@ qint64 steadyMs()
 QString cleanName(const QString& raw)
 {
     QString name;
-    for (QChar c : raw) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
-            c == u'"')
+    for (char32_t c : raw.toUcs4()) {
+        // Control and format characters (zero-width spaces, the bidirectional controls that turn
+        // the text around) go, except the joiner that holds an emoji together.
+        const auto category = QChar::category(c);
+        if (category == QChar::Other_Control || (category == QChar::Other_Format && c != 0x200D) ||
+            category == QChar::Separator_Line || category == QChar::Separator_Paragraph || c == u'"')
             continue;
-        name += c;
+        name += QString::fromUcs4(&c, 1);
     }
     name = name.trimmed();
+    bool visible = false;
+    for (char32_t c : name.toUcs4())
+        visible |= !QChar::isSpace(c) && !invisible(c);
+    if (!visible)
+        return {};
     // At most kMaxNameLength characters, never cutting a surrogate pair in two.
     const QList<uint> points = name.toUcs4();
     if (points.size() > kMaxNameLength)
@@ -69,7 +90,7 @@ WebDesk::WebDesk(QString appFolder, QString onlineFolder, WebSettings settings, 
                  HandOverFiles* files)
     : appFolder_(std::move(appFolder)),
       onlineFolder_(std::move(onlineFolder)),
-      clock_(clock ? std::move(clock) : std::function<qint64()>(steadyMs)),
+      clock_(clock ? std::move(clock) : std::function<qint64()>(wallMs)),
       settings_(std::move(settings))
 {
     if (!files) {
@@ -77,6 +98,7 @@ WebDesk::WebDesk(QString appFolder, QString onlineFolder, WebSettings settings, 
         files = ownFiles_.get();
     }
     handOver_ = std::make_unique<HandOver>(*files, clock_, onlineFolder_, journalPath(appFolder_));
+    operatorKey_ = randomToken();
     songs_ = std::make_shared<SongSearch>(catalogue::SongCatalogue());
 }
 
@@ -86,6 +108,12 @@ QString WebDesk::journalPath(const QString& appFolder) { return appFolder + QStr
 
 Status WebDesk::start()
 {
+    // What a kill left of the journal's earlier writes (its temporary files, "<name>.XXXXXX"):
+    // only one page runs on an application folder, so none of them is being written now.
+    const QFileInfo journal(journalPath(appFolder_));
+    const QString prefix = journal.fileName() + u'.';
+    for (const QFileInfo& f : QDir(journal.absolutePath()).entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden))
+        QFile::remove(f.absoluteFilePath());
     std::lock_guard lock(mutex_);
     return handOver_->load();
 }
@@ -149,41 +177,123 @@ Status WebDesk::setOpen(bool open)
     return saved;
 }
 
-Result<qint64> WebDesk::reserve(int number, const QString& rawName, const QString& client)
+QString WebDesk::guestOf(const QString& cookie)
+{
+    if (cookie.isEmpty())
+        return {};
+    return QString::fromLatin1(QCryptographicHash::hash(cookie.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString WebDesk::formKeyFor(const QString& guest, int number) const
+{
+    if (!guest.isEmpty()) {
+        std::lock_guard lock(mutex_);
+        const auto& all = handOver_->requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (it->kind != RequestKind::Add || it->guest != guest)
+                continue;
+            if (it->number == number && it->state != RequestState::Refused && !it->formKey.isEmpty())
+                return it->formKey;
+            break;
+        }
+    }
+    return randomToken();
+}
+
+int WebDesk::countWaiting(const std::function<bool(const WebRequest&)>& mine,
+                          const std::vector<SnapshotEntry>& snapshot) const
+{
+    int waiting = 0;
+    std::map<std::pair<int, QString>, int> taken;
+    for (const WebRequest& r : handOver_->requests()) {
+        if (r.kind != RequestKind::Add || !mine(r))
+            continue;
+        if (r.pending() || r.state == RequestState::Handed)
+            ++waiting;
+        else if (r.state == RequestState::Taken)
+            ++taken[{r.number, r.name}];
+    }
+    if (taken.empty())
+        return waiting;
+    // A reservation taken by the show waits as long as the snapshot lists its song and name
+    // (slot 0 is playing: no longer waiting).
+    std::map<std::pair<int, QString>, int> listed;
+    for (size_t slot = 1; slot < snapshot.size(); ++slot)
+        ++listed[{snapshot[slot].number, snapshot[slot].name}];
+    for (const auto& [entry, count] : taken) {
+        const auto l = listed.find(entry);
+        waiting += l == listed.end() ? 0 : std::min(count, l->second);
+    }
+    return waiting;
+}
+
+int WebDesk::songsWaiting(const QString& guest, const QString& client) const
+{
+    const auto snapshot = queue();
+    std::lock_guard lock(mutex_);
+    if (!guest.isEmpty())
+        return countWaiting([&guest](const WebRequest& r) { return r.guest == guest; }, snapshot);
+    return countWaiting([&client](const WebRequest& r) { return r.client == client; }, snapshot);
+}
+
+Result<qint64> WebDesk::reserve(int number, const QString& rawName, const QString& client, const QString& guest,
+                                const QString& formKey)
 {
     const QString name = cleanName(rawName);
-    if (!reservationsOpen())
+    const bool open = reservationsOpen();
+    const auto songs = this->songs();
+    const auto snapshot = queue();
+
+    std::lock_guard lock(mutex_);
+    // The same form again (a double tap, Back and tap, a retry after a lost answer).
+    if (const auto first = handOver_->findByFormKey(formKey))
+        return first->id;
+    if (!open)
         return Error{QStringLiteral("ただいま予約を受け付けていません。")};
     if (name.isEmpty())
         return Error{QStringLiteral("お名前を入力してください。")};
-    const auto songs = this->songs();
     if (!songs->contains(number))
         return Error{QStringLiteral("その曲番号は登録されていません。")};
-
-    std::lock_guard lock(mutex_);
     if (handOver_->pendingCount(RequestKind::Add) + handOver_->pendingCount(RequestKind::Change) >= settings_.maxWaiting)
         return Error{QStringLiteral("ただいま予約が混み合っています。しばらくしてからもう一度お試しください。")};
-    if (handOver_->pendingFrom(client) >= settings_.maxPerClient)
-        return Error{QStringLiteral("1台の端末から同時に予約できるのは%1曲までです。前の予約がショーに渡ってからもう一度お試しください。")
+    const bool guestFull = !guest.isEmpty() &&
+                           countWaiting([&guest](const WebRequest& r) { return r.guest == guest; }, snapshot) >=
+                               settings_.maxPerClient;
+    const bool addressFull = countWaiting([&client](const WebRequest& r) { return r.client == client; }, snapshot) >=
+                             (guest.isEmpty() ? settings_.maxPerClient : settings_.maxPerAddress);
+    if (guestFull || (addressFull && guest.isEmpty()))
+        return Error{QStringLiteral("1台の端末から同時に予約できるのは%1曲までです。予約した曲が再生されてからもう一度お試しください。")
                          .arg(settings_.maxPerClient)};
+    if (addressFull)
+        return Error{QStringLiteral("このネットワークからの予約が%1曲に達しています。予約した曲が再生されてからもう一度お試しください。")
+                         .arg(settings_.maxPerAddress)};
     WebRequest r;
     r.kind = RequestKind::Add;
     r.number = number;
     r.name = name;
     r.client = client;
-    return handOver_->submit(r);
+    r.guest = guest;
+    r.formKey = formKey;
+    const auto id = handOver_->submit(r);
+    if (!id.ok())  // the operator is told why (handOverProblem); the guest gets no path
+        return Error{QStringLiteral("ただいま予約を受け付けられません。しばらくしてからもう一度お試しください。")};
+    return id;
 }
 
-Result<qint64> WebDesk::change(int slot, int operation)
+Result<qint64> WebDesk::change(int number, const QString& name, int shownSlot, int operation)
 {
-    if (slot < 1 || slot > 99 || (operation != 0 && operation != 1))
+    if (number <= 0 || shownSlot < 1 || shownSlot > 99 || (operation != 0 && operation != 1))
         return Error{QStringLiteral("その操作はできません。")};
+    if (findQueueSlot(queue(), number, name, shownSlot) == 0)
+        return Error{QStringLiteral("その予約はもう再生が始まったか、予約リストにありません。")};
     std::lock_guard lock(mutex_);
     if (handOver_->pendingCount(RequestKind::Add) + handOver_->pendingCount(RequestKind::Change) >= settings_.maxWaiting)
         return Error{QStringLiteral("未処理の依頼が多すぎます。しばらくしてからもう一度お試しください。")};
     WebRequest r;
     r.kind = RequestKind::Change;
-    r.number = slot;
+    r.number = number;
+    r.name = name;
+    r.slot = shownSlot;
     r.operation = operation;
     r.client = QStringLiteral("operator");
     return handOver_->submit(r);
@@ -208,6 +318,17 @@ std::vector<WebRequest> WebDesk::pendingRequests() const
     return pending;
 }
 
+std::vector<WebRequest> WebDesk::refusedChanges(int count) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<WebRequest> refused;
+    const auto& all = handOver_->requests();
+    for (auto it = all.rbegin(); it != all.rend() && int(refused.size()) < count; ++it)
+        if (it->kind == RequestKind::Change && it->state == RequestState::Refused)
+            refused.push_back(*it);
+    return refused;
+}
+
 std::vector<SnapshotEntry> WebDesk::queue() const
 {
     auto bytes = platform::readBytes(onlineFolder_ + QStringLiteral("/pr_list.db"), 1024 * 1024);
@@ -222,14 +343,26 @@ void WebDesk::tick()
     handOver_->tick();
 }
 
+QString WebDesk::handOverProblem() const
+{
+    std::lock_guard lock(mutex_);
+    return handOver_->problem();
+}
+
 WebDesk::PinCheck WebDesk::checkPin(const QString& pin, const QString& client, qint64* waitMs)
 {
     std::lock_guard lock(mutex_);
     const qint64 t = now();
     PinFailures& f = pinFailures_[client];
-    if (f.until > t) {
+    if (f.until > t + kPinMaxWaitMs)
+        f.until = t;  // the clock was set back
+    if (pinQuietUntil_ > t + kPinQuietMs)
+        pinQuietUntil_ = t;
+    // One try a second from all addresses together: many addresses guess no faster than one.
+    const qint64 until = std::max(f.until, pinQuietUntil_);
+    if (until > t) {
         if (waitMs)
-            *waitMs = f.until - t;
+            *waitMs = until - t;
         return PinCheck::Wait;
     }
     if (equalConstantTime(pin.toUtf8(), settings_.pin.toUtf8())) {
@@ -238,9 +371,30 @@ WebDesk::PinCheck WebDesk::checkPin(const QString& pin, const QString& client, q
     }
     ++f.count;
     f.until = t + std::min(kPinMaxWaitMs, kPinWaitMs << std::min(f.count - 1, 10));
+    pinQuietUntil_ = t + kPinQuietMs;
+    // The table of addresses stays small: old entries whose wait is over go.
+    if (pinFailures_.size() > 4096) {
+        for (auto it = pinFailures_.begin(); it != pinFailures_.end();)
+            it = it->until <= t ? pinFailures_.erase(it) : std::next(it);
+    }
     if (waitMs)
         *waitMs = f.until - t;
     return PinCheck::Wrong;
+}
+
+QString WebDesk::operatorKey() const
+{
+    std::lock_guard lock(mutex_);
+    return operatorKey_;
+}
+
+bool WebDesk::useOperatorKey(const QString& key)
+{
+    std::lock_guard lock(mutex_);
+    if (key.isEmpty() || !equalConstantTime(key.toUtf8(), operatorKey_.toUtf8()))
+        return false;
+    operatorKey_ = randomToken();
+    return true;
 }
 
 QString WebDesk::newSession()

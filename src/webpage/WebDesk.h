@@ -19,14 +19,22 @@ namespace vemo::webpage {
 
 inline constexpr int kMaxNameLength = 20;
 
-// The reserver's name as it is kept: control characters and double quotes removed, blanks
-// around it trimmed, at most kMaxNameLength characters.
+// The lines `vemo web` prints when requests cannot go on to the show (followed by the file and
+// the reason) and when they can again; the main window's page window reads them.
+inline constexpr char kStalledLine[] = "注意：予約をショーに渡せません：";
+inline constexpr char kFlowingLine[] = "予約をショーに渡せるようになりました。";
+// The line that gives the operator's one-time link (followed by the link).
+inline constexpr char kOperatorLinkLine[] = "運営ページ（1回だけ使えるリンク）：";
+
+// The reserver's name as it is kept: control and format characters (zero-width spaces,
+// bidirectional controls) and double quotes removed, blanks around it trimmed, at most
+// kMaxNameLength characters; empty when nothing visible is left.
 QString cleanName(const QString& raw);
 
 class WebDesk {
 public:
     // onlineFolder: the show's online folder (request files, pr_list.db); the journal lives in
-    // appFolder/system. clock: milliseconds of a steady clock.
+    // appFolder/system. clock: milliseconds of the wall clock (the journal keeps its times).
     WebDesk(QString appFolder, QString onlineFolder, WebSettings settings, std::function<qint64()> clock = {},
             HandOverFiles* files = nullptr);
     ~WebDesk();
@@ -53,11 +61,25 @@ public:
     bool switchedOpen() const;
     Status setOpen(bool open);
 
-    // A reservation of a song for a name from a client address: the request's id, or the reason
-    // it was refused (a text for the person).
-    Result<qint64> reserve(int number, const QString& rawName, const QString& client);
-    // The operator's move to the top (operation 0) or cancel (1) of a queue slot.
-    Result<qint64> change(int slot, int operation);
+    // A reservation of a song for a name from a client address and a guest (the digest of the
+    // phone's cookie, see guestOf): the request's id, or the reason it was refused (a text for the
+    // person). A form key already used gives the id of the reservation made with it, and nothing
+    // else happens.
+    Result<qint64> reserve(int number, const QString& rawName, const QString& client, const QString& guest = {},
+                           const QString& formKey = {});
+    // The one-time key for a reservation form of this song on this guest's phone: the key of the
+    // guest's latest reservation when that was this song and was not refused (the form came back
+    // through the browser's Back), else a new one.
+    QString formKeyFor(const QString& guest, int number) const;
+    // The guest a phone's cookie stands for; kept instead of the cookie itself.
+    static QString guestOf(const QString& cookie);
+    // Songs of this guest (or, with guest empty, of this address) waiting: requests not yet in
+    // the show's queue, and reservations taken that the snapshot still lists as waiting.
+    int songsWaiting(const QString& guest, const QString& client) const;
+    // The operator's move to the top (operation 0) or cancel (1) of the waiting entry with this
+    // song number and name, seen at shownSlot; refused when it is no longer waiting. Its slot is
+    // looked up again just before the request is handed to the show.
+    Result<qint64> change(int number, const QString& name, int shownSlot, int operation);
 
     struct RequestView {
         WebRequest request;
@@ -65,16 +87,26 @@ public:
     };
     std::optional<RequestView> request(qint64 id) const;
     std::vector<WebRequest> pendingRequests() const;
+    // The latest operator actions (at most `count`, newest first) refused because their entry had
+    // moved on before they were handed to the show.
+    std::vector<WebRequest> refusedChanges(int count) const;
 
     // The snapshot pr_list.db: slot 0 (now playing) first; empty when there is none.
     std::vector<SnapshotEntry> queue() const;
 
     // One step of the hand-over; a few times a second.
     void tick();
+    // Why requests cannot go on to the show right now (for the operator: file and reason); empty
+    // while they can.
+    QString handOverProblem() const;
 
     // The operator's PIN: Ok, Wrong, or Wait (too soon after a wrong one; *waitMs says how long).
     enum class PinCheck { Ok, Wrong, Wait };
     PinCheck checkPin(const QString& pin, const QString& client, qint64* waitMs = nullptr);
+    // The operator's one-time link: its key, replaced by a new one when it is used.
+    QString operatorKey() const;
+    // True (and the key replaced) when the key is the current one.
+    bool useOperatorKey(const QString& key);
     QString newSession();
     bool validSession(const QString& token) const;
 
@@ -84,6 +116,7 @@ public:
 
 private:
     qint64 now() const { return clock_(); }
+    int countWaiting(const std::function<bool(const WebRequest&)>& mine, const std::vector<SnapshotEntry>& snapshot) const;
 
     QString appFolder_;
     QString onlineFolder_;
@@ -98,6 +131,8 @@ private:
         qint64 until = 0;
     };
     QHash<QString, PinFailures> pinFailures_;
+    qint64 pinQuietUntil_ = 0;  // after any wrong PIN, from any address
+    QString operatorKey_;
     std::vector<QString> sessions_;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP side of the reservation page: routes requests to the desk and the pages, and holds no
-// rule of its own beyond the web's safety (form token, body size, operator session).
+// rule of its own beyond the web's safety (form token, body size, operator session) and the bounds
+// that keep slow or hostile clients from taking the server away from the phones.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -9,12 +10,25 @@ namespace vemo::webpage {
 
 class WebDesk;
 
+// What one connection and one request may cost the server.
+struct ServerLimits {
+    // The request line must have arrived within this time of the connection's opening (or of the
+    // previous answer on a kept connection), and the rest of the request (headers and body) within
+    // this time of its request line; else the connection is closed.
+    int requestDeadlineMs = 10000;
+    int connections = 1000;          // open connections in all
+    int connectionsPerAddress = 8;   // open connections from one address
+    int headers = 64;                // header fields of one request
+    size_t connectionMemory = 32 * 1024;  // a connection's buffer (request line and headers)
+    int threads = 4;
+};
+
 class WebServer {
 public:
     static constexpr size_t kMaxBodyBytes = 4096;
 
     // reload: reloads the catalogue for the operator page (an error text, or empty on success).
-    WebServer(WebDesk& desk, std::function<QString()> reload);
+    WebServer(WebDesk& desk, std::function<QString()> reload, ServerLimits limits = {});
     ~WebServer();
 
     // Binds host:port (port 0: any free port); the bound port, or -1 when it cannot.

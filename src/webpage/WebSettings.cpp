@@ -29,7 +29,10 @@ bool parseListenAddress(const QString& text, QString& host, int& port)
 
 QString newPin()
 {
-    return QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    QString pin;
+    for (int i = 0; i < kPinDigits; ++i)
+        pin += QChar(u'0' + QRandomGenerator::system()->bounded(10));
+    return pin;
 }
 
 Result<WebSettings> WebSettings::loadOrCreate(const QString& appFolder, bool* created)
@@ -69,6 +72,10 @@ Result<WebSettings> WebSettings::loadOrCreate(const QString& appFolder, bool* cr
             const int v = value.toInt(&ok);
             if (ok && v >= 1)
                 s.maxPerClient = v;
+        } else if (key == QLatin1String("max_per_address")) {
+            const int v = value.toInt(&ok);
+            if (ok && v >= 1)
+                s.maxPerAddress = v;
         } else if (key == QLatin1String("max_waiting")) {
             const int v = value.toInt(&ok);
             if (ok && v >= 1)
@@ -79,8 +86,9 @@ Result<WebSettings> WebSettings::loadOrCreate(const QString& appFolder, bool* cr
             s.screenQr = value != QLatin1String("0");
         }
     }
-    if (s.pin.size() < 4) {
-        // An operator page without a PIN would be open to everyone.
+    if (s.pin.size() < kMinPinLength) {
+        // An operator page without a PIN would be open to everyone, and a short one can be guessed
+        // in an evening.
         s.pin = newPin();
         const Status saved = s.save(appFolder);
         if (!saved.ok())
@@ -97,8 +105,10 @@ Status WebSettings::save(const QString& appFolder) const
         QStringLiteral("listen=%1:%2").arg(listenHost).arg(listenPort),
         QStringLiteral("; pin: 運営ページの暗証番号"),
         QStringLiteral("pin=") + pin,
-        QStringLiteral("; max_per_client: 1台の端末から受け付ける未処理の予約の数"),
+        QStringLiteral("; max_per_client: 1台の端末が順番待ちにできる曲の数（ショーに渡す前と、予約リストで再生を待つ曲）"),
         QStringLiteral("max_per_client=%1").arg(maxPerClient),
+        QStringLiteral("; max_per_address: 同じネットワークアドレスの端末を合わせて順番待ちにできる曲の数"),
+        QStringLiteral("max_per_address=%1").arg(maxPerAddress),
         QStringLiteral("; max_waiting: 未処理の依頼の上限"),
         QStringLiteral("max_waiting=%1").arg(maxWaiting),
         QStringLiteral("; open: 1 = 予約受付中、0 = 受付停止"),

@@ -3,8 +3,10 @@
 // "key=value" (lines starting with ";" are comments). Created with the defaults at the first start.
 //
 //   listen=0.0.0.0:8080      address and port the page is served on (0.0.0.0: every interface)
-//   pin=NNNNNN               the operator page's PIN, generated at the first start
-//   max_per_client=2         waiting reservations allowed per phone (client address)
+//   pin=NNNNNNNNNN           the operator page's PIN, generated at the first start
+//   max_per_client=2         songs a phone may have waiting: not yet handed to the show, or in
+//                            the show's queue and not yet playing (the phone: its cookie)
+//   max_per_address=10       the same for all phones of one network address together
 //   max_waiting=200          waiting requests allowed in all
 //   open=1                   1 = reservations open, 0 = closed (the operator page switches it)
 //   screen_qr=1              1 = the show's interval screen shows the page's QR code and address
@@ -20,6 +22,7 @@ struct WebSettings {
     int listenPort = 8080;
     QString pin;
     int maxPerClient = 2;
+    int maxPerAddress = 10;
     int maxWaiting = 200;
     bool open = true;
     bool screenQr = true;
@@ -33,7 +36,11 @@ struct WebSettings {
 // "ADDR:PORT" (or ":PORT", or "PORT"); false when it is not one.
 bool parseListenAddress(const QString& text, QString& host, int& port);
 
-// Six random digits.
+// A new PIN has kPinDigits random digits; one shorter than kMinPinLength is replaced by a new
+// one when the settings are read. With one try a second for all addresses together, guessing ten
+// digits takes centuries.
+inline constexpr int kPinDigits = 10;
+inline constexpr int kMinPinLength = 8;
 QString newPin();
 
 }  // namespace vemo::webpage

@@ -184,7 +184,7 @@ TEST(CommandLineProgram, HeadlessCommandsLoadNoWindowLibraries)
     const QString program = QStringLiteral(VEMO_PROGRAM);
     // The reservation page's module and its HTTP library are for `vemo web` alone.
     const QString window =
-        QStringLiteral("libQt6(Gui|Widgets|OpenGL)|libmpv|libcurl|lib(E?GL|GLX|OpenGL)\\.|vemo-gui|vemo-web|libcpp-httplib");
+        QStringLiteral("libQt6(Gui|Widgets|OpenGL)|libmpv|libcurl|lib(E?GL|GLX|OpenGL)\\.|vemo-gui|vemo-web|libmicrohttpd");
     const QList<QStringList> commands = {
         {"--version"},
         {"--help"},

@@ -64,7 +64,8 @@ private:
 // The server running in a thread for as long as the object lives.
 class RunningServer {
 public:
-    RunningServer(WebDesk& desk, std::function<QString()> reload = {}) : server_(desk, std::move(reload))
+    RunningServer(WebDesk& desk, std::function<QString()> reload = {}, ServerLimits limits = {})
+        : server_(desk, std::move(reload), limits)
     {
         port_ = server_.bind(QStringLiteral("127.0.0.1"), 0);
         thread_ = std::thread([this] { server_.run(); });

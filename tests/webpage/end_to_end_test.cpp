@@ -28,7 +28,7 @@ struct Evening : ShowRig {
         show->Process_Load();
 
         WebSettings settings;
-        settings.pin = QStringLiteral("2468");
+        settings.pin = QStringLiteral("2468013579");
         desk = std::make_unique<WebDesk>(home.path(), show->state().onlineFolder, settings, [this] { return now; });
         EXPECT_TRUE(desk->start().ok());
         EXPECT_TRUE(desk->loadCatalogue(0).ok());
@@ -120,26 +120,74 @@ TEST(WebPageEndToEnd, RequestsGoOneAtATimeAndTheOperatorMovesAndCancels)
     EXPECT_EQ(e.queueTitles(), QStringList{"Opening"});
     e.second();
     EXPECT_EQ(e.queueTitles(), (QStringList{"Opening", "Ending"}));
-    ASSERT_EQ(one.post("/reserve", {{"n", "100007"}, {"name", "C"}})->status, 303);
+    // A third from the same phone waits until one of its songs has played; another phone's goes.
+    EXPECT_EQ(one.post("/reserve", {{"n", "100007"}, {"name", "C"}})->status, 409);
+    Phone two(e.server->port());
+    two.get("/");
+    ASSERT_EQ(two.post("/reserve", {{"n", "100007"}, {"name", "C"}})->status, 303);
     e.second();
     EXPECT_EQ(e.queueTitles(), (QStringList{"Opening", "Ending", QStringLiteral("Pokémon 〜 Theme")}));
 
     operatorPhone.get("/admin");
-    ASSERT_EQ(operatorPhone.post("/admin/login", {{"pin", "2468"}})->status, 303);
+    ASSERT_EQ(operatorPhone.post("/admin/login", {{"pin", "2468013579"}})->status, 303);
     const QString page = body(operatorPhone.get("/admin"));
     EXPECT_TRUE(page.contains(QStringLiteral("10-0006</span>Ending <span class=\"s\">（B）")));
-    ASSERT_EQ(operatorPhone.post("/admin/change", {{"slot", "3"}, {"op", "0"}})->status, 303);
-    EXPECT_TRUE(body(operatorPhone.get("/admin")).contains(QStringLiteral("3番目を先頭へ")));
+    ASSERT_EQ(operatorPhone.post("/admin/change", {{"n", "100007"}, {"name", "C"}, {"slot", "3"}, {"op", "0"}})->status, 303);
+    EXPECT_TRUE(body(operatorPhone.get("/admin")).contains(QStringLiteral("<li>10-0007（C）を先頭へ</li>")));
     e.second();
     EXPECT_EQ(e.queueTitles(), (QStringList{QStringLiteral("Pokémon 〜 Theme"), "Opening", "Ending"}));
-    ASSERT_EQ(operatorPhone.post("/admin/change", {{"slot", "2"}, {"op", "1"}})->status, 303);
+    // A cancel asks first, naming the entry; nothing is sent until it is confirmed.
+    const auto asked = operatorPhone.post("/admin/change", {{"n", "100005"}, {"name", "A"}, {"slot", "2"}, {"op", "1"}});
+    ASSERT_EQ(asked->status, 200);
+    EXPECT_TRUE(body(asked).contains(QStringLiteral("この予約を取り消しますか")));
+    EXPECT_TRUE(body(asked).contains(QStringLiteral("10-0005</span>Opening <span class=\"s\">（A）")));
+    EXPECT_TRUE(e.desk->pendingRequests().empty());
+    ASSERT_EQ(operatorPhone.post("/admin/change", {{"n", "100005"}, {"name", "A"}, {"slot", "2"}, {"op", "1"}, {"confirm", "1"}})->status,
+              303);
     e.second();
     EXPECT_EQ(e.queueTitles(), (QStringList{QStringLiteral("Pokémon 〜 Theme"), "Ending"}));
     EXPECT_EQ(e.snapshot(), (QStringList{QStringLiteral("0////"), QStringLiteral("100007/Pokémon 〜 Theme///C"),
                                          QStringLiteral("100006/Ending///B")}));
-    // Slots outside the queue are not the operator's to send.
-    EXPECT_EQ(operatorPhone.post("/admin/change", {{"slot", "0"}, {"op", "1"}})->status, 303);
+    // Entries that are not waiting are not the operator's to send.
+    const auto gone = operatorPhone.post("/admin/change", {{"n", "100005"}, {"name", "A"}, {"slot", "2"}, {"op", "0"}});
+    ASSERT_EQ(gone->status, 303);
+    EXPECT_TRUE(body(operatorPhone.get(gone->get_header_value("Location"))).contains(QStringLiteral("もう再生が始まったか、予約リストにありません")));
+    EXPECT_EQ(operatorPhone.post("/admin/change", {{"n", "0"}, {"slot", "0"}, {"op", "1"}, {"confirm", "1"}})->status, 303);
     EXPECT_TRUE(e.desk->pendingRequests().empty());
+}
+
+TEST(WebPageEndToEnd, TheOperatorCancelsTheGuestListedEvenWhenTheQueueMovesOn)
+{
+    Evening e;
+    e.home.write("movies/Anime/[100008]Fourth.mp4", "v");
+    ASSERT_TRUE(e.desk->loadCatalogue(0).ok());
+    e.show->Process_Load();
+    Phone operatorPhone(e.server->port());
+    const char* names[] = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(e.desk->reserve(100005 + i, QString::fromLatin1(names[i]), QStringLiteral("10.0.0.%1").arg(i)).ok());
+        e.second();
+    }
+    ASSERT_EQ(e.queueTitles(), (QStringList{"Opening", "Ending", QStringLiteral("Pokémon 〜 Theme"), "Fourth"}));
+    operatorPhone.get("/admin");
+    ASSERT_EQ(operatorPhone.post("/admin/login", {{"pin", "2468013579"}})->status, 303);
+    // The operator page lists C at slot 3 ...
+    EXPECT_TRUE(body(operatorPhone.get("/admin")).contains(QStringLiteral("name=\"name\" value=\"C\"><input type=\"hidden\" name=\"slot\" value=\"3\"")));
+    // ... the show starts the next song, and only then the cancel of C arrives.
+    e.show->onMarginTick();
+    ASSERT_EQ(e.queueTitles(), (QStringList{"Ending", QStringLiteral("Pokémon 〜 Theme"), "Fourth"}));
+    ASSERT_EQ(operatorPhone.post("/admin/change", {{"n", "100007"}, {"name", "C"}, {"slot", "3"}, {"op", "1"}, {"confirm", "1"}})->status,
+              303);
+    e.second();
+    EXPECT_EQ(e.queueTitles(), (QStringList{"Ending", "Fourth"}));
+    EXPECT_EQ(e.snapshot().value(2), QStringLiteral("100008/Fourth///D"));
+
+    // B's move to the top is asked while B is waiting; B starts playing before it is handed over.
+    ASSERT_EQ(operatorPhone.post("/admin/change", {{"n", "100006"}, {"name", "B"}, {"slot", "1"}, {"op", "0"}})->status, 303);
+    e.show->onMarginTick();
+    e.second();
+    EXPECT_EQ(e.queueTitles(), (QStringList{"Fourth"}));
+    EXPECT_TRUE(body(operatorPhone.get("/admin")).contains(QStringLiteral("10-0006（B）を先頭へ<br><span class=\"s\">もう再生が始まったか")));
 }
 
 TEST(WebPageEndToEnd, ARestartOfThePageGoesOnWhereItStopped)

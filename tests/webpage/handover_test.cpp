@@ -38,6 +38,8 @@ public:
     }
     Status writePlain(const QString& path, const QByteArray& bytes) override
     {
+        if (!failWrites.isEmpty())
+            return Error{failWrites};
         if (++steps == killAt) {
             files[path] = bytes.left(bytes.size() / 2);
             throw Killed{};
@@ -70,6 +72,7 @@ public:
     std::map<QString, QByteArray> files;
     int steps = 0;
     int killAt = -1;
+    QString failWrites;  // the reason every plain write fails with, when set
 };
 
 const QString kFolder = QStringLiteral("/home/web/vemo");
@@ -127,7 +130,7 @@ WebRequest change(int slot, int operation)
 {
     WebRequest r;
     r.kind = RequestKind::Change;
-    r.number = slot;
+    r.slot = slot;  // no entry named: the slot as given
     r.operation = operation;
     return r;
 }
@@ -143,7 +146,7 @@ struct Outcome {
 QString describe(const WebRequest& r)
 {
     return r.kind == RequestKind::Add ? QString::number(r.number) + u' ' + r.name
-                                      : QStringLiteral("change %1,%2").arg(r.number).arg(r.operation);
+                                      : QStringLiteral("change %1,%2").arg(r.slot).arg(r.operation);
 }
 
 // Runs the same evening: three reservations, then one more of the first and a change while the
@@ -296,4 +299,87 @@ TEST(HandOver, RequestLinesAreWhatTheShowReads)
         EXPECT_EQ(fields, (QStringList{QStringLiteral("123456"), c.name}));
     }
     EXPECT_EQ(requestFileBytes(change(3, 1)), "3,1\r\n");
+}
+
+TEST(HandOver, AChangeFindsItsEntryInTheSnapshotJustBeforeItIsWritten)
+{
+    // The operator saw the queue `shown` and asked for the entry at shownSlot; by the time the
+    // file is written the show has moved on to `now`.
+    const QStringList shown = {"0////", "111/a///A", "222/b///B", "333/c///C", "444/d///D", "333/c///C"};
+    const struct {
+        const char* what;
+        QStringList now;
+        int shownSlot;
+        QByteArray written;  // empty: nothing written, the request refused
+    } cases[] = {
+        {"unchanged", shown, 3, "3,1\r\n"},
+        {"the next song started", {"111/a///A", "222/b///B", "333/c///C", "444/d///D", "333/c///C"}, 3, "2,1\r\n"},
+        {"the same song and name twice: the nearest", {"111/a///A", "222/b///B", "333/c///C", "444/d///D", "333/c///C"}, 5,
+         "4,1\r\n"},
+        {"it is playing now", {"333/c///C", "444/d///D"}, 3, {}},
+        {"another guest's song is at its slot", {"0////", "111/a///A", "222/b///B", "444/d///D"}, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFiles files;
+        HandOver handOver(files, [] { return qint64(0); }, kFolder, kJournal);
+        files.files[kFolder + QStringLiteral("/pr_list.db")] = vemo::platform::encodeText(vemo::platform::joinLinesCrLf(shown));
+        WebRequest r = change(c.shownSlot, 1);
+        r.number = 333;
+        r.name = QStringLiteral("C");
+        const auto id = handOver.submit(r);
+        ASSERT_TRUE(id.ok());
+        files.files[kFolder + QStringLiteral("/pr_list.db")] = vemo::platform::encodeText(vemo::platform::joinLinesCrLf(c.now));
+        handOver.tick();
+        const QString file = kFolder + QStringLiteral("/change_song.tmp");
+        EXPECT_EQ(files.files.count(file) ? files.files[file] : QByteArray(), c.written);
+        EXPECT_EQ(handOver.find(id.value())->state, c.written.isEmpty() ? RequestState::Refused : RequestState::Written);
+        // The journal keeps the slot written, and reads back the same.
+        HandOver again(files, [] { return qint64(0); }, kFolder, kJournal);
+        ASSERT_TRUE(again.load().ok());
+        EXPECT_EQ(again.find(id.value())->slot, handOver.find(id.value())->slot);
+    }
+    // A journal of the previous version kept the slot in the number column.
+    MemoryFiles files;
+    files.files[kJournal] = "vemo-web-journal 1\nnext\t3\n2\tc\tw\t4\t1\t0\t0\t0\toperator\t\n";
+    HandOver old(files, [] { return qint64(0); }, kFolder, kJournal);
+    ASSERT_TRUE(old.load().ok());
+    old.tick();
+    EXPECT_EQ(files.files[kFolder + QStringLiteral("/change_song.tmp")], "4,1\r\n");
+}
+
+TEST(HandOver, AJournalFromBeforeARebootNeverBlocksTheLane)
+{
+    // Written before a reboot with a clock that started again from zero after it: the first
+    // request was read by the show at "9 000 000", the clock now says 1 000.
+    MemoryFiles files;
+    files.files[kJournal] = "vemo-web-journal 2\nnext\t3\n"
+                            "1\ta\th\t234567\t0\t8990000\t9000000\t0\t192.0.2.7\tA\t0\t\t\n"
+                            "2\ta\tw\t345678\t0\t8995000\t0\t0\t192.0.2.8\tB\t0\t\t\n";
+    qint64 now = 1000;
+    HandOver handOver(files, [&now] { return now; }, kFolder, kJournal);
+    ASSERT_TRUE(handOver.load().ok());
+    for (int i = 0; i < 20; ++i) {
+        now += 250;
+        handOver.tick();
+    }
+    // A is not in the snapshot: refused after the usual grace, and B goes on.
+    EXPECT_EQ(handOver.find(1)->state, RequestState::Refused);
+    EXPECT_EQ(files.files[kFolder + QStringLiteral("/add_song.tmp")], "345678,\"B\"\r\n");
+}
+
+TEST(HandOver, ARequestThatCannotBeWrittenSaysWhy)
+{
+    MemoryFiles files;
+    HandOver handOver(files, [] { return qint64(0); }, kFolder, kJournal);
+    ASSERT_TRUE(handOver.submit(add(234567, QStringLiteral("A"))).ok());
+    files.failWrites = QStringLiteral("No space left on device");
+    handOver.tick();
+    EXPECT_TRUE(handOver.problem().contains(QStringLiteral("No space left on device")));
+    EXPECT_TRUE(handOver.problem().contains(kFolder));
+    EXPECT_EQ(handOver.pendingCount(RequestKind::Add), 1);
+    files.failWrites.clear();
+    handOver.tick();
+    EXPECT_TRUE(handOver.problem().isEmpty());
+    EXPECT_EQ(files.files[kFolder + QStringLiteral("/add_song.tmp")], "234567,\"A\"\r\n");
 }

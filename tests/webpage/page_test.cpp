@@ -26,7 +26,7 @@ struct PageRig {
         if (withSetlist)
             home.write("system/setlist.txt", "");
         WebSettings settings;
-        settings.pin = QStringLiteral("2468");
+        settings.pin = QStringLiteral("2468013579");
         desk = std::make_unique<WebDesk>(home.path(), home.path(QStringLiteral("web/vemo")), settings,
                                          [this] { return now.load(); });
         EXPECT_TRUE(desk->start().ok());
@@ -207,11 +207,11 @@ TEST(WebPage, TheOperatorPageWantsThePinAndSlowsDownGuessing)
     EXPECT_EQ(wrong->status, 403);
     EXPECT_TRUE(has(wrong, QStringLiteral("暗証番号が違います")));
     // Right away even the right PIN waits.
-    const auto tooSoon = phone.post("/admin/login", {{"pin", "2468"}});
+    const auto tooSoon = phone.post("/admin/login", {{"pin", "2468013579"}});
     EXPECT_EQ(tooSoon->status, 429);
     EXPECT_TRUE(has(tooSoon, QStringLiteral("入れません")));
     rig.now += 2000;
-    const auto right = phone.post("/admin/login", {{"pin", "2468"}});
+    const auto right = phone.post("/admin/login", {{"pin", "2468013579"}});
     ASSERT_EQ(right->status, 303);
     EXPECT_FALSE(phone.cookie("vemo_admin").empty());
     EXPECT_TRUE(has(phone.get("/admin"), QStringLiteral("予約受付：<b>受付中")));
@@ -230,7 +230,7 @@ TEST(WebPage, TheOperatorPageWantsThePinAndSlowsDownGuessing)
     auto settings = WebSettings::loadOrCreate(rig.home.path());
     ASSERT_TRUE(settings.ok());
     EXPECT_TRUE(settings->open);
-    EXPECT_EQ(settings->pin, QStringLiteral("2468"));
+    EXPECT_EQ(settings->pin, QStringLiteral("2468013579"));
 }
 
 TEST(WebPage, WithoutASetlistTheShowTakesNothingAndThePageSaysClosed)
@@ -241,7 +241,7 @@ TEST(WebPage, WithoutASetlistTheShowTakesNothingAndThePageSaysClosed)
     EXPECT_EQ(phone.post("/reserve", {{"n", "100005"}, {"name", "A"}})->status, 409);
     EXPECT_TRUE(rig.desk->pendingRequests().empty());
     rig.now += 10000;
-    phone.post("/admin/login", {{"pin", "2468"}});
+    phone.post("/admin/login", {{"pin", "2468013579"}});
     EXPECT_TRUE(has(phone.get("/admin"), QStringLiteral("system/setlist.txt がないため")));
 }
 
@@ -252,18 +252,25 @@ TEST(WebPage, SettingsAreCreatedWithAPinAndRead)
     auto first = WebSettings::loadOrCreate(home.path(), &created);
     ASSERT_TRUE(first.ok());
     EXPECT_TRUE(created);
-    EXPECT_EQ(first->pin.size(), 6);
+    EXPECT_EQ(first->pin.size(), 10);
     EXPECT_EQ(first->listenPort, 8080);
     EXPECT_EQ(first->listenHost, QStringLiteral("0.0.0.0"));
-    home.write("system/web.ini", "listen=127.0.0.1:9090\r\npin=8642\r\nmax_per_client=3\r\nopen=0\r\n");
+    home.write("system/web.ini", "listen=127.0.0.1:9090\r\npin=86420864\r\nmax_per_client=3\r\nmax_per_address=7\r\nopen=0\r\n");
     auto read = WebSettings::loadOrCreate(home.path(), &created);
     ASSERT_TRUE(read.ok());
     EXPECT_FALSE(created);
     EXPECT_EQ(read->listenHost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(read->listenPort, 9090);
-    EXPECT_EQ(read->pin, QStringLiteral("8642"));
+    EXPECT_EQ(read->pin, QStringLiteral("86420864"));
     EXPECT_EQ(read->maxPerClient, 3);
+    EXPECT_EQ(read->maxPerAddress, 7);
     EXPECT_FALSE(read->open);
+    // A PIN short enough to be guessed in an evening is replaced by a new one, and kept.
+    home.write("system/web.ini", "pin=123456\r\n");
+    auto replaced = WebSettings::loadOrCreate(home.path());
+    ASSERT_TRUE(replaced.ok());
+    EXPECT_EQ(replaced->pin.size(), 10);
+    EXPECT_EQ(WebSettings::loadOrCreate(home.path())->pin, replaced->pin);
     home.write("system/web.ini", "listen=nowhere:port\r\n");
     EXPECT_FALSE(WebSettings::loadOrCreate(home.path()).ok());
 }

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include "webpage/WebDesk.h"
 #include "webpage/WebSettings.h"
 
 namespace vemo::webpage {
@@ -40,6 +41,8 @@ void WebPageProcess::start()
         return;
     addresses_.clear();
     output_.clear();
+    problem_.clear();
+    operatorLink_.clear();
     partial_.clear();
     process_.start(program_, {QStringLiteral("--home"), appFolder_, QStringLiteral("web")});
     Q_EMIT changed();
@@ -81,6 +84,19 @@ void WebPageProcess::readOutput()
         }
         if (line.isEmpty() || line.contains(u'█') || line.contains(u'▀') || line.contains(u'▄'))
             continue;
+        if (line.startsWith(QString::fromUtf8(kOperatorLinkLine))) {
+            // Kept for its QR code, never shown as text among the output.
+            operatorLink_ = line.mid(QString::fromUtf8(kOperatorLinkLine).size());
+            addressesChanged = true;
+            continue;
+        }
+        if (line.startsWith(QString::fromUtf8(kStalledLine))) {
+            problem_ = line.mid(QString::fromUtf8(kStalledLine).size());
+            addressesChanged = true;
+        } else if (line == QString::fromUtf8(kFlowingLine)) {
+            problem_.clear();
+            addressesChanged = true;
+        }
         output_ += line + u'\n';
     }
     if (output_.size() > kOutputKept)

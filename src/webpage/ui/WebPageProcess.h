@@ -34,6 +34,10 @@ public:
     qint64 processId() const { return process_.processId(); }
     // What the page printed (both channels), the last lines kept.
     QString output() const { return output_; }
+    // Why the page cannot hand requests to the show right now, as it said last; empty while it can.
+    QString problem() const { return alive() ? problem_ : QString(); }
+    // The operator's one-time link the page gave last (it gives a new one once it is used).
+    QString operatorLink() const { return serving() ? operatorLink_ : QString(); }
 
 Q_SIGNALS:
     void changed();
@@ -47,6 +51,8 @@ private:
     QProcess process_;
     QStringList addresses_;
     QString output_;
+    QString problem_;
+    QString operatorLink_;
     QByteArray partial_;
 };
 

@@ -1,6 +1,7 @@
 #include "webpage/ui/frm_webpage.h"
 
 #include <QHBoxLayout>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "webpage/WebDesk.h"
@@ -12,6 +13,17 @@ namespace vemo::webpage {
 
 namespace {
 constexpr int kQrSide = 220;
+constexpr int kOperatorQrSide = 120;
+
+QPixmap qrPixmap(const QString& text, int sideWanted)
+{
+    const QImage qr = text.isEmpty() ? QImage() : qrImage(text);
+    if (qr.isNull())
+        return {};
+    // Whole pixels per module, so that every module is drawn alike.
+    const int side = std::max(1, sideWanted / qr.width()) * qr.width();
+    return QPixmap::fromImage(qr.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}
 }  // namespace
 
 frm_webpage::frm_webpage(WebPageProcess& page, QWidget* parent)
@@ -43,8 +55,17 @@ frm_webpage::frm_webpage(WebPageProcess& page, QWidget* parent)
     lbl_pin = new QLabel(this);
     lbl_pin->setObjectName(QStringLiteral("lbl_pin"));
     lbl_pin->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pic_operator = new QLabel(this);
+    pic_operator->setObjectName(QStringLiteral("pic_operator"));
+    pic_operator->setFixedSize(kOperatorQrSide, kOperatorQrSide);
+    pic_operator->setAlignment(Qt::AlignCenter);
+    pic_operator->setToolTip(QStringLiteral("運営ページ（1回だけ使えるリンク）：スマートフォンで読み取ると暗証番号なしで入れます"));
     lbl_waiting = new QLabel(this);
     lbl_waiting->setObjectName(QStringLiteral("lbl_waiting"));
+    lbl_problem = new QLabel(this);
+    lbl_problem->setObjectName(QStringLiteral("lbl_problem"));
+    lbl_problem->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    lbl_problem->setWordWrap(true);
     txt_output = new QPlainTextEdit(this);
     txt_output->setObjectName(QStringLiteral("txt_output"));
     txt_output->setReadOnly(true);
@@ -57,6 +78,7 @@ frm_webpage::frm_webpage(WebPageProcess& page, QWidget* parent)
     auto* details = new QVBoxLayout;
     details->addWidget(lbl_address);
     details->addWidget(lbl_pin);
+    details->addWidget(pic_operator);
     details->addWidget(lbl_waiting);
     details->addStretch(1);
     auto* middle = new QHBoxLayout;
@@ -65,6 +87,7 @@ frm_webpage::frm_webpage(WebPageProcess& page, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(lbl_setlistwarning);
+    layout->addWidget(lbl_problem);
     layout->addLayout(middle);
     layout->addWidget(txt_output);
 
@@ -75,7 +98,7 @@ frm_webpage::frm_webpage(WebPageProcess& page, QWidget* parent)
     connect(&tmr_refresh, &QTimer::timeout, this, &frm_webpage::refresh);
     tmr_refresh.start();
     refresh();
-    resize(620, 420);
+    resize(640, 520);
 }
 
 void frm_webpage::refresh()
@@ -95,12 +118,12 @@ void frm_webpage::refresh()
     const QString first = addresses.value(0);
     if (first != qrFor_) {
         qrFor_ = first;
-        const QImage qr = first.isEmpty() ? QImage() : qrImage(first);
-        // Whole pixels per module, so that every module is drawn alike.
-        const int side = qr.isNull() ? 0 : std::max(1, kQrSide / qr.width()) * qr.width();
-        pic_qr->setPixmap(qr.isNull() ? QPixmap()
-                                      : QPixmap::fromImage(qr.scaled(side, side, Qt::IgnoreAspectRatio,
-                                                                     Qt::FastTransformation)));
+        pic_qr->setPixmap(qrPixmap(first, kQrSide));
+    }
+    const QString link = page_.operatorLink();
+    if (link != operatorQrFor_) {
+        operatorQrFor_ = link;
+        pic_operator->setPixmap(qrPixmap(link, kOperatorQrSide));
     }
     QString pin;
     if (serving) {
@@ -108,10 +131,15 @@ void frm_webpage::refresh()
         if (settings.ok())
             pin = settings->pin;
     }
-    lbl_pin->setText(serving ? QStringLiteral("運営ページ：%1admin\n暗証番号：%2").arg(first, pin) : QString());
+    lbl_pin->setText(serving ? QStringLiteral("運営ページ：%1admin\n暗証番号：%2\n下のQRコード：1回だけ暗証番号なしで入れるリンク")
+                                   .arg(first, pin)
+                             : QString());
     lbl_waiting->setText(serving || alive
                              ? QStringLiteral("ショーに渡す前の予約：%1件").arg(WebDesk::waitingReservations(page_.appFolder()))
                              : QString());
+    const QString problem = page_.problem();
+    lbl_problem->setText(problem.isEmpty() ? QString() : QStringLiteral("予約をショーに渡せません：") + problem);
+    lbl_problem->setVisible(!problem.isEmpty());
     if (txt_output->toPlainText() != page_.output())
         txt_output->setPlainText(page_.output());
 }

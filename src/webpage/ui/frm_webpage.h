@@ -2,7 +2,8 @@
 // The reservation page window ("ウェブ予約ページ(&P)" in the main window's tool menu): starts and
 // stops the page (WebPageProcess, owned by the main window so that the page keeps running while
 // this window is closed), and shows its addresses, the QR code of the first one, the operator
-// PIN and the number of reservations not yet handed to the show. It warns when the show would not
+// PIN, the QR code of the operator's one-time link and the number of reservations not yet handed
+// to the show, and why requests cannot go on to the show while they cannot. It warns when the show would not
 // take web reservations (no system/setlist.txt).
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -29,13 +30,16 @@ public:
     QLabel* lbl_address = nullptr;
     QLabel* pic_qr = nullptr;
     QLabel* lbl_pin = nullptr;
+    QLabel* pic_operator = nullptr;  // the QR code of the operator's one-time link
     QLabel* lbl_waiting = nullptr;
+    QLabel* lbl_problem = nullptr;  // why requests cannot go on to the show, while they cannot
     QPlainTextEdit* txt_output = nullptr;
     QTimer tmr_refresh;
 
 private:
     WebPageProcess& page_;
     QString qrFor_;
+    QString operatorQrFor_;
 };
 
 }  // namespace vemo::webpage
