@@ -34,6 +34,18 @@ public:
         return keep(client_.Post(path, headers(), body, "application/x-www-form-urlencoded"));
     }
     std::string cookie(const std::string& name) { return cookies_[name]; }
+    // The same phone in another tab: its cookies.
+    void copyCookiesFrom(const Phone& other) { cookies_ = other.cookies_; }
+    // A request with headers of the caller's own (Host, Origin) besides the cookies.
+    httplib::Result send(const char* method, const std::string& path, const httplib::Headers& extra,
+                         const std::string& body = {})
+    {
+        httplib::Headers h = headers();
+        h.insert(extra.begin(), extra.end());
+        if (std::string(method) == "POST")
+            return keep(client_.Post(path, h, body, "application/x-www-form-urlencoded"));
+        return keep(client_.Get(path, h));
+    }
 
 private:
     httplib::Headers headers() const

@@ -2,10 +2,14 @@
 // and the safety rules against hostile input.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <atomic>
+#include <optional>
+#include <thread>
 
 #include "WebRig.h"
 #include "platform/AppFolder.h"
+#include "platform/TextFile.h"
 #include "support/TestSupport.h"
 #include "webpage/Pages.h"
 
@@ -273,4 +277,281 @@ TEST(WebPage, SettingsAreCreatedWithAPinAndRead)
     EXPECT_EQ(WebSettings::loadOrCreate(home.path())->pin, replaced->pin);
     home.write("system/web.ini", "listen=nowhere:port\r\n");
     EXPECT_FALSE(WebSettings::loadOrCreate(home.path()).ok());
+}
+
+namespace {
+
+// The value of a hidden field of a page's form.
+std::string field(const httplib::Result& r, const char* name)
+{
+    if (!r)
+        return {};
+    const std::string marker = std::string("name=\"") + name + "\" value=\"";
+    const auto at = r->body.find(marker);
+    if (at == std::string::npos)
+        return {};
+    const auto start = at + marker.size();
+    return r->body.substr(start, r->body.find('"', start) - start);
+}
+
+// The show's side of the online folder, once: it reads add_song.tmp and lists the reservation
+// as waiting in pr_list.db after `queue` (slot 0 playing first).
+void showTakes(PageRig& rig, QStringList& queue)
+{
+    for (int i = 0; i < 3; ++i) {
+        rig.now += 250;
+        rig.desk->tick();
+    }
+    const QString request = rig.home.path(QStringLiteral("web/vemo/add_song.tmp"));
+    auto fields = vemo::platform::readLines(request);
+    ASSERT_TRUE(fields.ok());
+    QFile::remove(request);
+    const QStringList parts = fields.value().value(0).split(u',');
+    const QString name = parts.value(1).mid(1).chopped(1);
+    queue << parts.value(0) + QStringLiteral("/title///") + name;
+    ASSERT_TRUE(vemo::platform::writeLinesAtomic(rig.home.path(QStringLiteral("web/vemo/pr_list.db")), queue).ok());
+    for (int i = 0; i < 3; ++i) {
+        rig.now += 250;
+        rig.desk->tick();
+    }
+}
+
+}  // namespace
+
+TEST(WebPage, EachFormReservesOnceWhateverTheBrowserRepeats)
+{
+    PageRig rig;
+    Phone phone = rig.phone();
+    const auto form = phone.get("/reserve?n=100005");
+    const std::string key = field(form, "k");
+    ASSERT_EQ(key.size(), 32u);
+
+    // A double tap: the same form posted twice at once, from two connections.
+    Phone sameTab = rig.phone();
+    sameTab.copyCookiesFrom(phone);
+    std::optional<httplib::Result> one, two;
+    std::thread a([&] { one.emplace(phone.post("/reserve", {{"n", "100005"}, {"name", "A"}, {"k", key}})); });
+    std::thread b([&] { two.emplace(sameTab.post("/reserve", {{"n", "100005"}, {"name", "A"}, {"k", key}})); });
+    a.join();
+    b.join();
+    const httplib::Result& first = *one;
+    const httplib::Result& second = *two;
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->status, 303);
+    EXPECT_EQ(second->status, 303);
+    const std::string status = first->get_header_value("Location");
+    EXPECT_EQ(second->get_header_value("Location"), status);
+    EXPECT_EQ(rig.desk->pendingRequests().size(), 1u);
+
+    // Back to the form (the browser loads it again) and a tap, or a retry after a lost answer:
+    // the first reservation's status again.
+    const auto back = phone.get("/reserve?n=100005");
+    EXPECT_EQ(field(back, "k"), key);
+    const auto again = phone.post("/reserve", {{"n", "100005"}, {"name", "A"}, {"k", field(back, "k")}});
+    EXPECT_EQ(again->get_header_value("Location"), status);
+    EXPECT_EQ(rig.desk->pendingRequests().size(), 1u);
+
+    // Another song is another reservation.
+    const auto other = phone.get("/reserve?n=100007");
+    EXPECT_NE(field(other, "k"), key);
+    const auto next = phone.post("/reserve", {{"n", "100007"}, {"name", "A"}, {"k", field(other, "k")}});
+    EXPECT_EQ(next->status, 303);
+    EXPECT_NE(next->get_header_value("Location"), status);
+    EXPECT_EQ(rig.desk->pendingRequests().size(), 2u);
+}
+
+TEST(WebPage, AStatusPageIsOnlyForThePhoneThatReserved)
+{
+    PageRig rig;
+    Phone owner = rig.phone(), other = rig.phone();
+    owner.get("/");
+    const auto r = owner.post("/reserve", {{"n", "100005"}, {"name", "A"}});
+    ASSERT_EQ(r->status, 303);
+    EXPECT_EQ(owner.get(r->get_header_value("Location"))->status, 200);
+    other.get("/");
+    for (int id = 0; id < 4; ++id)
+        EXPECT_EQ(other.get("/status?id=" + std::to_string(id))->status, 404) << id;
+}
+
+TEST(WebPage, LimitsCountAGuestsSongsStillWaitingInTheShowsQueue)
+{
+    PageRig rig;
+    QStringList queue{QStringLiteral("0////")};
+    const QString guest = WebDesk::guestOf(QStringLiteral("0123456789abcdef0123456789abcdef"));
+    // Two songs of one guest, from two addresses: one in the show's queue, one handed over.
+    ASSERT_TRUE(rig.desk->reserve(100005, QStringLiteral("A"), QStringLiteral("10.0.0.1"), guest).ok());
+    showTakes(rig, queue);
+    ASSERT_TRUE(rig.desk->reserve(100006, QStringLiteral("A"), QStringLiteral("10.0.0.2"), guest).ok());
+    EXPECT_EQ(rig.desk->songsWaiting(guest, {}), 2);
+    const auto third = rig.desk->reserve(100007, QStringLiteral("A"), QStringLiteral("10.0.0.3"), guest);
+    ASSERT_FALSE(third.ok());
+    EXPECT_TRUE(third.message().contains(QStringLiteral("同時に予約できるのは2曲まで")));
+    // The first song starts playing: the guest may reserve again.
+    showTakes(rig, queue);
+    queue.removeAt(0);  // slot 0 is now the first song
+    ASSERT_TRUE(vemo::platform::writeLinesAtomic(rig.home.path(QStringLiteral("web/vemo/pr_list.db")), queue).ok());
+    EXPECT_EQ(rig.desk->songsWaiting(guest, {}), 1);
+    EXPECT_TRUE(rig.desk->reserve(100007, QStringLiteral("A"), QStringLiteral("10.0.0.3"), guest).ok());
+
+    // Many guests behind one address share its limit (max_per_address).
+    WebSettings settings = rig.desk->settings();
+    int accepted = 0;
+    for (int i = 0; i < settings.maxPerAddress + 3; ++i)
+        accepted += rig.desk->reserve(100005, QStringLiteral("G%1").arg(i), QStringLiteral("10.0.9.9"),
+                                      WebDesk::guestOf(QStringLiteral("%1").arg(i, 32, 10, QLatin1Char('0'))))
+                        .ok();
+    EXPECT_EQ(accepted, settings.maxPerAddress);
+    EXPECT_TRUE(rig.desk->reserve(100005, QStringLiteral("X"), QStringLiteral("10.0.9.9"), QStringLiteral("x"))
+                    .message()
+                    .contains(QStringLiteral("このネットワークからの予約")));
+}
+
+TEST(WebPage, ThePinIsGuessedNoFasterFromManyAddressesAndTheOneTimeLinkAlwaysLetsTheOperatorIn)
+{
+    PageRig rig;
+    // 300 wrong PINs from 300 addresses take at least 299 seconds.
+    const qint64 start = rig.now;
+    for (int i = 0; i < 300; ++i) {
+        const QString address = QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250);
+        while (rig.desk->checkPin(QStringLiteral("0000000000"), address) == WebDesk::PinCheck::Wait)
+            rig.now += 100;
+    }
+    EXPECT_GE(rig.now - start, 299000);
+    // While someone keeps sending wrong PINs, the right one waits too ...
+    EXPECT_EQ(rig.desk->checkPin(QStringLiteral("2468013579"), QStringLiteral("192.168.1.1")), WebDesk::PinCheck::Wait);
+    // ... but the one-time link lets the operator in, once.
+    Phone operatorPhone = rig.phone();
+    const std::string link = "/admin/key?k=" + rig.desk->operatorKey().toStdString();
+    const auto in = operatorPhone.get(link);
+    ASSERT_EQ(in->status, 303);
+    EXPECT_TRUE(has(operatorPhone.get("/admin"), QStringLiteral("予約受付：<b>受付中")));
+    Phone guest = rig.phone();
+    const auto reused = guest.get(link);
+    EXPECT_EQ(reused->status, 403);
+    EXPECT_TRUE(has(reused, QStringLiteral("このリンクはもう使われています")));
+    EXPECT_FALSE(has(guest.get("/admin"), QStringLiteral("予約受付")));
+    EXPECT_NE("/admin/key?k=" + rig.desk->operatorKey().toStdString(), link);
+}
+
+TEST(WebPage, ForeignHostsForeignOriginsAndInlineScriptsAreRefused)
+{
+    PageRig rig;
+    const std::string port = std::to_string(rig.server->port());
+    Phone phone = rig.phone();
+    phone.get("/");
+    const struct {
+        const char* what;
+        httplib::Headers headers;
+        const char* method;
+        int status;
+    } cases[] = {
+        {"a rebound name", {{"Host", "evil.example:" + port}}, "GET", 421},
+        {"another port", {{"Host", "127.0.0.1:1"}}, "GET", 421},
+        {"localhost", {{"Host", "localhost:" + port}}, "GET", 200},
+        {"post from the page itself", {{"Origin", "http://127.0.0.1:" + port}}, "POST", 303},
+        {"Origin: null", {{"Origin", "null"}}, "POST", 403},
+        {"a rebound site", {{"Host", "evil.example:" + port}, {"Origin", "http://evil.example:" + port}}, "POST", 421},
+        {"another site", {{"Origin", "http://evil.example"}}, "POST", 403},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string body = "n=100005&name=A&t=" + phone.cookie("vemo_t");
+        const auto r = phone.send(c.method, c.method == std::string("GET") ? "/" : "/reserve", c.headers, body);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status);
+    }
+    EXPECT_EQ(rig.desk->pendingRequests().size(), 1u);
+
+    const auto queue = phone.get("/queue");
+    const std::string policy = queue->get_header_value("Content-Security-Policy");
+    EXPECT_NE(policy.find("script-src 'self'"), std::string::npos) << policy;
+    EXPECT_EQ(policy.find("script-src 'unsafe-inline'"), std::string::npos) << policy;
+    EXPECT_NE(queue->body.find("<script src=\"/app.js\"></script>"), std::string::npos);
+    EXPECT_EQ(queue->body.find("<script>"), std::string::npos);
+    const auto script = phone.get("/app.js");
+    EXPECT_EQ(script->status, 200);
+    EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+    EXPECT_NE(script->body.find("/queue?part=1"), std::string::npos);
+}
+
+TEST(WebPage, InvisibleNamesAreRefusedAndALostTokenKeepsTheChosenSong)
+{
+    const struct {
+        QString raw;
+        QString kept;
+    } names[] = {
+        {QStringLiteral("\u200B\u200B"), {}},
+        {QStringLiteral(" \u3164 \u2800 "), {}},
+        {QStringLiteral("\u202E\u2066"), {}},
+        {QStringLiteral("\u202Eevil.exe"), QStringLiteral("evil.exe")},
+        {QStringLiteral("A\u200BB"), QStringLiteral("AB")},
+        {QStringLiteral("👨\u200D👩\u200D👧"), QStringLiteral("👨\u200D👩\u200D👧")},  // an emoji keeps its joiners
+    };
+    for (const auto& n : names)
+        EXPECT_EQ(cleanName(n.raw), n.kept) << n.raw.toStdString();
+
+    PageRig rig;
+    Phone phone = rig.phone();
+    phone.get("/");
+    const auto invisible = phone.post("/reserve", {{"n", "100005"}, {"name", "\u200B\u202E"}});
+    EXPECT_EQ(invisible->status, 409);
+    EXPECT_TRUE(has(invisible, QStringLiteral("お名前を入力してください")));
+
+    // A phone whose token cookie is gone posts its form: the form comes back with its song and
+    // name, and a new token that works.
+    Phone forgetful = rig.phone();
+    const auto back = forgetful.post("/reserve", {{"n", "100007"}, {"name", "Ｂ"}, {"t", "0123456789abcdef0123456789abcdef"}}, false);
+    EXPECT_EQ(back->status, 403);
+    EXPECT_EQ(field(back, "n"), "100007");
+    EXPECT_TRUE(has(back, QStringLiteral("value=\"Ｂ\"")));
+    EXPECT_TRUE(has(back, QStringLiteral("もう一度「この曲を予約する」を押してください")));
+    EXPECT_EQ(forgetful.post("/reserve", {{"n", "100007"}, {"name", "Ｂ"}, {"k", field(back, "k")}})->status, 303);
+}
+
+TEST(WebPage, AHandOverThatCannotBeWrittenIsToldToTheOperatorNotItsReasonToTheGuest)
+{
+    PageRig rig;
+    // The online folder cannot be made: a file stands where its parent should be.
+    rig.home.write("blocked", "a file");
+    rig.server.reset();
+    WebSettings settings;
+    settings.pin = QStringLiteral("2468013579");
+    rig.desk = std::make_unique<WebDesk>(rig.home.path(), rig.home.path(QStringLiteral("blocked/web/vemo")), settings,
+                                         [&rig] { return rig.now.load(); });
+    ASSERT_TRUE(rig.desk->start().ok());
+    ASSERT_TRUE(rig.desk->loadCatalogue(0).ok());
+    rig.server = std::make_unique<RunningServer>(*rig.desk);
+    Phone phone = rig.phone();
+    phone.get("/");
+    const auto r = phone.post("/reserve", {{"n", "100005"}, {"name", "A"}});
+    ASSERT_EQ(r->status, 303);
+    rig.now += 250;
+    rig.desk->tick();
+    EXPECT_FALSE(rig.desk->handOverProblem().isEmpty());
+    const auto status = phone.get(r->get_header_value("Location"));
+    EXPECT_TRUE(has(status, QStringLiteral("ただいまショーが予約を受け取れない状態です")));
+    EXPECT_FALSE(has(status, rig.home.path()));
+    EXPECT_FALSE(has(status, QStringLiteral("blocked")));
+
+    Phone operatorPhone = rig.phone();
+    operatorPhone.get("/admin");
+    ASSERT_EQ(operatorPhone.post("/admin/login", {{"pin", "2468013579"}})->status, 303);
+    const auto page = operatorPhone.get("/admin");
+    EXPECT_TRUE(has(page, QStringLiteral("予約をショーに渡せません：")));
+    EXPECT_TRUE(has(page, QStringLiteral("blocked")));
+}
+
+TEST(WebPage, LeftoversOfTheJournalsWritesGoAtTheStart)
+{
+    vemo::test::TempHome home;
+    home.write("system/web_journal.txt.a1B2c3", "half");
+    home.write("system/web_journal.txt.Zz9Yy8", "half");
+    home.write("system/web_journal.txt.keep", "not ours");
+    home.write("system/web.ini", "pin=2468013579\r\n");
+    WebDesk desk(home.path(), home.path(QStringLiteral("web/vemo")), WebSettings{});
+    ASSERT_TRUE(desk.start().ok());
+    EXPECT_FALSE(home.exists("system/web_journal.txt.a1B2c3"));
+    EXPECT_FALSE(home.exists("system/web_journal.txt.Zz9Yy8"));
+    EXPECT_TRUE(home.exists("system/web_journal.txt.keep"));
+    EXPECT_TRUE(home.exists("system/web.ini"));
 }
