@@ -33,6 +33,7 @@ QByteArray layout(const QString& title, const QString& body, const QString& head
                    escapeHtml(title) + QStringLiteral(" - vemo</title><style>") + QLatin1String(kStyle) +
                    QStringLiteral("</style>") + head +
                    QStringLiteral("</head><body><header><a href=\"/\">曲をさがす</a><a href=\"/queue\">予約リスト</a>"
+                                  "<a href=\"/mine\">予約した曲</a>"
                                   "</header><main>") +
                    body + QStringLiteral("</main></body></html>");
     return html.toUtf8();
@@ -87,38 +88,105 @@ QString escapeHtml(const QString& text)
     return out;
 }
 
-QByteArray searchPage(const PageContext& ctx, const QString& query, int page, const SearchPage& result)
+namespace {
+
+// Songs with their 予約する links (while reservations are open).
+QString songList(const PageContext& ctx, const std::vector<SongHit>& hits)
+{
+    QString list = QStringLiteral("<ul>");
+    for (const SongHit& h : hits) {
+        list += QStringLiteral("<li>") + songLine(h.number, h.title, h.tag, h.detail);
+        if (ctx.open)
+            list += QStringLiteral(" <a class=\"b\" href=\"/reserve?n=%1\">予約する</a>").arg(h.number);
+        list += QStringLiteral("</li>");
+    }
+    return list + QStringLiteral("</ul>");
+}
+
+// 前へ 1 / 3 次へ; base: the page's address with its query, to which "&p=" is added.
+QString pager(const QString& base, int page, int total)
+{
+    const int pages = (total + SongSearch::kPageSize - 1) / SongSearch::kPageSize;
+    if (pages <= 1)
+        return {};
+    QString p = QStringLiteral("<p>");
+    if (page > 0)
+        p += QStringLiteral("<a class=\"b\" href=\"") + escapeHtml(base) + QStringLiteral("&amp;p=%1\">前へ</a> ").arg(page - 1);
+    p += QStringLiteral("%1 / %2").arg(page + 1).arg(pages);
+    if (page + 1 < pages)
+        p += QStringLiteral(" <a class=\"b\" href=\"") + escapeHtml(base) + QStringLiteral("&amp;p=%1\">次へ</a>").arg(page + 1);
+    return p + QStringLiteral("</p>");
+}
+
+QString searchBox(const QString& query)
+{
+    return QStringLiteral("<form method=\"get\" action=\"/\"><input type=\"search\" name=\"q\" value=\"") + escapeHtml(query) +
+           QStringLiteral("\" placeholder=\"曲名・曲番号・タグ\"><button type=\"submit\">検索</button></form>");
+}
+
+}  // namespace
+
+QByteArray searchPage(const PageContext& ctx, const QString& query, int page, const SearchPage& result,
+                      const std::vector<SongFolder>& folders)
 {
     QString body;
     if (!ctx.open)
         body += closedNotice();
-    body += QStringLiteral("<form method=\"get\" action=\"/\"><input type=\"search\" name=\"q\" value=\"") +
-            escapeHtml(query) +
-            QStringLiteral("\" placeholder=\"曲名・曲番号・タグ\" autofocus><button type=\"submit\">検索</button></form>");
+    body += searchBox(query);
     if (!query.trimmed().isEmpty()) {
-        body += QStringLiteral("<p>「") + escapeHtml(query) + QStringLiteral("」%1件</p><ul>").arg(result.total);
-        for (const SongHit& h : result.hits) {
-            body += QStringLiteral("<li>") + songLine(h.number, h.title, h.tag, h.detail);
-            if (ctx.open)
-                body += QStringLiteral(" <a class=\"b\" href=\"/reserve?n=%1\">予約する</a>").arg(h.number);
-            body += QStringLiteral("</li>");
-        }
-        body += QStringLiteral("</ul>");
-        const int pages = (result.total + SongSearch::kPageSize - 1) / SongSearch::kPageSize;
-        if (pages > 1) {
-            body += QStringLiteral("<p>");
-            const QString base = url(QStringLiteral("/"), QStringLiteral("q"), query);
-            if (page > 0)
-                body += QStringLiteral("<a class=\"b\" href=\"") + escapeHtml(base) + QStringLiteral("&amp;p=%1\">前へ</a> ").arg(page - 1);
-            body += QStringLiteral("%1 / %2").arg(page + 1).arg(pages);
-            if (page + 1 < pages)
-                body += QStringLiteral(" <a class=\"b\" href=\"") + escapeHtml(base) + QStringLiteral("&amp;p=%1\">次へ</a>").arg(page + 1);
-            body += QStringLiteral("</p>");
-        }
+        body += QStringLiteral("<p>「") + escapeHtml(query) + QStringLiteral("」%1件</p>").arg(result.total);
+        body += songList(ctx, result.hits);
+        body += pager(url(QStringLiteral("/"), QStringLiteral("q"), query), page, result.total);
     } else {
         body += QStringLiteral("<p class=\"s\">曲名・曲番号（123456 または 12-3456）・タグで探せます。</p>");
+        body += QStringLiteral("<p><a class=\"b\" href=\"/new\">新しく入った曲</a></p><h3>ジャンル</h3><ul>");
+        for (const SongFolder& f : folders)
+            body += QStringLiteral("<li><a class=\"b\" href=\"/folder?f=%1\">").arg(f.slot) + escapeHtml(f.name) +
+                    QStringLiteral("</a> <span class=\"s\">%1曲</span></li>").arg(f.songs);
+        body += QStringLiteral("</ul>");
     }
     return layout(QStringLiteral("曲をさがす"), body);
+}
+
+QByteArray folderPage(const PageContext& ctx, const SongFolder& folder, int page, const SearchPage& result)
+{
+    QString body;
+    if (!ctx.open)
+        body += closedNotice();
+    body += QStringLiteral("<h2>") + escapeHtml(folder.name) + QStringLiteral("</h2><p>%1曲</p>").arg(folder.songs);
+    body += songList(ctx, result.hits);
+    body += pager(QStringLiteral("/folder?f=%1").arg(folder.slot), page, result.total);
+    return layout(folder.name, body);
+}
+
+QByteArray newestPage(const PageContext& ctx, const std::vector<SongHit>& songs)
+{
+    QString body;
+    if (!ctx.open)
+        body += closedNotice();
+    body += QStringLiteral("<h2>新しく入った曲</h2>") + songList(ctx, songs);
+    return layout(QStringLiteral("新しく入った曲"), body);
+}
+
+QByteArray minePage(const std::vector<std::pair<WebDesk::RequestView, std::optional<SongHit>>>& reservations)
+{
+    QString body = QStringLiteral("<h2>予約した曲</h2>");
+    if (reservations.empty())
+        body += QStringLiteral("<p class=\"s\">この端末からの予約はまだありません。</p>");
+    body += QStringLiteral("<ul>");
+    for (const auto& [view, song] : reservations) {
+        const WebRequest& r = view.request;
+        const QString cls = r.state == RequestState::Taken     ? QStringLiteral("ok")
+                            : r.state == RequestState::Refused ? QStringLiteral("err")
+                                                               : QStringLiteral("warn");
+        body += QStringLiteral("<li>") +
+                songLine(r.number, song ? song->title : QString(), QString(), QString()) +
+                QStringLiteral(" <span class=\"s\">（") + escapeHtml(r.name) + QStringLiteral("）</span><br><span class=\"") + cls +
+                QStringLiteral("\">") + escapeHtml(requestStateText(view)) +
+                QStringLiteral("</span> <a class=\"b\" href=\"/status?id=%1\">くわしく</a></li>").arg(r.id);
+    }
+    body += QStringLiteral("</ul>");
+    return layout(QStringLiteral("予約した曲"), body, QStringLiteral("<meta http-equiv=\"refresh\" content=\"10\">"));
 }
 
 QByteArray reservePage(const PageContext& ctx, const SongHit& song, const QString& name, const QString& error)

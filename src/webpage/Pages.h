@@ -21,7 +21,14 @@ struct PageContext {
     QString formKey;     // the reservation form's one-time key
 };
 
-QByteArray searchPage(const PageContext& ctx, const QString& query, int page, const SearchPage& result);
+// The start page (an empty query) lists the folders with their song counts.
+QByteArray searchPage(const PageContext& ctx, const QString& query, int page, const SearchPage& result,
+                      const std::vector<SongFolder>& folders = {});
+// One folder's songs in number order, a page of them.
+QByteArray folderPage(const PageContext& ctx, const SongFolder& folder, int page, const SearchPage& result);
+QByteArray newestPage(const PageContext& ctx, const std::vector<SongHit>& songs);
+// A guest's own reservations (waiting, reserved, refused), each with its song when known.
+QByteArray minePage(const std::vector<std::pair<WebDesk::RequestView, std::optional<SongHit>>>& reservations);
 QByteArray reservePage(const PageContext& ctx, const SongHit& song, const QString& name, const QString& error = {});
 // stalled: requests cannot go on to the show right now (the guest is told so, without why).
 QByteArray statusPage(const WebDesk::RequestView& view, const std::optional<SongHit>& song, bool stalled = false);

@@ -1,5 +1,7 @@
 #include "webpage/SongSearch.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "platform/Format.h"
@@ -13,7 +15,7 @@ QString foldForSearch(const QString& text)
     return folded;
 }
 
-SongSearch::SongSearch(const catalogue::SongCatalogue& catalogue)
+SongSearch::SongSearch(const catalogue::SongCatalogue& catalogue, const QString& appFolder)
 {
     const std::vector<int> numbers = catalogue.occupiedNumbers();
     songs_.reserve(numbers.size());
@@ -33,6 +35,58 @@ SongSearch::SongSearch(const catalogue::SongCatalogue& catalogue)
         folded_.insert(folded_.end(), haystack.utf16(), haystack.utf16() + haystack.size());
         songs_.push_back(std::move(s));
     }
+
+    const QStringList& names = catalogue.movieFolders();
+    for (const Song& song : songs_) {
+        const int slot = (song.number - catalogue::kFirstSongNumber) / 10000;
+        if (folders_.empty() || folders_.back().slot != slot)
+            folders_.push_back({slot, slot < names.size() ? names.at(slot) : QString(), 0});
+        ++folders_.back().songs;
+    }
+
+    if (!appFolder.isEmpty()) {
+        std::vector<std::pair<qint64, int>> times;  // (modification time, number)
+        times.reserve(songs_.size());
+        for (const Song& song : songs_) {
+            const QFileInfo file(catalogue.path(appFolder, song.number));
+            times.emplace_back(file.lastModified().toMSecsSinceEpoch(), song.number);
+        }
+        const size_t n = std::min<size_t>(kNewestSongs, times.size());
+        std::partial_sort(times.begin(), times.begin() + qsizetype(n), times.end(),
+                          [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+        for (size_t i = 0; i < n; ++i)
+            newest_.push_back(times[i].second);
+    }
+}
+
+std::optional<SongFolder> SongSearch::folder(int slot) const
+{
+    for (const SongFolder& f : folders_)
+        if (f.slot == slot)
+            return f;
+    return std::nullopt;
+}
+
+SearchPage SongSearch::folderPage(int slot, int page) const
+{
+    SearchPage result;
+    const int first = catalogue::kFirstSongNumber + slot * 10000;
+    auto it = std::lower_bound(songs_.begin(), songs_.end(), first, [](const Song& s, int n) { return s.number < n; });
+    const auto end = std::lower_bound(it, songs_.end(), first + 10000, [](const Song& s, int n) { return s.number < n; });
+    result.total = int(end - it);
+    it += std::min<qsizetype>(end - it, qsizetype(std::max(page, 0)) * kPageSize);
+    for (int i = 0; it != end && i < kPageSize; ++it, ++i)
+        result.hits.push_back({it->number, it->title, it->tag, it->detail});
+    return result;
+}
+
+std::vector<SongHit> SongSearch::newest() const
+{
+    std::vector<SongHit> hits;
+    for (int n : newest_)
+        if (const Song* s = find(n))
+            hits.push_back({s->number, s->title, s->tag, s->detail});
+    return hits;
 }
 
 SearchPage SongSearch::search(const QString& text, int page) const

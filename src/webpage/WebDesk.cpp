@@ -126,7 +126,7 @@ Status WebDesk::loadCatalogue(int numberingMode)
                               : catalogue::load_file(*catalogue, appFolder_, numberingMode);
     if (!loaded.ok())
         return loaded;
-    setSongs(std::make_shared<SongSearch>(*catalogue));
+    setSongs(std::make_shared<SongSearch>(*catalogue, appFolder_));
     return {};
 }
 
@@ -306,6 +306,19 @@ std::optional<WebDesk::RequestView> WebDesk::request(qint64 id) const
     if (!r)
         return std::nullopt;
     return RequestView{*r, handOver_->position(id)};
+}
+
+std::vector<WebDesk::RequestView> WebDesk::reservationsOf(const QString& guest) const
+{
+    std::vector<RequestView> mine;
+    if (guest.isEmpty())
+        return mine;
+    std::lock_guard lock(mutex_);
+    const auto& all = handOver_->requests();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->kind == RequestKind::Add && it->guest == guest)
+            mine.push_back({*it, handOver_->position(it->id)});
+    return mine;
 }
 
 std::vector<WebRequest> WebDesk::pendingRequests() const

@@ -86,6 +86,8 @@ public:
         int position = 0;  // among the waiting ones of its lane; 0 when no longer waiting
     };
     std::optional<RequestView> request(qint64 id) const;
+    // A guest's reservations, newest first.
+    std::vector<RequestView> reservationsOf(const QString& guest) const;
     std::vector<WebRequest> pendingRequests() const;
     // The latest operator actions (at most `count`, newest first) refused because their entry had
     // moved on before they were handed to the show.

@@ -510,7 +510,32 @@ struct WebServer::Impl {
             const PageContext ctx = context(req, res);
             const QString q = qs(req.param("q")).left(100);
             const int page = std::clamp(req.intParam("p", 0), 0, 100000);
-            send(res, searchPage(ctx, q, page, desk.songs()->search(q, page)));
+            const auto songs = desk.songs();
+            send(res, searchPage(ctx, q, page, songs->search(q, page), songs->folders()));
+        });
+
+        get("/folder", [this](const Request& req, Response& res) {
+            const PageContext ctx = context(req, res);
+            const auto songs = desk.songs();
+            const auto folder = songs->folder(req.intParam("f", -1));
+            if (!folder) {
+                res = refusal(MHD_HTTP_NOT_FOUND);
+                return;
+            }
+            const int page = std::clamp(req.intParam("p", 0), 0, 1000);
+            send(res, folderPage(ctx, *folder, page, songs->folderPage(folder->slot, page)));
+        });
+
+        get("/new", [this](const Request& req, Response& res) {
+            send(res, newestPage(context(req, res), desk.songs()->newest()));
+        });
+
+        get("/mine", [this](const Request& req, Response& res) {
+            std::vector<std::pair<WebDesk::RequestView, std::optional<SongHit>>> mine;
+            const auto songs = desk.songs();
+            for (const auto& view : desk.reservationsOf(guest(req)))
+                mine.emplace_back(view, songs->song(view.request.number));
+            send(res, minePage(mine));
         });
 
         get("/reserve", [this](const Request& req, Response& res) {

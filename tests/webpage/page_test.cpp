@@ -2,6 +2,7 @@
 // and the safety rules against hostile input.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <atomic>
 #include <optional>
@@ -554,4 +555,49 @@ TEST(WebPage, LeftoversOfTheJournalsWritesGoAtTheStart)
     EXPECT_FALSE(home.exists("system/web_journal.txt.Zz9Yy8"));
     EXPECT_TRUE(home.exists("system/web_journal.txt.keep"));
     EXPECT_TRUE(home.exists("system/web.ini"));
+}
+
+TEST(WebPage, GuestsBrowseFoldersAndTheNewestSongsAndSeeTheirOwnReservations)
+{
+    PageRig rig;
+    for (int i = 0; i < 60; ++i)
+        rig.home.write(QStringLiteral("movies/Pops/Track %1.mp4").arg(i, 3, 10, QLatin1Char('0')), "v");
+    // The newest file of all.
+    rig.home.write("movies/Pops/Brand new.mp4", "v");
+    QFile newest(rig.home.path(QStringLiteral("movies/Pops/Brand new.mp4")));
+    ASSERT_TRUE(newest.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(newest.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
+    newest.close();
+    ASSERT_TRUE(rig.desk->loadCatalogue(0).ok());
+
+    Phone phone = rig.phone();
+    const auto start = phone.get("/");
+    EXPECT_TRUE(has(start, QStringLiteral("href=\"/folder?f=0\">Anime</a> <span class=\"s\">3曲</span>")));
+    EXPECT_TRUE(has(start, QStringLiteral("href=\"/folder?f=1\">Pops</a> <span class=\"s\">61曲</span>")));
+    // A folder's songs in number order, fifty a page.
+    const auto first = phone.get("/folder?f=1");
+    const auto second = phone.get("/folder?f=1&p=1");
+    ASSERT_TRUE(first && second);
+    const std::string body = first->body;
+    EXPECT_EQ(QString::fromStdString(body).count(QStringLiteral("予約する")), 50);
+    EXPECT_LT(body.find("/reserve?n=110000"), body.find("/reserve?n=110001"));
+    EXPECT_TRUE(has(first, QStringLiteral("1 / 2")));
+    EXPECT_EQ(QString::fromStdString(second->body).count(QStringLiteral("予約する")), 11);
+    EXPECT_EQ(phone.get("/folder?f=7")->status, 404);
+    const auto fresh = phone.get("/new");
+    const auto at = fresh->body.find("Brand new");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(at, fresh->body.find("Track"));
+
+    // My reservations: this phone's, whatever their state, and not another phone's.
+    phone.get("/");
+    ASSERT_EQ(phone.post("/reserve", {{"n", "100005"}, {"name", "Mine"}})->status, 303);
+    Phone other = rig.phone();
+    other.get("/");
+    ASSERT_EQ(other.post("/reserve", {{"n", "100007"}, {"name", "Theirs"}})->status, 303);
+    const auto mine = phone.get("/mine");
+    EXPECT_TRUE(has(mine, QStringLiteral("（Mine）")));
+    EXPECT_TRUE(has(mine, QStringLiteral("ショーに渡すのを待っています（1番目）")));
+    EXPECT_FALSE(has(mine, QStringLiteral("Theirs")));
+    EXPECT_TRUE(has(rig.phone().get("/mine"), QStringLiteral("この端末からの予約はまだありません")));
 }
