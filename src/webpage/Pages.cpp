@@ -18,7 +18,7 @@ constexpr char kStyle[] =
     "button{background:#c2185b;color:#fff;border:0;margin:4px 0}"
     "ul{list-style:none;padding:0;margin:0}li{border-bottom:1px solid #333;padding:8px 0}"
     ".n{color:#f8bbd0;font-family:monospace;margin-right:6px}.s{color:#aaa;font-size:13px}"
-    ".warn{background:#5d4037;padding:8px;border-radius:6px;margin:8px 0}.ok{background:#1b5e20;padding:8px;border-radius:6px}"
+    ".warn{background:#5d4037;padding:8px;border-radius:6px;margin:8px 0}.ok{background:#1b5e20;padding:8px;border-radius:6px;margin:8px 0}"
     ".err{background:#b71c1c;padding:8px;border-radius:6px}a{color:#80deea}"
     "form.i{display:inline}button{min-width:44px}"
     // Every link a finger taps is at least 44 CSS pixels high.
@@ -181,9 +181,9 @@ QByteArray minePage(const std::vector<std::pair<WebDesk::RequestView, std::optio
                                                                : QStringLiteral("warn");
         body += QStringLiteral("<li>") +
                 songLine(r.number, song ? song->title : QString(), QString(), QString()) +
-                QStringLiteral(" <span class=\"s\">（") + escapeHtml(r.name) + QStringLiteral("）</span><br><span class=\"") + cls +
+                QStringLiteral(" <span class=\"s\">（") + escapeHtml(r.name) + QStringLiteral("）</span><div class=\"") + cls +
                 QStringLiteral("\">") + escapeHtml(requestStateText(view)) +
-                QStringLiteral("</span> <a class=\"b\" href=\"/status?id=%1\">くわしく</a></li>").arg(r.id);
+                QStringLiteral("</div><a class=\"b\" href=\"/status?id=%1\">くわしく</a></li>").arg(r.id);
     }
     body += QStringLiteral("</ul>");
     return layout(QStringLiteral("予約した曲"), body, QStringLiteral("<meta http-equiv=\"refresh\" content=\"10\">"));

@@ -186,16 +186,24 @@ QString WebDesk::guestOf(const QString& cookie)
 
 QString WebDesk::formKeyFor(const QString& guest, int number) const
 {
-    if (!guest.isEmpty()) {
-        std::lock_guard lock(mutex_);
-        const auto& all = handOver_->requests();
-        for (auto it = all.rbegin(); it != all.rend(); ++it) {
-            if (it->kind != RequestKind::Add || it->guest != guest)
-                continue;
-            if (it->number == number && it->state != RequestState::Refused && !it->formKey.isEmpty())
-                return it->formKey;
+    if (guest.isEmpty())
+        return randomToken();
+    const auto snapshot = queue();
+    std::lock_guard lock(mutex_);
+    const auto& all = handOver_->requests();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (it->kind != RequestKind::Add || it->guest != guest)
+            continue;
+        if (it->number != number || it->formKey.isEmpty())
             break;
-        }
+        // The guest's latest reservation is this song and it still waits (not yet in the show's
+        // queue, or listed there and not yet playing): the form is the same one again.
+        bool waiting = it->pending() || it->state == RequestState::Handed;
+        if (it->state == RequestState::Taken)
+            waiting = findQueueSlot(snapshot, it->number, it->name, 1) > 0;
+        if (waiting)
+            return it->formKey;
+        break;
     }
     return randomToken();
 }

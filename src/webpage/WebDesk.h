@@ -68,7 +68,7 @@ public:
     Result<qint64> reserve(int number, const QString& rawName, const QString& client, const QString& guest = {},
                            const QString& formKey = {});
     // The one-time key for a reservation form of this song on this guest's phone: the key of the
-    // guest's latest reservation when that was this song and was not refused (the form came back
+    // guest's latest reservation when that was this song and it still waits (the form came back
     // through the browser's Back), else a new one.
     QString formKeyFor(const QString& guest, int number) const;
     // The guest a phone's cookie stands for; kept instead of the cookie itself.

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """The reservation page in a real browser: Debian's chromium, headless, at phone size (390x844),
 driven through chromium-driver. It starts `vemo web` on 127.0.0.1 with a small library, searches,
-reserves with a name, and sees the name in the queue once the show has taken the request.
+reserves with a name, and sees the name in the queue once the show has taken the request; browses
+a folder, reserves from it, goes Back and taps again (still one reservation), and sees its own
+reservations.
 
 The show's side of the online folder is played by this script (read add_song.tmp, delete it,
 write pr_list.db as the show does); the real show logic meets the page in end_to_end_test.cpp.
@@ -150,6 +152,51 @@ def main():
             f.write((snapshot + "100002/エンディング///次の人\r\n").encode("cp932"))
         wait_for(lambda: "次の人" in driver.find_element(By.ID, "q").text, "the queue refreshed in place")
         shot("5-queue.png")
+
+        # Every link and button a finger taps is at least 44 CSS pixels high.
+        def smallest_tap_target():
+            return driver.execute_script(
+                "var h=[].map.call(document.querySelectorAll('a.b,button,header a'),"
+                "function(e){return e.getBoundingClientRect().height});return Math.min.apply(null,h)")
+
+        # Browse: the start page lists the folders with their song counts; a folder its songs.
+        driver.get(base + "/")
+        folders = driver.find_element(By.TAG_NAME, "main").text
+        if "01_アニメ" not in folders or "02_ポップス" not in folders or "2曲" not in folders:
+            fail("folders: " + folders)
+        if smallest_tap_target() < 44:
+            fail("a tap target of the start page is %s px high" % smallest_tap_target())
+        shot("7-folders.png")
+        driver.find_element(By.LINK_TEXT, "02_ポップス").click()
+        wait_for(lambda: "夏の歌" in driver.page_source, "the folder's songs")
+        if smallest_tap_target() < 44:
+            fail("a tap target of the folder page is %s px high" % smallest_tap_target())
+        shot("8-folder.png")
+
+        # Reserve from the folder (the name is remembered), then Back and tap again: the first
+        # reservation's status, not a second reservation.
+        driver.find_element(By.XPATH, "//li[contains(., '夏の歌')]//a[text()='予約する']").click()
+        name = driver.find_element(By.NAME, "name")
+        if name.get_attribute("value") != "テスト太郎":
+            fail("the remembered name: " + str(name.get_attribute("value")))
+        driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+        wait_for(lambda: "/status?id=" in driver.current_url, "the status page")
+        first_status = driver.current_url
+        driver.back()
+        wait_for(lambda: "/reserve?n=" in driver.current_url, "the form again")
+        driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+        wait_for(lambda: "/status?id=" in driver.current_url, "the status page again")
+        if driver.current_url != first_status:
+            fail("Back and tap made another reservation: %s after %s" % (driver.current_url, first_status))
+        shot("9-back-and-tap.png")
+
+        # My reservations: both of this phone's, one reserved and one waiting.
+        driver.find_element(By.LINK_TEXT, "予約した曲").click()
+        wait_for(lambda: "予約した曲" in driver.find_element(By.TAG_NAME, "h2").text, "my reservations")
+        mine = driver.find_element(By.TAG_NAME, "main").text
+        if mine.count("テスト太郎") != 2 or "予約されました" not in mine or "夏の歌" not in mine:
+            fail("my reservations: " + mine)
+        shot("10-mine.png")
 
         # The operator page after the PIN.
         pin = None
