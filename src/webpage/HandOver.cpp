@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/FileOps.h"
 #include "platform/TextCodec.h"
@@ -23,14 +24,35 @@ Status DiskFiles::writeWhole(const QString& path, const QByteArray& bytes)
     return platform::writeBytesAtomic(path, bytes);
 }
 
+namespace {
+
+// The reason of a failed write in the operator's words, from the system's error number.
+QString writeFailure(int error, const QString& fallback)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return QStringLiteral("ディスクの空きがありません");
+    case EROFS: return QStringLiteral("読み取り専用になっています");
+    case EACCES:
+    case EPERM: return QStringLiteral("書き込む権限がありません");
+    case ENOENT:
+    case ENOTDIR: return QStringLiteral("フォルダーがありません（作れません）");
+    default: return fallback;
+    }
+}
+
+}  // namespace
+
 Status DiskFiles::writePlain(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Error{file.errorString()};
+        return Error{writeFailure(errno, file.errorString())};
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.flush())
-        return Error{file.errorString()};
+        return Error{writeFailure(errno, file.errorString())};
     return {};
 }
 

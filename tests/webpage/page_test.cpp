@@ -601,3 +601,35 @@ TEST(WebPage, GuestsBrowseFoldersAndTheNewestSongsAndSeeTheirOwnReservations)
     EXPECT_FALSE(has(mine, QStringLiteral("Theirs")));
     EXPECT_TRUE(has(rig.phone().get("/mine"), QStringLiteral("この端末からの予約はまだありません")));
 }
+
+TEST(WebPage, TheOperatorIsToldWhyTheOnlineFolderTakesNothing)
+{
+    const struct {
+        const char* what;
+        std::function<void(vemo::test::TempHome&)> prepare;
+        QString reason;
+    } cases[] = {
+        {"missing and cannot be made", [](vemo::test::TempHome& h) { h.write("web", "a file"); },
+         QStringLiteral("フォルダーがありません")},
+        {"full", [](vemo::test::TempHome& h) {
+             h.mkdir("web/vemo");
+             ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), h.path(QStringLiteral("web/vemo/.web-request-1.part"))));
+         }, QStringLiteral("ディスクの空きがありません")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        vemo::test::TempHome home;
+        home.write("movies/Anime/[100005]Opening.mp4", "v");
+        home.write("system/setlist.txt", "");
+        c.prepare(home);
+        qint64 now = 0;
+        WebDesk desk(home.path(), home.path(QStringLiteral("web/vemo")), WebSettings{}, [&now] { return now; });
+        ASSERT_TRUE(desk.start().ok());
+        ASSERT_TRUE(desk.loadCatalogue(0).ok());
+        ASSERT_TRUE(desk.reserve(100005, QStringLiteral("A"), QStringLiteral("10.0.0.1")).ok());
+        now += 250;
+        desk.tick();
+        EXPECT_TRUE(desk.handOverProblem().contains(c.reason)) << desk.handOverProblem().toStdString();
+        EXPECT_EQ(desk.pendingRequests().size(), 1u);
+    }
+}

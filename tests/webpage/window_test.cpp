@@ -19,7 +19,7 @@ using namespace vemo::webpage;
 
 namespace {
 
-constexpr char kPin[] = "482913";
+constexpr char kPin[] = "4829137065";
 
 // A home with one song and the page's settings on 127.0.0.1 (any free port).
 struct PageHome {
@@ -73,6 +73,10 @@ TEST(WebPageWindow, StartsServesAndStopsThePage)
     EXPECT_FALSE(window.pic_qr->pixmap().isNull());
     EXPECT_TRUE(window.lbl_pin->text().contains(QString::fromLatin1(kPin)));
     EXPECT_TRUE(window.lbl_pin->text().contains(address + QStringLiteral("admin")));
+    // The operator's one-time link as a QR code, never as text among the output.
+    EXPECT_TRUE(page.operatorLink().startsWith(address + QStringLiteral("admin/key?k="))) << page.operatorLink().toStdString();
+    EXPECT_FALSE(window.pic_operator->pixmap().isNull());
+    EXPECT_FALSE(window.txt_output->toPlainText().contains(QStringLiteral("key?k=")));
     EXPECT_EQ(window.lbl_waiting->text(), QStringLiteral("ショーに渡す前の予約：0件"));
     EXPECT_EQ(page.screenAddress(), address);
 
@@ -100,6 +104,7 @@ TEST(WebPageWindow, StartsServesAndStopsThePage)
     EXPECT_EQ(window.lbl_state->text(), QStringLiteral("停止中"));
     EXPECT_TRUE(window.lbl_address->text().isEmpty());
     EXPECT_TRUE(window.pic_qr->pixmap().isNull());
+    EXPECT_TRUE(window.pic_operator->pixmap().isNull());
     EXPECT_TRUE(window.lbl_pin->text().isEmpty());
     EXPECT_TRUE(page.screenAddress().isEmpty());
     EXPECT_TRUE(page.output().contains(QStringLiteral("予約ページを終了しました")));  // stopped cleanly
@@ -165,4 +170,36 @@ TEST(WebPageWindow, APageThatCannotStartShowsWhy)
     EXPECT_EQ(window.lbl_state->text(), QStringLiteral("停止中"));
     EXPECT_TRUE(window.txt_output->toPlainText().contains(QStringLiteral("すでに vemo web が動いています")))
         << window.txt_output->toPlainText().toStdString();
+}
+
+TEST(WebPageWindow, RequestsThatCannotGoToTheShowAreShownWithTheReason)
+{
+    PageHome rig;
+    rig.home.write("system/setlist.txt", "");
+    // A file stands where the online folder web/vemo should be: nothing can be written there.
+    rig.home.write("web", "not a folder");
+    WebPageProcess page(QStringLiteral(VEMO_PROGRAM), rig.home.path());
+    frm_webpage window(page);
+    window.show();
+    window.cmd_start->click();
+    ASSERT_TRUE(waitServing(page)) << page.output().toStdString();
+    EXPECT_FALSE(window.lbl_problem->isVisible());
+    test::Phone phone(portOf(page.addresses().value(0)));
+    phone.get("/");
+    ASSERT_EQ(phone.post("/reserve", {{"n", "100005"}, {"name", "山田"}})->status, 303);
+    ASSERT_TRUE(vemo::test::waitFor([&] {
+        window.refresh();
+        return window.lbl_problem->isVisible();
+    }, 10000)) << page.output().toStdString();
+    EXPECT_TRUE(window.lbl_problem->text().startsWith(QStringLiteral("予約をショーに渡せません：")));
+    EXPECT_TRUE(window.lbl_problem->text().contains(QStringLiteral("web"))) << window.lbl_problem->text().toStdString();
+    window.grab().save(QStringLiteral(VEMO_SHOTS_DIR "/window-problem.png"));
+    // The folder can be made again: the request goes, and the window says nothing more.
+    QFile::remove(rig.home.path(QStringLiteral("web")));
+    ASSERT_TRUE(vemo::test::waitFor([&] {
+        window.refresh();
+        return !window.lbl_problem->isVisible();
+    }, 10000)) << page.output().toStdString();
+    EXPECT_TRUE(rig.home.exists("web/vemo/add_song.tmp"));
+    EXPECT_TRUE(page.output().contains(QStringLiteral("予約をショーに渡せるようになりました")));
 }
