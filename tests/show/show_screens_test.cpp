@@ -237,6 +237,8 @@ TEST_F(ShowOnTwoScreens, TheShowTakesTheSecondMonitorAndTheOperatorKeepsTheFirst
     EXPECT_EQ(QGuiApplication::screenAt(list->frameGeometry().center()), screenNamed(QStringLiteral("DUMMY0")));
     EXPECT_EQ(QGuiApplication::screenAt(operatorWindow->frameGeometry().center()),
               screenNamed(QStringLiteral("DUMMY0")));
+    // Beside the main window, not over it.
+    EXPECT_FALSE(list->frameGeometry().intersects(operatorWindow->frameGeometry()));
 
     // The audience sees the advertisement under the bar; the operator's monitor has the desktop
     // with the main window and the list.
@@ -283,6 +285,10 @@ TEST_F(ShowOnTwoScreens, MonitorsPulledAndPluggedInDuringASongMoveTheShowAndTheS
         << "the show did not move to the monitor left";
     expectOn(w, QStringLiteral("DUMMY0"));
     EXPECT_FALSE(w->ownScreen());
+    // The list goes below the bar, as on a single screen.
+    ASSERT_TRUE(waitFor([&] { return w->playing()->frameGeometry().top() >= w->runTop()->frameGeometry().bottom(); }))
+        << w->playing()->frameGeometry().top();
+    EXPECT_EQ(w->playing()->frameGeometry().left(), 0);
     ASSERT_TRUE(waitFor([&] { return w->runTop()->bar().text() == QStringLiteral("表示画面 ＞ DUMMY0 (1280×720)"); }))
         << w->runTop()->bar().text().toStdString();
     runFor(1000);
@@ -301,6 +307,10 @@ TEST_F(ShowOnTwoScreens, MonitorsPulledAndPluggedInDuringASongMoveTheShowAndTheS
         << "the show did not move to the monitor plugged in";
     expectOn(w, QStringLiteral("DUMMY1"));
     ASSERT_TRUE(waitFor([&] { return w->runTop()->bar().text() == QStringLiteral("表示画面 ＞ DUMMY1 (1280×720)"); }));
+    // The list goes back to the operator's monitor.
+    ASSERT_TRUE(waitFor([&] {
+        return QGuiApplication::screenAt(w->playing()->frameGeometry().center()) == screenNamed(QStringLiteral("DUMMY0"));
+    }));
     runFor(1000);
     EXPECT_EQ(w->gomMain().mediaFile(), song);
     EXPECT_EQ(w->gomMain().playState(), vemo::player::PlayState::Playing);

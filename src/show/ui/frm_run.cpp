@@ -1,6 +1,7 @@
 #include "show/ui/frm_run.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -252,11 +253,15 @@ void frm_run::applyScale()
 void frm_run::placeListHome()
 {
     if (ownScreen_) {
-        // Top left of the operator's desktop, clear of its panels.
+        // The top right of the operator's desktop, clear of its panels: window managers put the
+        // main window at the top left, and the list stays on top of everything.
         QWidget* owner = parentWidget();
         QScreen* operatorScreen = owner && owner->isVisible() ? owner->screen() : QGuiApplication::primaryScreen();
-        if (operatorScreen)
-            list_->setHomePlace(operatorScreen->availableGeometry().topLeft());
+        if (operatorScreen) {
+            const QRect desk = operatorScreen->availableGeometry();
+            const int frame = 8;  // room for the window manager's border
+            list_->setHomePlace(QPoint(std::max(desk.left(), desk.right() + 1 - list_->width() - frame), desk.top()));
+        }
         return;
     }
     // Just below the marquee bar, which the start tick puts at the show window's top edge, on
@@ -273,6 +278,7 @@ void frm_run::followScreens()
         return;
     const QPointer<QScreen> before = showScreen_;
     const QRect beforeArea = screenArea_;
+    const bool ownBefore = ownScreen_;
     chooseScreen();
     if (!showScreen_)
         return;  // no screen at all for now: the window stays where it was
@@ -281,11 +287,12 @@ void frm_run::followScreens()
         return;
     applyScale();
     placeListHome();
-    // The list window moves only when it would otherwise stand on no screen at all, or on the
-    // audience's picture while the show has a screen of its own.
+    // The list window moves when the show takes or leaves a screen of its own (below the bar on a
+    // shared screen, on the operator's desktop beside a screen of the show's own), and when it
+    // would otherwise stand on no screen at all or on the audience's picture.
     if (list_->isVisible()) {
         QScreen* listScreen = QGuiApplication::screenAt(list_->frameGeometry().center());
-        if (!listScreen || (ownScreen_ && listScreen == showScreen_))
+        if (ownScreen_ != ownBefore || !listScreen || (ownScreen_ && listScreen == showScreen_))
             list_->move(list_->homePlace());
     }
     if (!placed_) {
