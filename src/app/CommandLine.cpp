@@ -15,6 +15,25 @@ CommandLine parseCommandLine(QStringList args, const std::vector<Command>& table
         return line;
     }
     line.home = *home;
+    // --show-screen NAME|N: the show's screen for this run; the windows alone use it.
+    while (!args.isEmpty() && (args.first() == QLatin1String("--show-screen") ||
+                               args.first().startsWith(QLatin1String("--show-screen=")))) {
+        const QString option = args.takeFirst();
+        QString value = option.mid(QLatin1String("--show-screen=").size());
+        if (option == QLatin1String("--show-screen"))
+            value = args.isEmpty() ? QString() : args.takeFirst();
+        if (value.trimmed().isEmpty()) {
+            line.kind = CommandLine::UsageError;
+            line.error = QStringLiteral("--show-screen には画面の名前か番号が要ります");
+            return line;
+        }
+        line.showScreen = value.trimmed();
+    }
+    if (!line.showScreen.isEmpty() && !args.isEmpty()) {
+        line.kind = CommandLine::UsageError;
+        line.error = QStringLiteral("--show-screen はウィンドウを開くときにだけ使えます");
+        return line;
+    }
     if (args.isEmpty())
         return line;
 
@@ -50,7 +69,7 @@ CommandLine parseCommandLine(QStringList args, const std::vector<Command>& table
 QString helpText(const std::vector<Command>& table, const QString& folderInUse)
 {
     QString text = QStringLiteral(
-        "使い方: vemo [--home DIR] [コマンド [引数...]]\n"
+        "使い方: vemo [--home DIR] [--show-screen 画面] | [--home DIR] [コマンド [引数...]]\n"
         "\n"
         "コマンドを付けずに起動するとメインウィンドウを開きます。\n"
         "\n"
@@ -59,6 +78,10 @@ QString helpText(const std::vector<Command>& table, const QString& folderInUse)
         "               (movies, system, web はこの中。既定はプログラムファイルのあるフォルダ、\n"
         "               そこに書き込めないとき (インストールしたとき) は $XDG_DATA_HOME/vemo、\n"
         "               XDG_DATA_HOME がなければ ~/.local/share/vemo)\n"
+        "  --show-screen 画面\n"
+        "               この起動のあいだ、ショーをこの画面に出します (名前 HDMI-1 などか、\n"
+        "               1 から数えた番号。システム構成の「表示画面」より優先。既定は自動:\n"
+        "               画面が二つ以上あればメインウィンドウのない画面)\n"
         "  --help       この説明を表示します\n"
         "  --version    プログラムのバージョンを表示します\n");
     if (!folderInUse.isEmpty())

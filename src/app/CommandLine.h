@@ -1,6 +1,6 @@
 #pragma once
 // The command line of vemo:
-//   vemo [--home DIR]                  opens the main window
+//   vemo [--home DIR] [--show-screen NAME|N]  opens the main window (the show on that screen)
 //   vemo [--home DIR] --help | --version
 //   vemo [--home DIR] <command> [args]  runs a headless command of the command table
 // Exit status: 0 ok, 1 a failure the command reported, 2 a usage error.
@@ -31,6 +31,7 @@ struct CommandLine {
     enum Kind { Gui, Help, Version, Run, UsageError };
     Kind kind = Gui;
     QString home;                     // --home DIR, empty when absent
+    QString showScreen;               // Gui: --show-screen NAME|N, empty when absent
     const Command* command = nullptr; // Run: the command to run
     QStringList args;                 // Run: its arguments
     QString error;                    // UsageError: what was wrong

@@ -6,8 +6,9 @@
 
 // Creates the QApplication, opens the main window and runs the event loop; returns the exit
 // status. argc and argv are main's (QApplication keeps a reference to argc). home is the
-// --home folder in UTF-8, or null when it was not given.
-extern "C" int vemo_gui_main(int* argc, char** argv, const char* home);
+// --home folder in UTF-8, or null when it was not given; showScreen the --show-screen choice in
+// UTF-8, or null.
+extern "C" int vemo_gui_main(int* argc, char** argv, const char* home, const char* showScreen);
 
 namespace vemo::app {
 using GuiEntry = decltype(&vemo_gui_main);

@@ -22,7 +22,7 @@ namespace {
 // Loads the window module from the folder of the program file (symbolic links resolved, so
 // <prefix>/bin/vemo finds <prefix>/lib/vemo/vemo-gui.so; the current folder plays no part) and
 // runs it.
-int runWindows(int& argc, char** argv, const QString& home)
+int runWindows(int& argc, char** argv, const QString& home, const QString& showScreen)
 {
     const QString path =
         QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/" VEMO_GUI_MODULE);
@@ -37,7 +37,9 @@ int runWindows(int& argc, char** argv, const QString& home)
         return vemo::app::kExitFailure;
     }
     const QByteArray homeUtf8 = home.toUtf8();
-    return entry(&argc, argv, home.isEmpty() ? nullptr : homeUtf8.constData());
+    const QByteArray screenUtf8 = showScreen.toUtf8();
+    return entry(&argc, argv, home.isEmpty() ? nullptr : homeUtf8.constData(),
+                 showScreen.isEmpty() ? nullptr : screenUtf8.constData());
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ int main(int argc, char** argv)
     }
     if (line.kind == CommandLine::Gui) {
         vemo::platform::limitAllocatorArenas();
-        return runWindows(argc, argv, line.home);
+        return runWindows(argc, argv, line.home, line.showScreen);
     }
 
     QCoreApplication app(argc, argv);

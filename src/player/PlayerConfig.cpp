@@ -38,6 +38,11 @@ QString PlayerConfig::defaultFileText()
         QStringLiteral("; software. Try no when the picture shows faults on this machine."),
         QStringLiteral("[player]"),
         QStringLiteral("hardware_decoding=yes"),
+        QStringLiteral("; screen: the screen of the show. Empty: automatic (with two or more screens one"),
+        QStringLiteral("; that does not hold the main window); a screen's name such as HDMI-1, or its"),
+        QStringLiteral("; number counting from 1. The settings dialog sets it."),
+        QStringLiteral("[show]"),
+        QStringLiteral("screen="),
     };
     return platform::joinLinesCrLf(lines);
 }
@@ -49,6 +54,10 @@ PlayerConfig PlayerConfig::parse(const QString& text)
         if (key == u"hardware_decoding")
             readSwitch(value, &c.hardwareDecoding);
     }
+    for (const auto& [key, value] : platform::iniSectionEntries(text, u"show")) {
+        if (key == u"screen")
+            c.showScreen = value;
+    }
     return c;
 }
 
@@ -59,10 +68,79 @@ PlayerConfig PlayerConfig::load(const QString& appFolder)
         platform::writeTextAtomic(path, defaultFileText());  // best effort: defaults either way
         return PlayerConfig{};
     }
-    const auto text = platform::readText(path, 64 * 1024);
+    return peek(appFolder);
+}
+
+PlayerConfig PlayerConfig::peek(const QString& appFolder)
+{
+    const auto text = platform::readText(filePath(appFolder), 64 * 1024);
     if (!text)
         return PlayerConfig{};
     return parse(*text);
+}
+
+}  // namespace vemo::player
+
+namespace vemo::player {
+
+QString PlayerConfig::withShowScreen(const QString& text, const QString& screen)
+{
+    // A line break would start a line of its own in the file.
+    QString value = screen.trimmed();
+    value.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString entry = QStringLiteral("screen=") + value;
+    QStringList lines = platform::splitLines(text);
+    int sectionStart = -1;  // the line after [show]
+    int sectionEnd = int(lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (!line.startsWith(u'['))
+            continue;
+        if (sectionStart >= 0) {
+            sectionEnd = i;
+            break;
+        }
+        if (line.compare(QLatin1String("[show]"), Qt::CaseInsensitive) == 0)
+            sectionStart = i + 1;
+    }
+    if (sectionStart < 0) {
+        lines << QStringLiteral("[show]") << entry;
+        return platform::joinLinesCrLf(lines);
+    }
+    bool replaced = false;
+    for (int i = sectionStart; i < sectionEnd; ++i) {
+        const QString line = lines[i].trimmed();
+        const qsizetype eq = line.indexOf(u'=');
+        if (line.startsWith(u';') || line.startsWith(u'#') || eq < 0)
+            continue;
+        if (line.left(eq).trimmed().toLower() != u"screen")
+            continue;
+        if (!replaced)
+            lines[i] = entry;
+        else
+            lines[i].clear();  // a later duplicate would win when read
+        replaced = true;
+    }
+    if (!replaced) {
+        int at = sectionEnd;
+        while (at > sectionStart && lines[at - 1].trimmed().isEmpty())
+            --at;
+        lines.insert(at, entry);
+    }
+    return platform::joinLinesCrLf(lines);
+}
+
+Status PlayerConfig::saveShowScreen(const QString& appFolder, const QString& screen)
+{
+    const QString path = filePath(appFolder);
+    QString text = defaultFileText();
+    if (QFile::exists(path)) {
+        auto read = platform::readTextExact(path, 64 * 1024);
+        if (!read)
+            return Status(read.error());
+        text = *read;
+    }
+    return platform::writeTextAtomic(path, withShowScreen(text, screen));
 }
 
 }  // namespace vemo::player

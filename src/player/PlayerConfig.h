@@ -1,25 +1,41 @@
 #pragma once
-// The player's settings, system/player.ini under the application folder. One section [player]:
+// The player's and the show's settings, system/player.ini under the application folder.
 //
+//   [player]
 //   hardware_decoding   yes: the picture of the show and the preview is decoded by the graphics
 //                       hardware where the machine has a safe decoder for it (libmpv's
 //                       hwdec=auto-safe), in software elsewhere; no: always in software (yes)
+//   [show]
+//   screen              the screen the show goes to: empty for 自動 (a screen other than the
+//                       main window's when there are two or more), a screen's name (HDMI-1) or
+//                       its number counting from 1 (empty)
 //
 // A missing file is created with the defaults, so the operator finds the switch. Unknown keys,
 // other sections and values that are neither yes/no, true/false, on/off nor 1/0 keep the
 // defaults; a file that cannot be read or created leaves the defaults in force.
 #include <QString>
 
+#include "platform/Result.h"
+
 namespace vemo::player {
 
 struct PlayerConfig {
     bool hardwareDecoding = true;
+    QString showScreen;  // empty: 自動
 
     // <appFolder>/system/player.ini
     static QString filePath(const QString& appFolder);
     static PlayerConfig load(const QString& appFolder);
+    // As load, without making a missing file.
+    static PlayerConfig peek(const QString& appFolder);
     static PlayerConfig parse(const QString& text);
     static QString defaultFileText();
+
+    // Puts the show's screen into the file (empty: 自動), keeping every other line as it is; a
+    // missing file is made with the defaults first.
+    static Status saveShowScreen(const QString& appFolder, const QString& screen);
+    // The same on the file's text: the changed text.
+    static QString withShowScreen(const QString& text, const QString& screen);
 };
 
 }  // namespace vemo::player

@@ -50,12 +50,22 @@ TEST(CommandLineParse, Table)
         {{"scan"}, CommandLine::Run, "", {}},
         {{"--home", "/h", "scan", "--from-db"}, CommandLine::Run, "/h", {"--from-db"}},
         {{"scan", "x", "--home", "/h"}, CommandLine::Run, "/h", {"x"}},
+        // The show's screen for one run: only where the windows open.
+        {{"--show-screen", "HDMI-1"}, CommandLine::Gui, "", {}},
+        {{"--show-screen=2", "--home", "/h"}, CommandLine::Gui, "/h", {}},
+        {{"--show-screen"}, CommandLine::UsageError, "", {}},
+        {{"--show-screen="}, CommandLine::UsageError, "", {}},
+        {{"--show-screen", "2", "scan"}, CommandLine::UsageError, "", {}},
+        {{"--show-screen", "2", "--version"}, CommandLine::UsageError, "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         const CommandLine line = parseCommandLine(c.args, table);
         EXPECT_EQ(line.kind, c.kind);
         EXPECT_EQ(line.home, c.home);
+        if (c.kind == CommandLine::Gui && c.args.join(' ').contains("--show-screen")) {
+            EXPECT_FALSE(line.showScreen.isEmpty());
+        }
         if (c.kind == CommandLine::Run) {
             ASSERT_NE(line.command, nullptr);
             EXPECT_EQ(line.command->name, "scan");

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -446,6 +449,53 @@ TEST(SettingsDialog, LoadsChoicesAndWritesThemBackOnClose)
     dialog->close();
     EXPECT_EQ(store.entries(), (QStringList{"id", "0", "1", "1", "0", ""}));
     flushDeletes();
+}
+
+TEST(SettingsDialog, TheShowScreenIsChosenAmongTheConnectedScreensAndKeptInPlayerIni)
+{
+    TempHome home;
+    home.mkdir("system");
+    home.write("system/player.ini", "[player]\r\nhardware_decoding=no\r\n");
+    SettingsStore store = SettingsStore::defaults(home.path());
+    auto* dialog = new frm_systemsetting(store, nullptr, home.path());
+    QComboBox* choice = dialog->cmb_showscreen;
+    // 自動 first and chosen, then every connected screen by name and size.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(choice->count(), 1 + screens.size());
+    EXPECT_EQ(choice->currentText(), "自動（標準）");
+    const QScreen* screen = screens.first();
+    // A screen without a name is shown and kept by its number.
+    const QString kept = screen->name().isEmpty() ? QStringLiteral("1") : screen->name();
+    EXPECT_EQ(choice->itemText(1), QStringLiteral("%1 (%2×%3)")
+                                       .arg(screen->name().isEmpty() ? QStringLiteral("画面1") : screen->name())
+                                       .arg(screen->geometry().width())
+                                       .arg(screen->geometry().height()));
+    choice->setCurrentIndex(1);
+    dialog->close();
+    flushDeletes();
+    // The file keeps its other lines; the settings store has no part in it.
+    const QString file = QString::fromUtf8(home.read("system/player.ini"));
+    EXPECT_TRUE(file.contains("hardware_decoding=no")) << file.toStdString();
+    EXPECT_TRUE(file.contains("[show]\r\nscreen=" + kept + "\r\n")) << file.toStdString();
+    EXPECT_EQ(store.entries(), SettingsStore::defaults(home.path()).entries());
+
+    // The next opening (a restart reads the same file) shows the choice.
+    dialog = new frm_systemsetting(store, nullptr, home.path());
+    EXPECT_EQ(dialog->cmb_showscreen->currentIndex(), 1);
+    EXPECT_EQ(dialog->showScreen(), kept);
+    dialog->close();
+    flushDeletes();
+
+    // A screen named in the file that is not connected stays chosen, marked as such, until the
+    // operator picks another; 自動 empties the entry.
+    home.write("system/player.ini", "[show]\r\nscreen=HDMI-9\r\n");
+    dialog = new frm_systemsetting(store, nullptr, home.path());
+    EXPECT_EQ(dialog->cmb_showscreen->currentText(), "HDMI-9（未接続）");
+    EXPECT_EQ(dialog->showScreen(), "HDMI-9");
+    dialog->cmb_showscreen->setCurrentIndex(0);
+    dialog->close();
+    flushDeletes();
+    EXPECT_EQ(QString::fromUtf8(home.read("system/player.ini")), "[show]\r\nscreen=\r\n");
 }
 
 TEST(SettingsDialog, OpeningTwiceBringsTheSameDialogForward)

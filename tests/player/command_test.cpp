@@ -129,3 +129,59 @@ TEST(PlayerConfigFile, AMissingFileIsCreatedWithTheSwitchOn)
     home.write(QStringLiteral("system/player.ini"), "[player]\r\nhardware_decoding=no\r\n");
     EXPECT_FALSE(PlayerConfig::load(home.path()).hardwareDecoding);
 }
+
+TEST(PlayerConfigFile, TheShowScreenIsReadFromItsOwnSection)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"[show]\r\nscreen=HDMI-1\r\n", "HDMI-1"},
+        {"[Show]\r\n  Screen =  2 \r\n", "2"},
+        {"[player]\r\nscreen=HDMI-1\r\n", ""},  // another section
+        {"[show]\r\n; screen=HDMI-1\r\n", ""},  // a comment
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlayerConfig::parse(QString::fromUtf8(c.text)).showScreen, QString::fromUtf8(c.expected)) << c.text;
+}
+
+TEST(PlayerConfigFile, SavingTheShowScreenKeepsEveryOtherLine)
+{
+    struct Case {
+        const char* before;
+        const char* screen;
+        const char* after;
+    };
+    const Case cases[] = {
+        // No section yet: it is added at the end.
+        {"[player]\r\nhardware_decoding=no\r\n", "DP-2", "[player]\r\nhardware_decoding=no\r\n[show]\r\nscreen=DP-2\r\n"},
+        // The entry is replaced where it stands; comments, other sections and their keys stay.
+        {"; mine\r\n[show]\r\n; which one\r\nscreen=HDMI-1\r\n[player]\r\nhardware_decoding=no\r\n", "",
+         "; mine\r\n[show]\r\n; which one\r\nscreen=\r\n[player]\r\nhardware_decoding=no\r\n"},
+        // A section without the entry gets it before the next section; a duplicate is emptied.
+        {"[show]\r\nother=1\r\n\r\n[player]\r\n", "2", "[show]\r\nother=1\r\nscreen=2\r\n\r\n[player]\r\n"},
+        {"[show]\nscreen=a\nscreen=b\n", "c", "[show]\r\nscreen=c\r\n\r\n"},
+        // A line break in the value cannot make a line of its own.
+        {"", "A\nB", "[show]\r\nscreen=A B\r\n"},
+    };
+    for (const Case& c : cases) {
+        const QString after = PlayerConfig::withShowScreen(QString::fromUtf8(c.before), QString::fromUtf8(c.screen));
+        EXPECT_EQ(after, QString::fromUtf8(c.after)) << c.before;
+        EXPECT_EQ(PlayerConfig::parse(after).showScreen, QString::fromUtf8(c.screen).replace(u'\n', u' ')) << c.before;
+    }
+
+    // On the file: made with the defaults when missing, then changed in place.
+    vemo::test::TempHome home;
+    home.mkdir(QStringLiteral("system"));
+    ASSERT_TRUE(PlayerConfig::saveShowScreen(home.path(), QStringLiteral("HDMI-1")));
+    PlayerConfig loaded = PlayerConfig::load(home.path());
+    EXPECT_EQ(loaded.showScreen, QStringLiteral("HDMI-1"));
+    EXPECT_TRUE(loaded.hardwareDecoding);
+    home.write(QStringLiteral("system/player.ini"), "[player]\r\nhardware_decoding=no\r\n[show]\r\nscreen=HDMI-1\r\n");
+    ASSERT_TRUE(PlayerConfig::saveShowScreen(home.path(), QString()));
+    loaded = PlayerConfig::load(home.path());
+    EXPECT_EQ(loaded.showScreen, QString());
+    EXPECT_FALSE(loaded.hardwareDecoding);
+}

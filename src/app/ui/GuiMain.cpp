@@ -11,7 +11,7 @@
 #include "platform/QtTranslations.h"
 #include "player/VideoSurface.h"
 
-extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* home)
+extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* home, const char* showScreen)
 {
     using namespace vemo::app;
     vemo::player::VideoSurface::prepareApplication();
@@ -27,7 +27,7 @@ extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* h
 
     QtShell shell;
     frm_main main(shell);
-    wireWindows(main, main.settings());
+    wireWindows(main, main.settings(), showScreen ? QString::fromUtf8(showScreen) : QString());
     if (!main.start())
         return 1;
     return app.exec();

@@ -29,6 +29,7 @@
 #include "app/ui/frm_main.h"
 #include "library/ui/frm_musicmanage.h"
 #include "platform/AppFolder.h"
+#include "player/PlayerConfig.h"
 #include "setlist/ui/frm_setlist.h"
 #include "show/ui/frm_run.h"
 #include "web/ui/UpdateCheckBinding.h"
@@ -42,7 +43,7 @@
 
 namespace vemo::app {
 
-void wireWindows(frm_main& main, SettingsStore& settings)
+void wireWindows(frm_main& main, SettingsStore& settings, const QString& showScreen)
 {
     // The reservation page (vemo web) runs as a child of the main window, so that it ends with
     // the program; its window only shows it and may be closed while the page goes on.
@@ -70,9 +71,12 @@ void wireWindows(frm_main& main, SettingsStore& settings)
     // The show, in normal or debug run. The main window disables both run items before this
     // runs; the show enables them again when it ends. A catalogue failure while the show loads
     // ends the program without saving the settings.
-    auto openShow = [&main, &settings, pageBadge](bool debugRun) {
+    auto openShow = [&main, &settings, pageBadge, showScreen](bool debugRun) {
         show::RunOptions options;
         options.debugRun = debugRun;
+        // The screen: the command line's for the whole run, else the settings dialog's choice.
+        options.showScreen =
+            !showScreen.isEmpty() ? showScreen : player::PlayerConfig::peek(platform::appFolder()).showScreen;
         options.settingsEntry = settings.view();
         options.onEnded = [&main] { main.setRunItemsEnabled(true); };
         options.endProgram = [&main] { main.quitWithoutSaving(); };

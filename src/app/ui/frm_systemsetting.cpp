@@ -2,28 +2,37 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
 #include "app/SettingsStore.h"
 #include "app/ui/Fonts.h"
+#include "platform/AppFolder.h"
 #include "platform/Format.h"
+#include "platform/ui/QtDialogs.h"
+#include "player/PlayerConfig.h"
+#include "show/ShowScreen.h"
 
 namespace vemo::app {
 
 using platform::twipsRect;
 
-frm_systemsetting::frm_systemsetting(SettingsStore& store, QWidget* parent)
+frm_systemsetting::frm_systemsetting(SettingsStore& store, QWidget* parent, const QString& appFolder)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       store_(store),
-      state_(SystemSettingState::fromStore(store))
+      state_(SystemSettingState::fromStore(store)),
+      appFolder_(appFolder.isEmpty() ? platform::appFolder() : appFolder)
 {
     setObjectName(QStringLiteral("frm_systemsetting"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("システム構成"));
-    setFixedSize(twipsRect(0, 0, 7995, 3750).size());
+    // The design's 3750 twips high, and a row below for the show's screen.
+    setFixedSize(twipsRect(0, 0, 7995, 3750 + 975).size());
 
     frame_musicnumbering = makeGroup("frame_musicnumbering", QStringLiteral("曲番号設定"), 120, 120,
                                      opt_musicnumbering, QStringLiteral("更新日時順（標準）"),
@@ -48,7 +57,41 @@ frm_systemsetting::frm_systemsetting(SettingsStore& store, QWidget* parent)
     txt_online_path->setText(state_.onlineFolder);
     connect(txt_online_path, &QLineEdit::textChanged, this,
             [this](const QString& text) { state_.onlineFolder = text; });
+
+    // The show's screen: 自動, every connected screen, and a stored one that is not connected now
+    // (kept as chosen until the operator picks another).
+    frame_showscreen = new QGroupBox(QStringLiteral("表示画面（ショーを出す画面）"), this);
+    frame_showscreen->setObjectName(QStringLiteral("frame_showscreen"));
+    frame_showscreen->setFont(japaneseFont(kFontMeiryo, 9));
+    frame_showscreen->setGeometry(twipsRect(120, 3720, 7815, 915));
+    cmb_showscreen = new QComboBox(frame_showscreen);
+    cmb_showscreen->setObjectName(QStringLiteral("cmb_showscreen"));
+    cmb_showscreen->setFont(japaneseFont(kFontMeiryo, 9));
+    cmb_showscreen->setGeometry(twipsRect(120, 360, 7575, 420));
+    cmb_showscreen->addItem(QStringLiteral("自動（標準）"), QString());
+    // A screen the window system gives no name (or a name another one has) is kept by its number.
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (int i = 0; i < screens.size(); ++i) {
+        const QString name = screens[i]->name();
+        int sameName = 0;
+        for (QScreen* other : screens)
+            sameName += other->name() == name ? 1 : 0;
+        const QString kept = name.isEmpty() || sameName > 1 ? QString::number(i + 1) : name;
+        const QString shown = name.isEmpty() ? QStringLiteral("画面%1").arg(i + 1) : name;
+        cmb_showscreen->addItem(show::screenCaption({shown, screens[i]->geometry()}), kept);
+    }
+    loadedScreen_ = player::PlayerConfig::peek(appFolder_).showScreen;
+    if (!show::isAutomaticScreen(loadedScreen_)) {
+        int at = cmb_showscreen->findData(loadedScreen_);
+        if (at < 0) {
+            cmb_showscreen->addItem(loadedScreen_ + QStringLiteral("（未接続）"), loadedScreen_);
+            at = cmb_showscreen->count() - 1;
+        }
+        cmb_showscreen->setCurrentIndex(at);
+    }
 }
+
+QString frm_systemsetting::showScreen() const { return cmb_showscreen->currentData().toString(); }
 
 QGroupBox* frm_systemsetting::makeGroup(const char* name, const QString& caption, int left, int top,
                                         QRadioButton* (&options)[2], const QString& option0,
@@ -74,6 +117,11 @@ QGroupBox* frm_systemsetting::makeGroup(const char* name, const QString& caption
 void frm_systemsetting::closeEvent(QCloseEvent* event)
 {
     store_.replaceAll(state_.toEntries());
+    const QString screen = showScreen();
+    if (screen != loadedScreen_ && !(screen.isEmpty() && show::isAutomaticScreen(loadedScreen_))) {
+        if (const Status saved = player::PlayerConfig::saveShowScreen(appFolder_, screen); !saved)
+            platform::QtDialogs(parentWidget()).showError(QStringLiteral("表示画面の設定を保存できません\n") + saved.message());
+    }
     event->accept();
 }
 

@@ -2,11 +2,15 @@
 // The settings dialog "システム構成": entries 1 to 5 of the settings store as four two-way
 // choices and the online folder. No OK or Cancel: closing the window writes the state back
 // into the store (the file is written when the main window closes).
+// Below them the show's screen (表示画面): 自動 or one of the connected screens by name and size.
+// It lives in system/player.ini ([show] screen=), not in the settings store, and is written to
+// that file when the dialog closes.
 #include <QWidget>
 
 #include "app/SystemSettingState.h"
 
 class QButtonGroup;
+class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QRadioButton;
@@ -18,9 +22,12 @@ class SettingsStore;
 class frm_systemsetting : public QWidget {
     Q_OBJECT
 public:
-    explicit frm_systemsetting(SettingsStore& store, QWidget* parent = nullptr);
+    // appFolder: where system/player.ini is (empty: the application folder).
+    explicit frm_systemsetting(SettingsStore& store, QWidget* parent = nullptr, const QString& appFolder = {});
 
     const SystemSettingState& state() const { return state_; }
+    // The show's screen as chosen: empty for 自動, else the screen's name.
+    QString showScreen() const;
 
     QGroupBox* frame_musicnumbering = nullptr;
     QGroupBox* frame_run = nullptr;
@@ -32,6 +39,8 @@ public:
     QRadioButton* opt_comment[2] = {};
     QRadioButton* opt_res[2] = {};
     QLineEdit* txt_online_path = nullptr;
+    QGroupBox* frame_showscreen = nullptr;
+    QComboBox* cmb_showscreen = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -43,6 +52,8 @@ private:
 
     SettingsStore& store_;
     SystemSettingState state_;
+    QString appFolder_;
+    QString loadedScreen_;  // the choice as read from the file
 };
 
 }  // namespace vemo::app

@@ -1,9 +1,11 @@
 #include "show/ui/frm_run.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMargins>
 #include <QPalette>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -14,6 +16,7 @@
 #include "player/MpvPlayer.h"
 #include "player/VideoSurface.h"
 #include "show/SetlistExecution.h"
+#include "show/ShowScreen.h"
 #include "show/ui/frm_playing.h"
 #include "show/ui/frm_run_top.h"
 
@@ -23,6 +26,26 @@ namespace {
 
 // The show window overlaps each screen edge by 10 twips.
 constexpr int kEdgeOverlap = 10;
+
+// The show window overlaps the screen's edges, except where another screen adjoins: a strip of
+// the show would be seen there. (A window of exactly the screen's size would be stacked as a
+// full-screen one by window managers, above the marquee bar.)
+QMargins edgeOverlap(const QRect& area)
+{
+    const int overlap = platform::twipsToPixels(kEdgeOverlap);
+    auto free = [&area](const QRect& strip) {
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->geometry() != area && screen->geometry().intersects(strip))
+                return false;
+        return true;
+    };
+    const QRect left(area.left() - overlap, area.top(), overlap, area.height());
+    const QRect top(area.left(), area.top() - overlap, area.width(), overlap);
+    const QRect right(area.right() + 1, area.top(), overlap, area.height());
+    const QRect bottom(area.left(), area.bottom() + 1, area.width(), overlap);
+    return QMargins(free(left) ? overlap : 0, free(top) ? overlap : 0, free(right) ? overlap : 0,
+                    free(bottom) ? overlap : 0);
+}
 
 QColor toQColor(Colour colour)
 {
@@ -36,6 +59,10 @@ QFont meiryo(double points)
     font.setPointSizeF(points);
     return font;
 }
+
+// The design sizes of the pause sign and the setlist texts.
+constexpr double kLoadingPoints = 48;
+constexpr double kSetlistInfoPoints = 36;
 
 QLabel* whiteLabel(QWidget* parent, const char* name, double points)
 {
@@ -116,8 +143,6 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     setAutoFillBackground(true);
     if (!options_.debugRun)
         setCursor(Qt::BlankCursor);  // no pointer over the audience's picture
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->geometry());
 
     if (options_.videoSurface) {
         auto* surface = new player::VideoSurface(QStringLiteral("-mode:max"), this);
@@ -135,13 +160,6 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
 
     top_ = new frm_run_top(this);
     list_ = new frm_playing(this);
-    // The list opens just below the marquee bar, which the start tick puts at the show window's
-    // top edge, on the left side of the screen.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        list_->setHomePlace(QPoint(area.x(), area.y() - platform::twipsToPixels(kEdgeOverlap) +
-                                                 platform::twipsToPixels(frm_run_top::kDesignHeight)));
-    }
 
     ShowEnvironment env;
     env.settingsEntry = options_.settingsEntry;
@@ -151,7 +169,9 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
         env.showCatalogueMessage = [this](const QString& message) {
             top_->hide();
             list_->hide();
-            platform::QtDialogs(this).showError(message);
+            // On the operator's screen, over the main window, when the show has a screen of its own.
+            QWidget* owner = ownScreen_ && parentWidget() ? parentWidget() : this;
+            platform::QtDialogs(owner).showError(message);
         };
     }
     env.endProgram = options_.endProgram;
@@ -164,14 +184,165 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     txt_input = new ShowInputLine(*show_, this);
     txt_input->setGeometry(0, -200, 120, 24);  // above the window's top edge, never seen
 
-    lbl_loading = whiteLabel(this, "lbl_loading", 48);
-    lbl_setlistinfo = whiteLabel(this, "lbl_setlistinfo", 36);
+    lbl_loading = whiteLabel(this, "lbl_loading", kLoadingPoints);
+    lbl_setlistinfo = whiteLabel(this, "lbl_setlistinfo", kSetlistInfoPoints);
     lbl_setlistinfo->hide();
     lbl_loading->raise();
     lbl_setlistinfo->raise();
     setFocusProxy(txt_input);
     if (options_.pageBadge)
         badge_ = new PageBadge(options_.pageBadge, [this] { return intervalOnScreen(); }, this);
+
+    tmr_screennote.setInterval(200);
+    connect(&tmr_screennote, &QTimer::timeout, this, &frm_run::onScreenNoteTick);
+    // The show's screen: covered from the start, the windows placed for it by the start tick.
+    chooseScreen();
+    if (showScreen_)
+        setGeometry(showScreen_->geometry());
+    applyScale();
+    placeListHome();
+    // Screens that come and go: the show follows once the window system has settled.
+    auto follow = [this] { QTimer::singleShot(0, this, &frm_run::followScreens); };
+    auto watch = [this, follow](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, follow);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [watch, follow](QScreen* screen) {
+        watch(screen);
+        follow();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, follow);
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, follow);
+}
+
+void frm_run::chooseScreen()
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QList<ScreenDescription> descriptions;
+    for (QScreen* screen : screens)
+        descriptions.append({screen->name(), screen->geometry()});
+    // The operator's screen: where the main window is (without one, the primary screen).
+    QWidget* owner = parentWidget();
+    QScreen* operatorScreen = owner && owner->isVisible() ? owner->screen() : QGuiApplication::primaryScreen();
+    const int operatorIndex = int(screens.indexOf(operatorScreen));
+    const ShowScreenChoice choice = chooseShowScreen(descriptions, operatorIndex, options_.showScreen);
+    showScreen_ = choice.index >= 0 ? screens[choice.index] : nullptr;
+    ownScreen_ = choice.ownScreen;
+    if (choice.settingMissing && !missingSaid_ && choice.index >= 0) {
+        missingSaid_ = true;  // once a show: the show moves by itself when the screen comes
+        tellOperator(screenMissingText(options_.showScreen, descriptions[choice.index]), colours::kRed);
+    }
+}
+
+void frm_run::applyScale()
+{
+    scale_ = showScreen_ ? showScale(showScreen_->geometry().size()) : 1.0;
+    top_->setScale(scale_);
+    QFont loading = lbl_loading->font();
+    loading.setPointSizeF(kLoadingPoints * scale_);
+    lbl_loading->setFont(loading);
+    QFont info = lbl_setlistinfo->font();
+    info.setPointSizeF(kSetlistInfoPoints * scale_);
+    lbl_setlistinfo->setFont(info);
+    lbl_setlistinfo->adjustSize();
+    if (!lbl_loading->text().isEmpty())
+        lbl_loading->adjustSize();
+}
+
+void frm_run::placeListHome()
+{
+    if (ownScreen_) {
+        // The top right of the operator's desktop, clear of its panels: window managers put the
+        // main window at the top left, and the list stays on top of everything.
+        QWidget* owner = parentWidget();
+        QScreen* operatorScreen = owner && owner->isVisible() ? owner->screen() : QGuiApplication::primaryScreen();
+        if (operatorScreen) {
+            const QRect desk = operatorScreen->availableGeometry();
+            const int frame = 8;  // room for the window manager's border
+            list_->setHomePlace(QPoint(std::max(desk.left(), desk.right() + 1 - list_->width() - frame), desk.top()));
+        }
+        return;
+    }
+    // Just below the marquee bar, which the start tick puts at the show window's top edge, on
+    // the left side of the screen.
+    if (showScreen_) {
+        const QRect area = showScreen_->geometry();
+        list_->setHomePlace(QPoint(area.x(), area.y() - edgeOverlap(area).top() + top_->barHeightPixels()));
+    }
+}
+
+void frm_run::followScreens()
+{
+    if (closing_)
+        return;
+    const QPointer<QScreen> before = showScreen_;
+    const QRect beforeArea = screenArea_;
+    const bool ownBefore = ownScreen_;
+    chooseScreen();
+    if (!showScreen_)
+        return;  // no screen at all for now: the window stays where it was
+    const bool moved = showScreen_ != before;
+    if (!moved && showScreen_->geometry() == beforeArea && QGuiApplication::screens().size() == screenCount_)
+        return;
+    applyScale();
+    placeListHome();
+    // The list window moves when the show takes or leaves a screen of its own (below the bar on a
+    // shared screen, on the operator's desktop beside a screen of the show's own), and when it
+    // would otherwise stand on no screen at all or on the audience's picture.
+    if (list_->isVisible()) {
+        QScreen* listScreen = QGuiApplication::screenAt(list_->frameGeometry().center());
+        if (ownScreen_ != ownBefore || !listScreen || (ownScreen_ && listScreen == showScreen_))
+            list_->move(list_->homePlace());
+    }
+    if (!placed_) {
+        setGeometry(showScreen_->geometry());
+        return;
+    }
+    placeShowWindow();
+    top_->placeAcross(geometry());
+    if (top_->isVisible())
+        top_->raise();
+    lbl_loading->move(width() / 2 - emptyLoadingSize_.width() / 2, height() / 2 - emptyLoadingSize_.height() / 2);
+    if (lbl_setlistinfo->isVisible())
+        centreSetlistInfo();
+    if (moved)
+        tellOperator(screenMovedText({showScreen_->name(), showScreen_->geometry()}), colours::kWhite);
+    activateWindow();
+    txt_input->setFocus(Qt::OtherFocusReason);
+}
+
+void frm_run::tellOperator(const QString& text, Colour colour)
+{
+    // A later word of the same kind (the screen the show is on now) replaces an earlier one.
+    notes_.removeIf([colour](const std::pair<QString, Colour>& note) { return note.second == colour; });
+    notes_.append({text, colour});
+    onScreenNoteTick();
+}
+
+void frm_run::onScreenNoteTick()
+{
+    // The loading's own texts come first: the word waits until the loading has returned.
+    if (notes_.isEmpty() || closing_) {
+        tmr_screennote.stop();
+        return;
+    }
+    if (!placed_ || show_->loading()) {
+        if (!tmr_screennote.isActive())
+            tmr_screennote.start();
+        return;
+    }
+    tmr_screennote.stop();
+    // One word: the missing screen and where the show is now, when both wait.
+    QString text;
+    Colour colour = colours::kWhite;
+    for (const auto& [note, noteColour] : notes_) {
+        text = text.isEmpty() ? note : text + QStringLiteral("　") + note;
+        if (noteColour == colours::kRed)
+            colour = colours::kRed;
+    }
+    notes_.clear();
+    top_->bar().ShowBarMessage(text, colour);
 }
 
 bool frm_run::intervalOnScreen() const
@@ -196,17 +367,21 @@ frm_run::~frm_run()
 
 void frm_run::placeShowWindow()
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
+    QScreen* screen = showScreen_;
     const QRect area = screen ? screen->geometry() : geometry();
+    screenArea_ = area;
+    screenCount_ = int(QGuiApplication::screens().size());
+    placed_ = true;
     int width = area.width();
     int height = area.height();
     if (options_.debugRun) {
         width /= 2;
         height /= 2;
     }
-    const int overlap = platform::twipsToPixels(kEdgeOverlap);
+    const QMargins overlap = edgeOverlap(area);
     setWindowState(Qt::WindowNoState);
-    setGeometry(area.x() - overlap, area.y() - overlap, width + 2 * overlap, height + 2 * overlap);
+    setGeometry(area.x() - overlap.left(), area.y() - overlap.top(), width + overlap.left() + overlap.right(),
+                height + overlap.top() + overlap.bottom());
     if (gom_main)
         gom_main->setGeometry(rect());
 }
@@ -216,6 +391,7 @@ void frm_run::showBarAndFocus()
     top_->placeAcross(geometry());
     top_->showBar();
     lbl_loading->adjustSize();
+    emptyLoadingSize_ = lbl_loading->size();
     lbl_loading->move(width() / 2 - lbl_loading->width() / 2, height() / 2 - lbl_loading->height() / 2);
     activateWindow();
     txt_input->setFocus(Qt::OtherFocusReason);

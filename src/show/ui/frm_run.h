@@ -9,12 +9,15 @@
 //   vemo::show::RunOptions options;
 //   options.debugRun = false;                              // "通常起動(&R)"; true: "デバッグ起動(&D)"
 //   options.settingsEntry = settings.view();
+//   options.showScreen = PlayerConfig::load(folder).showScreen;  // or vemo --show-screen
 //   options.onEnded = [&main] { main.setRunItemsEnabled(true); };
 //   options.endProgram = [&main] { main.quitWithoutSaving(); };
 //   vemo::show::frm_run::open(options, &main);
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -51,6 +54,8 @@ struct RunOptions {
     std::function<double()> random;
     // The reservation page's QR code and address for the interval screen (none: no badge).
     std::function<PageBadgeContent()> pageBadge;
+    // The screen of the show (ShowScreen.h): empty for 自動, a screen's name or its number.
+    QString showScreen;
 };
 
 // The input line: every key of the show arrives here.
@@ -90,6 +95,20 @@ public:
     // The interval screen is up: the advertisement is held and shown, no setlist entry runs.
     bool intervalOnScreen() const;
 
+    // The screen the show is on, and whether it is not the operator's (the main window's).
+    QScreen* showScreen() const { return showScreen_; }
+    bool ownScreen() const { return ownScreen_; }
+    // How much larger than at 1024x768 the bar and the texts are drawn (showScale).
+    double scale() const { return scale_; }
+    // Chooses the show's screen again and moves the show there when it changed (screens
+    // connected, disconnected or resized). Runs by itself on the window system's signals.
+    void followScreens();
+    // A word to the operator on the bar, as soon as the loading has returned.
+    void tellOperator(const QString& text, Colour colour);
+    // Shows the pending word (tmr_screennote, 200 ms while one waits).
+    void onScreenNoteTick();
+    QTimer tmr_screennote;
+
     // RunStage
     void placeShowWindow() override;
     void showBarAndFocus() override;
@@ -122,6 +141,22 @@ private:
     SetlistExecution* setlist_ = nullptr;
     PageBadge* badge_ = nullptr;
     bool closing_ = false;
+
+    // Chooses the screen by the setting; the word about a missing named screen goes to the bar.
+    void chooseScreen();
+    void applyScale();
+    // The list window's place before the operator moves it: below the bar on a shared screen,
+    // on the operator's screen when the show has its own.
+    void placeListHome();
+    QPointer<QScreen> showScreen_;
+    QRect screenArea_;       // the show screen's geometry the windows were placed for
+    int screenCount_ = 0;    // and the number of screens then (the edge overlap depends on it)
+    bool ownScreen_ = false;
+    bool missingSaid_ = false;
+    double scale_ = 1.0;
+    bool placed_ = false;    // the start tick has placed the windows
+    QSize emptyLoadingSize_;  // lbl_loading's size when it was centred, still empty
+    QList<std::pair<QString, Colour>> notes_;
 };
 
 }  // namespace vemo::show

@@ -23,12 +23,12 @@ QColor toQColor(Colour colour)
 
 }  // namespace
 
-QFont frm_run_top::labelFont()
+QFont frm_run_top::labelFont(double scale)
 {
     QFont font;
     font.setFamilies({QStringLiteral("メイリオ"), QStringLiteral("Meiryo"),
                       QStringLiteral("Noto Sans CJK JP")});
-    font.setPointSizeF(27.75);
+    font.setPointSizeF(27.75 * scale);
     font.setBold(true);
     return font;
 }
@@ -63,7 +63,23 @@ frm_run_top::frm_run_top(QWidget* parent)
 
 void frm_run_top::placeAcross(const QRect& area)
 {
-    setGeometry(area.x(), area.y(), area.width(), twipsToPixels(kDesignHeight));
+    setGeometry(area.x(), area.y(), area.width(), barHeightPixels());
+}
+
+int frm_run_top::barHeightPixels() const
+{
+    return int(std::lround(twipsToPixels(kDesignHeight) * scale_));
+}
+
+void frm_run_top::setScale(double scale)
+{
+    if (scale <= 0 || scale == scale_)
+        return;
+    scale_ = scale;
+    label_->setFont(labelFont(scale_));
+    label_->adjustSize();
+    resize(width(), barHeightPixels());
+    setLabelLeft(labelTwips_);
 }
 
 void frm_run_top::showBar()
@@ -93,24 +109,25 @@ int frm_run_top::labelTopPixels() const
     // The design's Top leaves room for Meiryo; a font with a taller line (the fallback Noto Sans
     // CJK JP) moves up so its full height, ascent and descent, stays inside the bar. A font
     // taller than the bar is centred on it.
-    const int barHeight = twipsToPixels(kDesignHeight);
+    const int barHeight = barHeightPixels();
     const int fontHeight = QFontMetrics(label_->font()).height();
-    const int top = std::min(twipsToPixels(kLabelTop), barHeight - fontHeight);
+    const int top = std::min(int(std::lround(twipsToPixels(kLabelTop) * scale_)), barHeight - fontHeight);
     return top >= 0 ? top : (barHeight - fontHeight) / 2;
 }
 
 void frm_run_top::setLabelLeft(int twips)
 {
-    label_->move(twipsToPixels(twips), labelTopPixels());
+    labelTwips_ = twips;
+    label_->move(int(std::lround(twips * scale_ / kTwipsPerPixel)), labelTopPixels());
 }
 
 int frm_run_top::labelWidth() const
 {
     const QFontMetricsF metrics(label_->font());
-    return int(std::lround(metrics.horizontalAdvance(label_->text()) * kTwipsPerPixel));
+    return int(std::lround(metrics.horizontalAdvance(label_->text()) * kTwipsPerPixel / scale_));
 }
 
-int frm_run_top::barWidth() const { return width() * kTwipsPerPixel; }
+int frm_run_top::barWidth() const { return int(std::lround(width() * kTwipsPerPixel / scale_)); }
 
 void frm_run_top::setTitle(const QString& title) { setWindowTitle(title); }
 
