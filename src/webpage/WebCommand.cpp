@@ -5,11 +5,13 @@
 #include <netinet/in.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLockFile>
 #include <QTimer>
+#include <algorithm>
 #include <thread>
 
 #include "webpage/QrCode.h"
@@ -118,6 +120,14 @@ int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextSt
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    // Room for the server's connections: a desktop's usual 1024 descriptors would stop it short
+    // of its own limit.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 4096);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
 
     WebServer server(desk, [&desk, &setup] {
         const Status loaded = desk.loadCatalogue(setup.numberingMode);

@@ -91,7 +91,8 @@ bool startXorg(Server& server, const QString& folder)
         const std::string fd = std::to_string(fds[1]);
         execlp("Xorg", "Xorg", "-displayfd", fd.c_str(), "-config", config.constData(), "-configdir",
                configDir.constData(), "-logfile", log.constData(), "-noreset", "-nolisten", "tcp", "-ac",
-               static_cast<char*>(nullptr));
+               // On a machine with consoles the server shares the current one and never switches.
+               "-novtswitch", "-sharevts", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);

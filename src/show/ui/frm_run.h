@@ -9,7 +9,7 @@
 //   vemo::show::RunOptions options;
 //   options.debugRun = false;                              // "通常起動(&R)"; true: "デバッグ起動(&D)"
 //   options.settingsEntry = settings.view();
-//   options.showScreen = PlayerConfig::load(folder).showScreen;  // or vemo --show-screen
+//   options.showScreen = PlayerConfig::peek(folder).showScreen;  // or vemo --show-screen
 //   options.onEnded = [&main] { main.setRunItemsEnabled(true); };
 //   options.endProgram = [&main] { main.quitWithoutSaving(); };
 //   vemo::show::frm_run::open(options, &main);
