@@ -6,10 +6,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include "app/SettingsStore.h"
+#include "analysis/AnalyzeCommand.h"  // its usage line only; the command is in vemo-analyze.so
+#include "app/AnalyzeModule.h"
 #include "app/WebModule.h"
 #include "catalogue/CatalogueCommands.h"
 #include "library/Export.h"
@@ -44,6 +48,41 @@ int runWebModule(const QStringList& args, const QString& home, const QString& on
                  numberingMode);
 }
 
+// Ctrl+C during vemo analyze: the measuring stops and what was measured is saved.
+volatile sig_atomic_t analyzeInterrupted = 0;
+
+void onAnalyzeInterrupt(int) { analyzeInterrupted = 1; }
+
+// Loads vemo-analyze.so from the folder of the program file and runs `vemo analyze`.
+int runAnalyze(const QStringList& args)
+{
+    const QString home = platform::appFolder();
+    const QString path =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/" VEMO_ANALYZE_MODULE);
+    void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    auto entry = module ? reinterpret_cast<AnalyzeEntry>(dlsym(module, kAnalyzeEntryName)) : nullptr;
+    if (!entry) {
+        QTextStream err(stderr);
+        err << QStringLiteral("vemo: 音量測定の部品を読み込めません: ") << QString::fromLocal8Bit(dlerror()) << '\n';
+        return kExitFailure;
+    }
+    std::vector<QByteArray> utf8;
+    for (const QString& a : args)
+        utf8.push_back(a.toUtf8());
+    std::vector<const char*> argv;
+    for (const QByteArray& a : utf8)
+        argv.push_back(a.constData());
+    struct sigaction action {}, previous {};
+    action.sa_handler = &onAnalyzeInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous);
+    const int status = entry(int(argv.size()), argv.data(), home.toUtf8().constData(),
+                             SettingsStore::peek(home).view().numberingMode(), isatty(STDERR_FILENO) == 1,
+                             reinterpret_cast<const volatile int*>(&analyzeInterrupted));
+    sigaction(SIGINT, &previous, nullptr);
+    return status;
+}
+
 }  // namespace
 
 const std::vector<Command>& commandTable()
@@ -67,6 +106,7 @@ const std::vector<Command>& commandTable()
              const QString home = platform::appFolder();
              return library::runExportHtmlCommand(args, home, SettingsStore::peek(home).view().numberingMode(), out, err);
          }},
+        {QStringLiteral("analyze"), QString::fromUtf8(analysis::kAnalyzeUsage), &runAnalyze},
         {QStringLiteral("check-setlist"), QString::fromUtf8(show::kCheckSetlistUsage),
          [](const QStringList& args) {
              QTextStream out(stdout), err(stderr);

@@ -1,6 +1,7 @@
 #include "library/LibraryManager.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueScan.h"
@@ -54,6 +55,13 @@ QString LibraryManager::windowTitle() const
 {
     return buildPercent_ < 0 ? QStringLiteral("楽曲管理")
                              : QStringLiteral("DB構築...") + QString::number(buildPercent_) + u'%';
+}
+
+QString LibraryManager::analysisProgressText() const
+{
+    if (!analysisState_.running)
+        return {};
+    return QStringLiteral("%1/%2").arg(analysisState_.progress.done).arg(analysisState_.progress.total);
 }
 
 bool LibraryManager::startWork(Work work)
@@ -199,8 +207,69 @@ std::optional<Status> LibraryManager::buildDatabase()
     buildPercent_ = -1;
     musicInfo_ = shortBlankMusicInfo();
     work_ = Work::None;
+    if (written)
+        beginAnalysis();
     notify();
     return written;
+}
+
+// ---- media analysis -------------------------------------------------------------------------
+
+bool LibraryManager::analysisRunning() const { return analysisState_.running; }
+
+bool LibraryManager::startAnalysis()
+{
+    if (!beginAnalysis())
+        return false;
+    notify();
+    return true;
+}
+
+bool LibraryManager::beginAnalysis()
+{
+    if (analysisState_.running)
+        return false;
+    if (!analysis_)
+        analysis_ = std::make_unique<analysis::BackgroundAnalysis>(appFolder());
+    if (!analysis_->start(catalogue_))
+        return false;
+    analysisState_ = analysis_->snapshot();
+    return true;
+}
+
+void LibraryManager::cancelAnalysis()
+{
+    if (analysis_)
+        analysis_->cancel();
+}
+
+void LibraryManager::pollAnalysis()
+{
+    if (!analysis_ || !analysisState_.running)
+        return;
+    analysisState_ = analysis_->snapshot();
+    if (analysisState_.finished) {
+        const analysis::BackgroundAnalysis::Snapshot& s = analysisState_;
+        QStringList lines;
+        if (!s.error.isEmpty())
+            lines << QStringLiteral("★音量測定: 保存できません") << s.error;
+        else if (s.cancelled)
+            lines << QStringLiteral("★音量測定: 中止（%1/%2 曲を保存しました）").arg(s.progress.done).arg(s.progress.total);
+        else
+            lines << QStringLiteral("★音量測定: 完了（測定 %1 曲、変更なし %2 曲）").arg(s.progress.done).arg(s.upToDate);
+        if (!s.undecodable.empty()) {
+            lines << QStringLiteral("デコードできない曲: %1").arg(s.undecodable.size());
+            for (const analysis::UndecodableSong& song : s.undecodable) {
+                const QString number = song.number == analysis::kAdvertisementNumber
+                                           ? QStringLiteral("広告")
+                                           : QStringLiteral("[%1]").arg(song.number, 6, 10, QLatin1Char('0'));
+                lines << number + u' ' + QFileInfo(song.path).fileName() + QStringLiteral(": ") + song.reason;
+            }
+        }
+        if (work_ != Work::Scan && !scanFailed_)
+            musicInfo_ = lines.join(QStringLiteral("\r\n"));
+    }
+    notify();
 }
 
 // ---- one song -------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+#include "analysis/AnalysisRun.h"
 #include "catalogue/SongCatalogue.h"
 #include "platform/Dialogs.h"
 #include "library/Rename.h"
@@ -123,6 +124,18 @@ public:
     Status addToSetlist(int number);
     std::optional<PreviewTarget> previewTarget(int number) const;
 
+    // The media analysis (loudness, peak, duration of every song) that a successful "DB構築" starts
+    // in the background. While it runs analysisProgressText() says how far it is ("12/200");
+    // pollAnalysis(), called by
+    // the window a few times a second, takes its end: the information label then says how it
+    // went and lists the songs that could not be decoded. The window's other work goes on.
+    bool analysisRunning() const;
+    QString analysisProgressText() const;
+    void pollAnalysis();
+    void cancelAnalysis();
+    // Starts it for the catalogue as it stands (no-op while it runs); false when not started.
+    bool startAnalysis();
+
     // A close request while work runs: the work ends first (a scan stops at its next report).
     void requestClose() { closeRequested_ = true; }
 
@@ -132,6 +145,7 @@ private:
     bool startWork(Work work);
     void notify();
     void runEvents(platform::ProgressThrottle& throttle);
+    bool beginAnalysis();
 
     LibraryContext context_;
     catalogue::SongCatalogue catalogue_;
@@ -148,6 +162,8 @@ private:
     bool closeRequested_ = false;
     bool searchShown_ = false;
     bool buildAllowed_ = false;  // "DB構築" when nothing else holds it back
+    std::unique_ptr<analysis::BackgroundAnalysis> analysis_;
+    analysis::BackgroundAnalysis::Snapshot analysisState_;  // as last polled
 };
 
 }  // namespace vemo::library

@@ -38,7 +38,7 @@ bool flagValue(const mpv_event_property& property)
 
 }  // namespace
 
-MpvPlayer::MpvPlayer(Output output, QObject* parent, HardwareDecoding decoding)
+MpvPlayer::MpvPlayer(Output output, QObject* parent, HardwareDecoding decoding, const QString& pcmFile)
     : QObject(parent), output_(output), decoding_(decoding)
 {
     // libmpv refuses to start under a locale whose decimal point is not '.'.
@@ -74,6 +74,11 @@ MpvPlayer::MpvPlayer(Output output, QObject* parent, HardwareDecoding decoding)
         break;
     case Output::AudioOnly:
         option("vo", "null");
+        break;
+    case Output::PcmFile:
+        option("vo", "null");
+        option("ao", "pcm");
+        option("ao-pcm-file", platform::fileSystemPath(pcmFile).constData());
         break;
     case Output::Surface:
         option("vo", "libmpv");
@@ -132,8 +137,14 @@ void MpvPlayer::loadCurrent(double startSeconds)
                                                                  : mediaFile_;
     // The file's own bytes: a name copied from a Windows disk may be no UTF-8.
     const QByteArray path = platform::fileSystemPath(absolute);
+    MpvLoadCommand::Options options{{"start", QByteArray::number(startSeconds, 'f', 3)}};
+    gain_ = gainLookup_ ? gainLookup_(absolute) : 0.0;
+    if (const QByteArray filter = gainFilter(gain_); !filter.isEmpty())
+        options.push_back({"af", filter});
+    else
+        gain_ = 0;
     // The path goes as an argument of its own: no shell, no option parsing.
-    const MpvLoadCommand load(path, "replace", {{"start", QByteArray::number(startSeconds, 'f', 3)}});
+    const MpvLoadCommand load(path, "replace", std::move(options));
     mpv_node result{};
     loadFailed_ = false;
     eofReached_ = false;
@@ -272,6 +283,16 @@ void MpvPlayer::setVisible(bool visible)
 void MpvPlayer::setVisibilityHandler(std::function<void(bool)> handler)
 {
     visibilityHandler_ = std::move(handler);
+}
+
+void MpvPlayer::setGainLookup(std::function<double(const QString& path)> lookup) { gainLookup_ = std::move(lookup); }
+
+QByteArray MpvPlayer::gainFilter(double gainDb)
+{
+    // Gains beyond what any measured file needs are a fault of the caller: none is applied.
+    if (!std::isfinite(gainDb) || std::fabs(gainDb) < 0.005 || std::fabs(gainDb) > 60)
+        return {};
+    return QByteArrayLiteral("lavfi=[volume=") + QByteArray::number(gainDb, 'f', 2) + QByteArrayLiteral("dB]");
 }
 
 double MpvPlayer::position() const

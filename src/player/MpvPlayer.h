@@ -26,8 +26,9 @@
 // positional per-file options of loadfile one place back. Used: the commands loadfile (url,
 // flags, options.start), seek "0 absolute+exact" and stop; the options config, terminal,
 // msg-level, input-default-bindings, input-vo-keyboard, osc, idle, keep-open,
-// audio-fallback-to-null, audio-display, ytdl, load-scripts, osd-level, sub-auto,
-// audio-file-auto, pause, vo, ao, hwdec and gpu-hwdec-interop; the properties idle-active,
+// audio-fallback-to-null, audio-display, ao-pcm-file, ytdl, load-scripts, osd-level, sub-auto,
+// audio-file-auto, pause, vo, ao, hwdec and gpu-hwdec-interop (and af as a per-file option of
+// loadfile, see setGainLookup); the properties idle-active,
 // eof-reached, pause, volume, time-pos and vid; the events start-file, file-loaded, end-file
 // (with playlist_entry_id) and playback-restart.
 //
@@ -52,6 +53,7 @@ public:
         Headless,   // vo=null, ao=null
         AudioOnly,  // vo=null, sound on the default device (or none when there is no device)
         Surface,    // vo=libmpv: a VideoSurface draws the picture; sound on
+        PcmFile,    // vo=null, the sound written to a WAV file (ao=pcm; tests and benchmarks)
     };
 
     // How an Output::Surface player decodes the picture (the other outputs show none).
@@ -61,7 +63,7 @@ public:
     };
 
     explicit MpvPlayer(Output output = Output::Headless, QObject* parent = nullptr,
-                       HardwareDecoding decoding = HardwareDecoding::Off);
+                       HardwareDecoding decoding = HardwareDecoding::Off, const QString& pcmFile = QString());
     ~MpvPlayer() override;
     MpvPlayer(const MpvPlayer&) = delete;
     MpvPlayer& operator=(const MpvPlayer&) = delete;
@@ -89,6 +91,17 @@ public:
     bool isOpen() const;
     // True when the last file set could not be opened or decoded.
     bool loadFailed() const { return loadFailed_; }
+
+    // Levelling: before every file is loaded, `lookup` gives its gain in dB (0 plays it as it
+    // stands). The gain goes to libmpv as the file's own audio filter (loadfile's per-file option
+    // af=lavfi=[volume=<gain>dB]): it holds for that file only, is gone when the next file is
+    // loaded without one, needs no restart of the player, and sits before the volume property,
+    // which stays the operator's. An empty lookup switches levelling off.
+    void setGainLookup(std::function<double(const QString& path)> lookup);
+    // The gain applied to the file last loaded (dB).
+    double currentGain() const { return gain_; }
+    // The per-file audio filter for a gain ("" for none).
+    static QByteArray gainFilter(double gainDb);
 
     // Handles all events libmpv has queued. Called through the wakeup callback; tests and
     // benchmarks may call it directly.
@@ -125,6 +138,8 @@ private:
     std::function<void(bool)> visibilityHandler_;
     bool visible_ = true;
     int volume_ = 100;
+    std::function<double(const QString&)> gainLookup_;
+    double gain_ = 0;
 
     // What we asked for.
     bool stopped_ = true;       // after Stop, after setting MediaFile, before the first Play

@@ -36,8 +36,13 @@ QString PlayerConfig::defaultFileText()
         QStringLiteral("; hardware_decoding: yes decodes the videos with the graphics hardware where the"),
         QStringLiteral("; machine has a safe decoder for them (software elsewhere); no always decodes in"),
         QStringLiteral("; software. Try no when the picture shows faults on this machine."),
+        QStringLiteral("; levelling: yes plays every measured song at loudness_target (LUFS, -40 to -5),"),
+        QStringLiteral("; never louder than -1 dBTP at its peaks (vemo analyze measures the songs); no"),
+        QStringLiteral("; plays the files as they stand."),
         QStringLiteral("[player]"),
         QStringLiteral("hardware_decoding=yes"),
+        QStringLiteral("levelling=yes"),
+        QStringLiteral("loudness_target=-18"),
         QStringLiteral("; screen: the screen of the show. Empty: automatic (with two or more screens one"),
         QStringLiteral("; that does not hold the main window); a screen's name such as HDMI-1, or its"),
         QStringLiteral("; number counting from 1. The settings dialog sets it."),
@@ -53,6 +58,14 @@ PlayerConfig PlayerConfig::parse(const QString& text)
     for (const auto& [key, value] : platform::iniSectionEntries(text, u"player")) {
         if (key == u"hardware_decoding")
             readSwitch(value, &c.hardwareDecoding);
+        else if (key == u"levelling")
+            readSwitch(value, &c.levelling);
+        else if (key == u"loudness_target") {
+            bool ok = false;
+            const double target = value.toDouble(&ok);
+            if (ok && target >= -40 && target <= -5)
+                c.loudnessTarget = target;
+        }
     }
     for (const auto& [key, value] : platform::iniSectionEntries(text, u"show")) {
         if (key == u"screen")

@@ -5,6 +5,10 @@
 //   hardware_decoding   yes: the picture of the show and the preview is decoded by the graphics
 //                       hardware where the machine has a safe decoder for it (libmpv's
 //                       hwdec=auto-safe), in software elsewhere; no: always in software (yes)
+//   levelling           yes: every song and the advertisement play at the target loudness where
+//                       the media analysis has measured them; no: as the files stand (yes)
+//   loudness_target     the target loudness in LUFS, -40 to -5 (-18, the ReplayGain 2.0 level);
+//                       other values keep the default
 //   [show]
 //   screen              the screen the show goes to: empty for 自動 (a screen other than the
 //                       main window's when there are two or more), a screen's name (HDMI-1) or
@@ -20,8 +24,12 @@
 namespace vemo::player {
 
 struct PlayerConfig {
+    static constexpr double kDefaultLoudnessTarget = -18.0;
+
     bool hardwareDecoding = true;
     QString showScreen;  // empty: 自動
+    bool levelling = true;
+    double loudnessTarget = kDefaultLoudnessTarget;
 
     // <appFolder>/system/player.ini
     static QString filePath(const QString& appFolder);

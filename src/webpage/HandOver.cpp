@@ -109,6 +109,29 @@ int findQueueSlot(const std::vector<SnapshotEntry>& queue, int number, const QSt
     return best;
 }
 
+QString waitText(qint64 seconds)
+{
+    if (seconds < 60)
+        return QStringLiteral("まもなく");
+    return QStringLiteral("あと約%1分").arg((seconds + 30) / 60);
+}
+
+void applyNextUp(std::vector<SnapshotEntry>& queue, const QByteArray& nextUpFile, qint64 nowSecs)
+{
+    for (const QByteArray& line : nextUpFile.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split('\t');
+        if (f.size() != 3)
+            continue;
+        bool slotOk = false, numberOk = false, startOk = false;
+        const int slot = f[0].toInt(&slotOk);
+        const int number = f[1].toInt(&numberOk);
+        const qint64 start = f[2].toLongLong(&startOk);
+        if (!slotOk || !numberOk || !startOk || slot < 1 || slot >= int(queue.size()) || queue[size_t(slot)].number != number)
+            continue;
+        queue[size_t(slot)].wait = waitText(std::max<qint64>(0, start - nowSecs));
+    }
+}
+
 QByteArray requestFileBytes(const WebRequest& request)
 {
     QString line;

@@ -93,12 +93,20 @@ struct SnapshotEntry {
     QString tag;
     QString detail;
     QString name;  // the reserver's name, empty when none
+    QString wait;  // the estimated start of a waiting entry ("あと約12分"), empty when unknown
 };
 // Reads the lines "number/title/tag/detail/name" (the name may itself hold "/").
 std::vector<SnapshotEntry> parseSnapshot(const QString& text);
 // The slot (1 = next) of the waiting entry with this song number and name, the one nearest to
 // shownSlot when there are several; 0 when none is waiting.
 int findQueueSlot(const std::vector<SnapshotEntry>& queue, int number, const QString& name, int shownSlot);
+
+// The show's next_up.tsv beside the snapshot: lines "slot TAB number TAB start" (start in seconds
+// since the epoch, or "-"). Sets the wait of every waiting entry whose slot and number match, as
+// seen at `nowSecs` (seconds since the epoch).
+void applyNextUp(std::vector<SnapshotEntry>& queue, const QByteArray& nextUpFile, qint64 nowSecs);
+// "あと約12分" for a start `seconds` away; "まもなく" under a minute.
+QString waitText(qint64 seconds);
 
 // The request line as the show reads it: `123456,"name"` and `3,0`, CR LF, in the program's
 // codec (CP932 when exact, else UTF-8 with a byte-order mark).

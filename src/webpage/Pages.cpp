@@ -17,7 +17,7 @@ constexpr char kStyle[] =
     "input[type=search],input[type=text],input[type=password]{width:100%;box-sizing:border-box;margin:4px 0}"
     "button{background:#c2185b;color:#fff;border:0;margin:4px 0}"
     "ul{list-style:none;padding:0;margin:0}li{border-bottom:1px solid #333;padding:8px 0}"
-    ".n{color:#f8bbd0;font-family:monospace;margin-right:6px}.s{color:#aaa;font-size:13px}"
+    ".n{color:#f8bbd0;font-family:monospace;margin-right:6px}.s{color:#aaa;font-size:13px}.w{color:#ffd54f;font-size:13px;margin-left:4px;white-space:nowrap}"
     ".warn{background:#5d4037;padding:8px;border-radius:6px;margin:8px 0}.ok{background:#1b5e20;padding:8px;border-radius:6px;margin:8px 0}"
     ".err{background:#b71c1c;padding:8px;border-radius:6px}a{color:#80deea}"
     "form.i{display:inline}button{min-width:44px}"
@@ -238,6 +238,8 @@ QByteArray statusPage(const WebDesk::RequestView& view, const std::optional<Song
     if (stalled && r.pending())
         body += QStringLiteral("<p class=\"err\">ただいまショーが予約を受け取れない状態です。係の者が対応しますので、"
                                "このままお待ちください。</p>");
+    if (!view.wait.isEmpty())
+        body += QStringLiteral("<p id=\"wait\">開始の目安：<b>") + escapeHtml(view.wait) + QStringLiteral("</b></p>");
     body += QStringLiteral("<p><a class=\"b\" href=\"/queue\">予約リストを見る</a> <a class=\"b\" href=\"/\">ほかの曲をさがす</a></p>");
     return layout(QStringLiteral("予約の状況"), body,
                   settled ? QString() : QStringLiteral("<meta http-equiv=\"refresh\" content=\"3\">"));
@@ -261,6 +263,8 @@ QByteArray queuePage(const std::vector<SnapshotEntry>& queue, bool fragment)
         list += QStringLiteral("<li>") + songLine(e.number, e.title, QString(), QString());
         if (!e.name.isEmpty())
             list += QStringLiteral(" <span class=\"s\">（") + escapeHtml(e.name) + QStringLiteral("）</span>");
+        if (!e.wait.isEmpty())
+            list += QStringLiteral(" <span class=\"w\">") + escapeHtml(e.wait) + QStringLiteral("</span>");
         list += QStringLiteral("</li>");
     }
     list += QStringLiteral("</ol>");

@@ -309,11 +309,24 @@ Result<qint64> WebDesk::change(int number, const QString& name, int shownSlot, i
 
 std::optional<WebDesk::RequestView> WebDesk::request(qint64 id) const
 {
-    std::lock_guard lock(mutex_);
-    const auto r = handOver_->find(id);
-    if (!r)
-        return std::nullopt;
-    return RequestView{*r, handOver_->position(id)};
+    RequestView view;
+    {
+        std::lock_guard lock(mutex_);
+        const auto r = handOver_->find(id);
+        if (!r)
+            return std::nullopt;
+        view = RequestView{*r, handOver_->position(id), QString()};
+    }
+    if (view.request.state == RequestState::Taken) {
+        const std::vector<SnapshotEntry> waiting = queue();
+        for (size_t slot = 1; slot < waiting.size(); ++slot) {
+            if (waiting[slot].number == view.request.number && waiting[slot].name == view.request.name) {
+                view.wait = waiting[slot].wait;
+                break;
+            }
+        }
+    }
+    return view;
 }
 
 std::vector<WebDesk::RequestView> WebDesk::reservationsOf(const QString& guest) const
@@ -355,7 +368,10 @@ std::vector<SnapshotEntry> WebDesk::queue() const
     auto bytes = platform::readBytes(onlineFolder_ + QStringLiteral("/pr_list.db"), 1024 * 1024);
     if (!bytes.ok())
         return {};
-    return parseSnapshot(platform::decodeText(bytes.value()));
+    std::vector<SnapshotEntry> entries = parseSnapshot(platform::decodeText(bytes.value()));
+    if (auto nextUp = platform::readBytes(onlineFolder_ + QStringLiteral("/next_up.tsv"), 64 * 1024); nextUp.ok())
+        applyNextUp(entries, nextUp.value(), wallClock_().toSecsSinceEpoch());
+    return entries;
 }
 
 void WebDesk::tick()

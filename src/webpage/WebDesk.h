@@ -3,6 +3,7 @@
 // songs, the hand-over to the show, the settings and the operator's sessions; every method may be
 // called from the server's threads at the same time.
 #include <QHash>
+#include <QDateTime>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -84,6 +85,7 @@ public:
     struct RequestView {
         WebRequest request;
         int position = 0;  // among the waiting ones of its lane; 0 when no longer waiting
+        QString wait;      // a reservation in the show's queue: its estimated start, when known
     };
     std::optional<RequestView> request(qint64 id) const;
     // A guest's reservations, newest first.
@@ -93,8 +95,11 @@ public:
     // moved on before they were handed to the show.
     std::vector<WebRequest> refusedChanges(int count) const;
 
-    // The snapshot pr_list.db: slot 0 (now playing) first; empty when there is none.
+    // The snapshot pr_list.db: slot 0 (now playing) first; empty when there is none. The waiting
+    // entries carry the show's estimates of their start (next_up.tsv) where it gives one.
     std::vector<SnapshotEntry> queue() const;
+    // The wall clock the estimates are read against (tests give a fake one).
+    void setWallClock(std::function<QDateTime()> wallClock) { wallClock_ = std::move(wallClock); }
 
     // One step of the hand-over; a few times a second.
     void tick();
@@ -123,6 +128,7 @@ private:
     QString appFolder_;
     QString onlineFolder_;
     std::function<qint64()> clock_;
+    std::function<QDateTime()> wallClock_ = [] { return QDateTime::currentDateTimeUtc(); };
     std::unique_ptr<DiskFiles> ownFiles_;
     mutable std::mutex mutex_;
     WebSettings settings_;

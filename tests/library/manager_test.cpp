@@ -114,3 +114,46 @@ TEST(LibraryManager, ScanFailuresStayLoadingOrClose)
     EXPECT_EQ(stopped.end, LibraryManager::ScanEnd::Closing);
     EXPECT_TRUE(stopped.error.isEmpty());
 }
+
+// After the database, the media analysis runs in the background: the window goes on, the end
+// lists the songs that could not be decoded, and what was measured is in the analysis file.
+TEST(LibraryManager, DatabaseBuildStartsTheAnalysisWhichListsTheUndecodableSongs)
+{
+    vemo::test::TempHome home;
+    home.mkdir(QStringLiteral("movies/Anime"));
+    ASSERT_TRUE(QFile::copy(vemo::test::fixturePath("media/clip1s.mp4"), home.path("movies/Anime/[100001]good.mp4")));
+    home.write(QStringLiteral("movies/Anime/[100002]broken.mp4"), "not a video");
+    LibraryManager manager(contextFor(home, "1"));
+    ASSERT_EQ(manager.scan().end, LibraryManager::ScanEnd::Listed);
+    ASSERT_TRUE(manager.buildDatabase()->ok());
+    EXPECT_TRUE(manager.analysisRunning());
+    EXPECT_TRUE(manager.idle());  // the window's other work goes on
+    EXPECT_FALSE(manager.startAnalysis());  // one at a time
+    ASSERT_TRUE(vemo::test::waitFor([&] {
+        manager.pollAnalysis();
+        return !manager.analysisRunning();
+    }, 30000));
+    const QString info = manager.musicInfo();
+    EXPECT_TRUE(info.startsWith(QStringLiteral("★音量測定: 完了（測定 2 曲"))) << info.toStdString();
+    // Its song number and file name, and the reason.
+    QString number;
+    for (int n : manager.catalogue().occupiedNumbers())
+        if (manager.catalogue().fileName(n).endsWith(QStringLiteral("broken.mp4")))
+            number = QStringLiteral("%1").arg(n);
+    EXPECT_TRUE(info.contains(QStringLiteral("デコードできない曲: 1\r\n[") + number + QStringLiteral("] [100002]broken.mp4: 開けません")))
+        << info.toStdString();
+    EXPECT_FALSE(info.contains(QStringLiteral("good.mp4")));
+    const QByteArray file = home.read("system/analysis.tsv");
+    EXPECT_TRUE(file.contains("movies/Anime/[100001]good.mp4\t")) << file.toStdString();
+    EXPECT_TRUE(file.contains("movies/Anime/[100002]broken.mp4\t")) << file.toStdString();
+
+    // Again with nothing changed: nothing to measure, the broken song still listed.
+    ASSERT_TRUE(manager.startAnalysis());
+    ASSERT_TRUE(vemo::test::waitFor([&] {
+        manager.pollAnalysis();
+        return !manager.analysisRunning();
+    }, 30000));
+    EXPECT_TRUE(manager.musicInfo().startsWith(QStringLiteral("★音量測定: 完了（測定 0 曲、変更なし 2 曲）")))
+        << manager.musicInfo().toStdString();
+    EXPECT_TRUE(manager.musicInfo().contains(QStringLiteral("[100002]broken.mp4: ")));
+}

@@ -20,6 +20,11 @@ namespace {
 
 constexpr int kStartTimeoutMs = 15000;
 
+// The screen's size and depth; a test executable may define another.
+#ifndef VEMO_XVFB_SCREEN
+#define VEMO_XVFB_SCREEN "1024x768x24"
+#endif
+
 struct Xvfb {
     pid_t pid = -1;
     std::string display;
@@ -43,7 +48,7 @@ bool startXvfb(Xvfb& server)
             dup2(devnull, STDERR_FILENO);
         }
         const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", VEMO_XVFB_SCREEN, "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The reservation page in a real browser: Debian's chromium, headless, at phone size (390x844),
 driven through chromium-driver. It starts `vemo web` on 127.0.0.1 with a small library, searches,
-reserves with a name, and sees the name in the queue once the show has taken the request; browses
-a folder, reserves from it, goes Back and taps again (still one reservation), and sees its own
-reservations.
+reserves with a name, and sees the name in the queue once the show has taken the request, with
+the show's estimate of when it starts ("あと約12分", from next_up.tsv) on the status page and in
+the queue; browses a folder, reserves from it, goes Back and taps again (still one reservation),
+and sees its own reservations.
 
 The show's side of the online folder is played by this script (read add_song.tmp, delete it,
 write pr_list.db as the show does); the real show logic meets the page in end_to_end_test.cpp.
@@ -134,12 +135,21 @@ def main():
         if reserver != "テスト太郎":
             fail("request line: " + line)
         snapshot = "100001/オープニング/Anime/TVサイズ/\r\n%s/<b>Tom & \"Jerry\"<b>/Pop//%s\r\n" % (number, reserver)
+        # The show's estimates: slot 1 starts in twelve minutes.
+        def next_up(lines):
+            with open(os.path.join(online, "next_up.tsv.tmp"), "wb") as f:
+                f.write("".join("%d\t%s\t%d\n" % line for line in lines).encode())
+            os.replace(os.path.join(online, "next_up.tsv.tmp"), os.path.join(online, "next_up.tsv"))
+        now = int(time.time())
+        next_up([(1, number, now + 12 * 60)])
         with open(os.path.join(online, "pr_list.db.tmp"), "wb") as f:
             f.write(snapshot.encode("cp932"))
         os.replace(os.path.join(online, "pr_list.db.tmp"), os.path.join(online, "pr_list.db"))
 
         # The status page refreshes itself until the request is settled.
         wait_for(lambda: "予約されました" in driver.page_source, "the taken state")
+        if "あと約12分" not in driver.find_element(By.ID, "wait").text:
+            fail("status page without the estimate: " + driver.find_element(By.TAG_NAME, "main").text)
         shot("4-taken.png")
 
         # The queue shows it with the name, refreshed in place by its script.
@@ -148,9 +158,13 @@ def main():
         text = driver.find_element(By.ID, "q").text
         if "オープニング" not in text or "予約待ち 1曲" not in text or '<b>Tom & "Jerry"<b>' not in text:
             fail("queue: " + text)
+        if "あと約12分" not in text:
+            fail("queue without the estimate: " + text)
+        next_up([(1, number, now + 12 * 60), (2, "100002", now + 17 * 60)])
         with open(os.path.join(online, "pr_list.db"), "wb") as f:
             f.write((snapshot + "100002/エンディング///次の人\r\n").encode("cp932"))
         wait_for(lambda: "次の人" in driver.find_element(By.ID, "q").text, "the queue refreshed in place")
+        wait_for(lambda: "あと約17分" in driver.find_element(By.ID, "q").text, "the second estimate")
         shot("5-queue.png")
 
         # Every link and button a finger taps is at least 44 CSS pixels high.

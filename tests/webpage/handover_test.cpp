@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 #include "show/WebRequest.h"
 #include "webpage/HandOver.h"
+#include "webpage/Pages.h"
 
 using namespace vemo::webpage;
 using vemo::Error;
@@ -383,3 +384,37 @@ TEST(HandOver, ARequestThatCannotBeWrittenSaysWhy)
     EXPECT_TRUE(handOver.problem().isEmpty());
     EXPECT_EQ(files.files[kFolder + QStringLiteral("/add_song.tmp")], "234567,\"A\"\r\n");
 }
+namespace {
+
+// The show's estimates (next_up.tsv) on the snapshot's waiting entries: matched by slot and
+// number, read against the wall clock.
+TEST(NextUpOnTheQueue, EachWaitingEntryGetsItsEstimateWhereSlotAndNumberMatch)
+{
+    using vemo::webpage::applyNextUp;
+    using vemo::webpage::parseSnapshot;
+    std::vector<vemo::webpage::SnapshotEntry> queue = parseSnapshot(QStringLiteral(
+        "100001/playing///\r\n100002/a///たろう\r\n100003/b///\r\n100004/c///\r\n100005/d///\r\n"));
+    const qint64 now = 1800000000;
+    const QByteArray file = "0\t100001\t1800000100\n"        // the playing entry: none
+                            "1\t100002\t1800000720\n"        // twelve minutes
+                            "2\t100003\t1800000030\n"        // under a minute
+                            "3\t100009\t1800000900\n"        // another song stands there now
+                            "4\t100005\t-\n"                 // unknown
+                            "9\t100001\t1800000100\n"        // past the end of the queue
+                            "garbage\n";
+    applyNextUp(queue, file, now);
+    EXPECT_EQ(queue[0].wait, QString());
+    EXPECT_EQ(queue[1].wait, QStringLiteral("あと約12分"));
+    EXPECT_EQ(queue[2].wait, QStringLiteral("まもなく"));
+    EXPECT_EQ(queue[3].wait, QString());
+    EXPECT_EQ(queue[4].wait, QString());
+    // A start already past (the show runs late): soon.
+    applyNextUp(queue, "1\t100002\t1799999000\n", now);
+    EXPECT_EQ(queue[1].wait, QStringLiteral("まもなく"));
+    // The queue page shows it beside the name.
+    queue[1].wait = QStringLiteral("あと約12分");
+    const QString page = QString::fromUtf8(vemo::webpage::queuePage(queue, true));
+    EXPECT_TRUE(page.contains(QStringLiteral("（たろう）</span> <span class=\"w\">あと約12分</span>"))) << page.toStdString();
+}
+
+}  // namespace

@@ -123,6 +123,14 @@ void frm_musicmanage::buildControls()
     connect(cmd_reload, &QPushButton::clicked, this, [this] { load_file(); });
     connect(cmd_dbput, &QPushButton::clicked, this, [this] { exportSongList(); });
     connect(cmd_run, &QPushButton::clicked, this, [this] { buildDatabase(); });
+    cmd_analysis_cancel = named(new QPushButton(QStringLiteral("測定中止"), frame_allfile), "cmd_analysis_cancel");
+    cmd_analysis_cancel->setGeometry(twipsRect(1920, 8280, 1575, 615));
+    cmd_analysis_cancel->hide();
+    connect(cmd_analysis_cancel, &QPushButton::clicked, this, [this] { manager_.cancelAnalysis(); });
+    tmr_analysis = new QTimer(this);
+    tmr_analysis->setObjectName(QStringLiteral("tmr_analysis"));
+    tmr_analysis->setInterval(250);
+    connect(tmr_analysis, &QTimer::timeout, this, [this] { onAnalysisTick(); });
 
     Frame1 = named(new QGroupBox(QStringLiteral("曲名絞り込み"), frame_allfile), "Frame1");
     Frame1->setGeometry(twipsRect(3600, 7560, 3135, 1335));
@@ -197,6 +205,13 @@ void frm_musicmanage::showState()
     cmd_reload->setText(c.reloading ? QStringLiteral("更新中") : QStringLiteral("更新"));
     cmd_dbput->setEnabled(c.exportList);
     cmd_run->setEnabled(c.buildDb);
+    // While the media analysis runs, its cancel button tells how far it is.
+    cmd_analysis_cancel->setVisible(manager_.analysisRunning());
+    cmd_analysis_cancel->setText(QStringLiteral("測定中止 ") + manager_.analysisProgressText());
+    if (manager_.analysisRunning() && !tmr_analysis->isActive())
+        tmr_analysis->start();
+    else if (!manager_.analysisRunning())
+        tmr_analysis->stop();
     m_rename->setEnabled(c.rename);
     lst_allfile_search->setEnabled(c.resultsList);
     lst_allfile->setVisible(!c.searchShown);
@@ -355,6 +370,8 @@ void frm_musicmanage::buildDatabase()
         dialogs().showError(written->message());
     closeIfRequested();
 }
+
+void frm_musicmanage::onAnalysisTick() { manager_.pollAnalysis(); }
 
 // ---- pop-up menu ----------------------------------------------------------------------------
 

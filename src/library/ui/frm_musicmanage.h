@@ -46,6 +46,10 @@ public:
     QFrame* frame_loading = nullptr;
     QLabel* lbl_loading = nullptr;
     QTimer* tmr_fileload = nullptr;
+    // The media analysis that "DB構築" starts: its cancel button (shown while it runs) and the
+    // timer that reads its progress.
+    QPushButton* cmd_analysis_cancel = nullptr;
+    QTimer* tmr_analysis = nullptr;
     QMenu* m_RightClick = nullptr;
     QAction* m_play = nullptr;        // "再生(&P)"
     QAction* m_rename = nullptr;      // "ファイル名変更(&E)"
@@ -58,6 +62,7 @@ public:
     void closeSearch();      // "×"
     void exportSongList();   // "DB出力"
     void buildDatabase();    // "DB構築"
+    void onAnalysisTick();   // tmr_analysis
     void previewSelected();  // "再生(&P)"
     void renameSelected();   // "ファイル名変更(&E)"
     void addSelectedToSetlist();  // "セトリに追加(&A)"

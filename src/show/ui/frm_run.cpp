@@ -11,12 +11,17 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include "analysis/Levelling.h"
+#include "platform/AppFolder.h"
 #include "platform/Format.h"
 #include "platform/ui/QtDialogs.h"
 #include "player/MpvPlayer.h"
 #include "player/VideoSurface.h"
+#include "show/NextUpFeed.h"
 #include "show/SetlistExecution.h"
 #include "show/ShowScreen.h"
+#include "show/ShowConfig.h"
+#include "show/ui/NextUpPanel.h"
 #include "show/ui/frm_playing.h"
 #include "show/ui/frm_run_top.h"
 
@@ -157,6 +162,8 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
         ownedStart_ = std::make_unique<player::MpvPlayer>(player::MpvPlayer::Output::Headless);
     }
     gomStart_ = ownedStart_.get();
+    // Every song and the advertisement at the same loudness, as far as they are measured.
+    analysis::installLevelling(*static_cast<player::MpvPlayer*>(gomMain_), platform::appFolder());
 
     top_ = new frm_run_top(this);
     list_ = new frm_playing(this);
@@ -192,6 +199,16 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     setFocusProxy(txt_input);
     if (options_.pageBadge)
         badge_ = new PageBadge(options_.pageBadge, [this] { return intervalOnScreen(); }, this);
+    if (ShowConfig::load(platform::appFolder()).nextUp) {
+        auto* main = static_cast<player::MpvPlayer*>(gomMain_);
+        nextUpFeed_ = new NextUpFeed(*show_, *gomMain_, [main] { return main->position(); }, platform::appFolder(), this);
+        nextUpFeed_->tmr_nextup_file.start();
+        connect(show_, &ShowController::showEnded, nextUpFeed_, [feed = nextUpFeed_] {
+            feed->tmr_nextup_file.stop();
+            feed->removeFile();
+        });
+        nextUpPanel_ = new NextUpPanel([this] { return nextUpFeed_->waits(3); }, [this] { return intervalOnScreen(); }, this);
+    }
 
     tmr_screennote.setInterval(200);
     connect(&tmr_screennote, &QTimer::timeout, this, &frm_run::onScreenNoteTick);
@@ -357,6 +374,12 @@ bool frm_run::intervalOnScreen() const
 
 frm_run::~frm_run()
 {
+    if (nextUpFeed_)
+        nextUpFeed_->removeFile();
+    delete nextUpPanel_;
+    nextUpPanel_ = nullptr;
+    delete nextUpFeed_;
+    nextUpFeed_ = nullptr;
     // The logic goes first: it refers to the players and the bar; the setlist refers to the logic.
     show_->setSetlistRunner(nullptr);
     delete setlist_;

@@ -37,6 +37,8 @@ namespace vemo::show {
 class frm_run_top;
 class frm_playing;
 class SetlistExecution;
+class NextUpFeed;
+class NextUpPanel;
 
 struct RunOptions {
     bool debugRun = false;
@@ -92,6 +94,9 @@ public:
     bool debugRun() const { return options_.debugRun; }
     // The reservation page's badge (null without RunOptions::pageBadge).
     PageBadge* pageBadge() const { return badge_; }
+    // The next-up panel and its estimates (null with next_up=0 in system/show.ini).
+    NextUpPanel* nextUpPanel() const { return nextUpPanel_; }
+    NextUpFeed* nextUpFeed() const { return nextUpFeed_; }
     // The interval screen is up: the advertisement is held and shown, no setlist entry runs.
     bool intervalOnScreen() const;
 
@@ -140,6 +145,8 @@ private:
     ShowController* show_ = nullptr;
     SetlistExecution* setlist_ = nullptr;
     PageBadge* badge_ = nullptr;
+    NextUpFeed* nextUpFeed_ = nullptr;
+    NextUpPanel* nextUpPanel_ = nullptr;
     bool closing_ = false;
 
     // Chooses the screen by the setting; the word about a missing named screen goes to the bar.
