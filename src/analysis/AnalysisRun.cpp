@@ -118,7 +118,9 @@ Status AnalysisRunner::run(const AnalysisPlan& plan, int jobs, const std::atomic
         bool allDone = false;
         {
             std::unique_lock lock(mutex);
-            wake.wait_for(lock, std::chrono::milliseconds(100));
+            // Woken by every file measured and by the last worker; a tenth of a second at most,
+            // for the progress and Ctrl+C. Nothing to wait for when nothing runs.
+            wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return !finished.empty() || running == 0; });
             batch.swap(finished);
             allDone = running == 0;
         }
