@@ -91,7 +91,7 @@ Status AnalysisRunner::run(const AnalysisPlan& plan, int jobs, const std::atomic
             if (i >= plan.toMeasure.size() || stop.load())
                 break;
             const AnalysisJob& job = plan.toMeasure[i];
-            Measurement m = measure_(platform::fileSystemPath(job.absolutePath), &stop);
+            Measurement m = measure_ ? measure_(platform::fileSystemPath(job.absolutePath), &stop) : Measurement{};
             std::lock_guard lock(mutex);
             if (m.outcome != Measurement::Outcome::Cancelled)
                 finished.push_back({job.key, std::move(m)});
@@ -118,7 +118,9 @@ Status AnalysisRunner::run(const AnalysisPlan& plan, int jobs, const std::atomic
         bool allDone = false;
         {
             std::unique_lock lock(mutex);
-            wake.wait_for(lock, std::chrono::milliseconds(100));
+            // Woken by every file measured and by the last worker; a tenth of a second at most,
+            // for the progress and Ctrl+C. Nothing to wait for when nothing runs.
+            wake.wait_for(lock, std::chrono::milliseconds(100), [&] { return !finished.empty() || running == 0; });
             batch.swap(finished);
             allDone = running == 0;
         }
@@ -169,71 +171,6 @@ std::vector<UndecodableSong> undecodableSongs(const catalogue::SongCatalogue& ca
     for (int number : catalogue.occupiedNumbers())
         check(number, catalogue.path(appFolder, number));
     return songs;
-}
-
-BackgroundAnalysis::BackgroundAnalysis(QString appFolder, int jobs) : appFolder_(std::move(appFolder)), jobs_(jobs) {}
-
-BackgroundAnalysis::~BackgroundAnalysis()
-{
-    cancel();
-    if (thread_.joinable())
-        thread_.join();
-}
-
-bool BackgroundAnalysis::start(const catalogue::SongCatalogue& catalogue)
-{
-    {
-        std::lock_guard lock(mutex_);
-        if (state_.running)
-            return false;
-        state_ = Snapshot{};
-        state_.running = true;
-    }
-    if (thread_.joinable())
-        thread_.join();
-    cancel_.store(false);
-    thread_ = std::thread([this, copy = catalogue]() mutable { work(std::move(copy)); });
-    return true;
-}
-
-BackgroundAnalysis::Snapshot BackgroundAnalysis::snapshot() const
-{
-    std::lock_guard lock(mutex_);
-    return state_;
-}
-
-void BackgroundAnalysis::work(catalogue::SongCatalogue catalogue)
-{
-    auto finish = [&](QString error, std::vector<UndecodableSong> undecodable) {
-        std::lock_guard lock(mutex_);
-        state_.running = false;
-        state_.finished = true;
-        state_.cancelled = cancel_.load();
-        state_.error = std::move(error);
-        state_.undecodable = std::move(undecodable);
-    };
-    auto loaded = AnalysisStore::load(appFolder_);
-    if (!loaded) {
-        finish(loaded.message(), {});
-        return;
-    }
-    AnalysisStore store = std::move(loaded).value();
-    const AnalysisPlan plan = planAnalysis(catalogue, appFolder_, store);
-    {
-        std::lock_guard lock(mutex_);
-        state_.upToDate = plan.upToDate;
-        state_.progress.total = int(plan.toMeasure.size());
-    }
-    AnalysisRunner runner(appFolder_, store);
-    const Status saved = runner.run(plan, jobs_, &cancel_, [&](const AnalysisProgress& p) {
-        std::lock_guard lock(mutex_);
-        state_.progress = p;
-    });
-    {
-        std::lock_guard lock(mutex_);
-        state_.progress = runner.lastProgress();
-    }
-    finish(saved ? QString() : saved.message(), undecodableSongs(catalogue, appFolder_, store));
 }
 
 }  // namespace vemo::analysis

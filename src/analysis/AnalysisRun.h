@@ -6,6 +6,7 @@
 //   AnalysisStore store = AnalysisStore::load(home).value();
 //   AnalysisPlan plan = planAnalysis(catalogue, home, store);   // store loses vanished files
 //   AnalysisRunner runner(home, store);
+//   runner.setMeasureFunction(&measureMediaFile);
 //   runner.run(plan, jobs, &cancel, [](const AnalysisProgress& p) { ... });  // saves the store
 //
 // The plan holds every song of the catalogue and the advertisement (system/default.mp4) whose
@@ -67,12 +68,13 @@ public:
 
     const AnalysisProgress& lastProgress() const { return progress_; }
 
-    // What measures one file (measureMediaFile unless replaced; tests replace it).
+    // What measures one file: measureMediaFile (analysis_media), or what tests give. Set it
+    // before run(); without one every file reads as failed.
     using MeasureFunction = std::function<Measurement(const QByteArray& path, const std::atomic_bool* cancel)>;
     void setMeasureFunction(MeasureFunction measure) { measure_ = std::move(measure); }
 
 private:
-    MeasureFunction measure_ = &measureMediaFile;
+    MeasureFunction measure_;
     QString appFolder_;
     AnalysisStore& store_;
     AnalysisProgress progress_;
@@ -96,7 +98,8 @@ struct UndecodableSong {
     QString reason;
 };
 
-// The analysis of a library on a thread of its own, for windows: start it, read snapshot() now
+// The analysis of a library on a thread of its own, for windows (in analysis_media, with the
+// decoder): start it, read snapshot() now
 // and then, cancel() it; the destructor cancels and waits. What was measured is saved in any case.
 class BackgroundAnalysis {
 public:

@@ -147,6 +147,13 @@ int runAnalyzeCommand(const QStringList& args, const AnalyzeOptions& options, QT
     AnalysisStore store = std::move(loaded).value();
     const AnalysisPlan plan = planAnalysis(catalogue, home, store);
     AnalysisRunner runner(home, store);
+    if (!plan.toMeasure.empty()) {
+        QString error;
+        AnalysisRunner::MeasureFunction measure = options.measurer ? options.measurer(&error) : nullptr;
+        if (!measure)
+            return failure(err, error.isEmpty() ? QStringLiteral("測定の部品がありません") : error);
+        runner.setMeasureFunction(std::move(measure));
+    }
     qsizetype shown = 0;
     const Status saved = runner.run(plan, jobs, options.cancel, [&](const AnalysisProgress& p) {
         if (!options.progressLine)

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QTextStream>
 #include <atomic>
+#include <functional>
+
+#include "analysis/AnalysisRun.h"
 
 namespace vemo::analysis {
 
@@ -14,6 +17,9 @@ struct AnalyzeOptions {
     int numberingMode = 0;
     bool progressLine = false;                 // a terminal: redraw one progress line
     const std::atomic_bool* cancel = nullptr;  // set by the caller's Ctrl+C handler
+    // Gives the function that measures a file, asked only when there is something to measure
+    // (the program loads the decoder then); an empty function with *error set when it cannot.
+    std::function<AnalysisRunner::MeasureFunction(QString* error)> measurer;
 };
 
 int runAnalyzeCommand(const QStringList& args, const AnalyzeOptions& options, QTextStream& out, QTextStream& err);

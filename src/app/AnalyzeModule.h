@@ -1,16 +1,21 @@
 #pragma once
-// The media analysis (vemo analyze) lives in a module of its own (vemo-analyze.so, beside the
+// The decoder of the media analysis lives in a module of its own (vemo-analyze.so, beside the
 // program file), like the reservation page (WebModule.h): FFmpeg's libraries bring a hundred
-// codec libraries with them, which would make every other command start several times slower.
-// Plain C types only.
+// codec libraries with them, which would make every command start several times slower. `vemo
+// analyze` loads it only when a file needs measuring; the rest of the command (what is missing,
+// the file, --list) runs in the program.
 
-// Runs `vemo analyze` with its arguments (UTF-8, after the command name) on the application
-// folder; `interrupted` is set by the program's Ctrl+C handler. Returns the exit status. Needs the
-// program's QCoreApplication.
-extern "C" int vemo_analyze_main(int argc, const char* const* args, const char* appFolder, int numberingMode,
-                                 int progressLine, const volatile int* interrupted);
+namespace vemo::analysis {
+struct Measurement;
+}
+class QByteArray;
+#include <atomic>
+
+// Measures one file (analysis::measureMediaFile) into *out. Same compiler and Qt on both sides.
+extern "C" void vemo_measure_media_file(const QByteArray* path, const std::atomic_bool* cancel,
+                                        vemo::analysis::Measurement* out);
 
 namespace vemo::app {
-using AnalyzeEntry = decltype(&vemo_analyze_main);
-inline constexpr char kAnalyzeEntryName[] = "vemo_analyze_main";
+using MeasureEntry = decltype(&vemo_measure_media_file);
+inline constexpr char kMeasureEntryName[] = "vemo_measure_media_file";
 }  // namespace vemo::app

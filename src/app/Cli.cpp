@@ -6,13 +6,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include "app/SettingsStore.h"
-#include "analysis/AnalyzeCommand.h"  // its usage line only; the command is in vemo-analyze.so
+#include "analysis/AnalyzeCommand.h"
+#include "analysis/MediaMeasure.h"
 #include "app/AnalyzeModule.h"
 #include "app/WebModule.h"
 #include "catalogue/CatalogueCommands.h"
@@ -49,36 +51,39 @@ int runWebModule(const QStringList& args, const QString& home, const QString& on
 }
 
 // Ctrl+C during vemo analyze: the measuring stops and what was measured is saved.
-volatile sig_atomic_t analyzeInterrupted = 0;
+std::atomic_bool analyzeInterrupted{false};
 
-void onAnalyzeInterrupt(int) { analyzeInterrupted = 1; }
+void onAnalyzeInterrupt(int) { analyzeInterrupted.store(true); }
 
-// Loads vemo-analyze.so from the folder of the program file and runs `vemo analyze`.
-int runAnalyze(const QStringList& args)
+// The decoder, from vemo-analyze.so in the folder of the program file (loaded once).
+analysis::AnalysisRunner::MeasureFunction loadMeasurer(QString* error)
 {
-    const QString home = platform::appFolder();
     const QString path =
         QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/" VEMO_ANALYZE_MODULE);
     void* module = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    auto entry = module ? reinterpret_cast<AnalyzeEntry>(dlsym(module, kAnalyzeEntryName)) : nullptr;
+    auto entry = module ? reinterpret_cast<MeasureEntry>(dlsym(module, kMeasureEntryName)) : nullptr;
     if (!entry) {
-        QTextStream err(stderr);
-        err << QStringLiteral("vemo: 音量測定の部品を読み込めません: ") << QString::fromLocal8Bit(dlerror()) << '\n';
-        return kExitFailure;
+        *error = QStringLiteral("vemo: 音量測定の部品を読み込めません: ") + QString::fromLocal8Bit(dlerror());
+        return {};
     }
-    std::vector<QByteArray> utf8;
-    for (const QString& a : args)
-        utf8.push_back(a.toUtf8());
-    std::vector<const char*> argv;
-    for (const QByteArray& a : utf8)
-        argv.push_back(a.constData());
+    return [entry](const QByteArray& file, const std::atomic_bool* cancel) {
+        analysis::Measurement m;
+        entry(&file, cancel, &m);
+        return m;
+    };
+}
+
+int runAnalyze(const QStringList& args)
+{
+    QTextStream out(stdout), err(stderr);
+    const QString home = platform::appFolder();
     struct sigaction action {}, previous {};
     action.sa_handler = &onAnalyzeInterrupt;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &previous);
-    const int status = entry(int(argv.size()), argv.data(), home.toUtf8().constData(),
-                             SettingsStore::peek(home).view().numberingMode(), isatty(STDERR_FILENO) == 1,
-                             reinterpret_cast<const volatile int*>(&analyzeInterrupted));
+    analysis::AnalyzeOptions options{home, SettingsStore::peek(home).view().numberingMode(),
+                                     isatty(STDERR_FILENO) == 1, &analyzeInterrupted, &loadMeasurer};
+    const int status = analysis::runAnalyzeCommand(args, options, out, err);
     sigaction(SIGINT, &previous, nullptr);
     return status;
 }

@@ -87,6 +87,7 @@ protected:
         AnalysisStore store = AnalysisStore::load(home.path()).value();
         AnalysisPlan plan = planAnalysis(catalogue, home.path(), store);
         AnalysisRunner runner(home.path(), store);
+        runner.setMeasureFunction(&measureMediaFile);
         int reports = 0;
         EXPECT_TRUE(runner.run(plan, 2, nullptr, [&](const AnalysisProgress&) { ++reports; }));
         EXPECT_EQ(runner.lastProgress().done, int(plan.toMeasure.size()));

@@ -203,6 +203,8 @@ TEST(CommandLineProgram, HeadlessCommandsLoadNoWindowLibraries)
         {"scan", "--from-db", "--home", home.path()},
         {"export-html", "--home", home.path()},
         {"check-setlist", "--home", home.path()},
+        {"analyze", "--home", home.path()},
+        {"analyze", "--list", "--home", home.path()},
     };
     for (const QStringList& args : commands) {
         SCOPED_TRACE(args.join(' ').toStdString());
