@@ -47,6 +47,18 @@ ShowEnvironment withDefaults(ShowEnvironment env)
 
 }  // namespace
 
+QString failureText(player::PlaybackFailure reason)
+{
+    switch (reason) {
+    case player::PlaybackFailure::Missing: return QStringLiteral("ファイルがありません");
+    case player::PlaybackFailure::Empty: return QStringLiteral("ファイルが空です");
+    case player::PlaybackFailure::Unreadable: return QStringLiteral("ファイルを読み込めません");
+    case player::PlaybackFailure::NotMedia: return QStringLiteral("動画ファイルではありません");
+    case player::PlaybackFailure::Broken: break;
+    }
+    return QStringLiteral("ファイルが壊れています");
+}
+
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
 QString inputEcho(const QString& text)
@@ -95,9 +107,11 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
     connect(&tmr_active, &QTimer::timeout, this, &ShowController::onActiveTick);
     connect(&tmr_checker, &QTimer::timeout, this, &ShowController::onCheckerTick);
     connect(&tmr_margin, &QTimer::timeout, this, &ShowController::onMarginTick);
+    gomMain_.setFailureHandler(
+        [this](const QString& path, player::PlaybackFailure reason) { onPlayerFailure(path, reason); });
 }
 
-ShowController::~ShowController() = default;
+ShowController::~ShowController() { gomMain_.setFailureHandler({}); }
 
 void ShowController::open()
 {
@@ -340,6 +354,8 @@ void ShowController::onCheckerTick()
         intervalMark_ = true;
         tmr_margin.start();
         holdAdvert();
+        if (failureStanding())
+            return;
         if (isSongNumber(head.number))
             bar_.ShowBarMessage(QStringLiteral("５秒後に再生します...") + head.text() + head.note, colours::kWhite);
         else
@@ -349,7 +365,8 @@ void ShowController::onCheckerTick()
 
     tmr_checker.stop();
     if (bar_.idleMark()) {
-        bar_.ShowBarMessage(kNoReservations, colours::kWhite);
+        if (!failureStanding())
+            bar_.ShowBarMessage(kNoReservations, colours::kWhite);
         // The reserver notes go too: slot 0 is listed in the snapshot and must not name the
         // reserver of a song that is gone.
         state_.queue.clear();
@@ -378,8 +395,9 @@ void ShowController::onMarginTick()
         const int folderSlot = head.number / 10000 - 10;
         const QStringList& folders = state_.catalogue.movieFolders();
         const QString folder = folderSlot < folders.size() ? folders.at(folderSlot) : QString();
-        gomMain_.setMediaFile(
-            platform::appPath(QStringLiteral("movies/") + folder + u'/' + head.file));
+        startedSongPath_ = platform::appPath(QStringLiteral("movies/") + folder + u'/' + head.file);
+        startedSongNumber_ = head.number;
+        gomMain_.setMediaFile(startedSongPath_);
         gomMain_.play();
         takeHead();
         return;
@@ -388,6 +406,54 @@ void ShowController::onMarginTick()
         setlist_->startEntry(*this);
     else
         takeHead();
+}
+
+bool ShowController::failureStanding() const { return !failureText_.isEmpty() && bar_.text() == failureText_; }
+
+void ShowController::onPlayerFailure(const QString& path, player::PlaybackFailure reason)
+{
+    if (ended_)
+        return;
+    if (path == state_.advertPath) {
+        Process_Advert_Failed(reason);
+        return;
+    }
+    const QueueEntry& started = state_.queue.at(ReservationQueue::kStartedSlot);
+    if (startedSongPath_.isEmpty() || path != startedSongPath_ || started.number != startedSongNumber_)
+        return;
+    Process_Song_Failed(started, reason);
+}
+
+void ShowController::Process_Song_Failed(const QueueEntry& entry, player::PlaybackFailure reason)
+{
+    const QueueEntry failed = entry;  // `entry` may be the slot that is cleared below
+    startedSongPath_.clear();
+    startedSongNumber_ = 0;
+    failureText_ = QStringLiteral("再生できません ＞ ") + failed.text() + failed.note + QStringLiteral("（") +
+                   failureText(reason) + QStringLiteral("）");
+    bar_.ShowBarMessage(failureText_, colours::kRed);
+    if (state_.queue.at(ReservationQueue::kStartedSlot).number == failed.number) {
+        state_.queue.put(ReservationQueue::kStartedSlot, QueueEntry{});
+        Process_List();
+    }
+    // The monitor sees the player stopped and goes on with the queue.
+    if (!tmr_checker.isActive() && !(setlist_ && setlist_->entryRunning()))
+        tmr_checker.start();
+}
+
+void ShowController::Process_Advert_Failed(player::PlaybackFailure reason)
+{
+    if (advertFailureTold_)
+        return;
+    if (loading_) {
+        advertFailurePending_ = reason;
+        return;
+    }
+    advertFailureTold_ = true;
+    advertFailurePending_.reset();
+    bar_.ShowBarMessage(QStringLiteral("エラー ＞ 広告動画を再生できません（") + failureText(reason) +
+                            QStringLiteral("）：") + platform::nativePath(state_.advertPath),
+                        colours::kRed);
 }
 
 void ShowController::setCycleTimers(bool on)

@@ -99,8 +99,12 @@ void ShowController::Process_Load()
         setlist_->loadSetlist(*this);
 
     loading_ = false;
-    if (endPending_)
+    if (endPending_) {
         finishEnd();
+        return;
+    }
+    if (advertFailurePending_)
+        Process_Advert_Failed(*advertFailurePending_);
 }
 
 }  // namespace vemo::show
