@@ -1,11 +1,18 @@
 #include "platform/FileOps.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <atomic>
+#include <csignal>
 
 #include "platform/TextCodec.h"
 #include <algorithm>
+#include <cctype>
+#include <limits>
 
 #include <cerrno>
 #include <cstdio>
@@ -79,7 +86,7 @@ namespace {
 // hidden. Returns 0, or the errno of a failed open (ENOTDIR and ENOENT are reported as 0 with no
 // entries: such a path simply holds no files).
 template <typename Visit>
-int walkFolder(const QString& folder, Visit&& visit)
+int walkFolder(const QString& folder, Visit&& visit, bool withHidden = false)
 {
     const QByteArray path = fileSystemPath(folder);
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -99,7 +106,7 @@ int walkFolder(const QString& folder, Visit&& visit)
             err = errno;
             break;
         }
-        if (e->d_name[0] == '.')
+        if (e->d_name[0] == '.' && (!withHidden || e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
             continue;
         visit(fd, e);
     }
@@ -507,5 +514,128 @@ Status moveNoReplace(const QString& from, const QString& to)
     }
     return {};
 }
+
+namespace {
+
+std::atomic<bool> g_writesSynced{true};
+
+const char kTempMark[] = ".vemo-tmp.";
+
+// This machine's name as it goes into temporary names: letters, digits and '-' only.
+const QByteArray& hostTag()
+{
+    static const QByteArray tag = [] {
+        char name[256] = {};
+        QByteArray cleaned;
+        if (::gethostname(name, sizeof name - 1) == 0)
+            for (const char* p = name; *p && cleaned.size() < 32; ++p)
+                if (std::isalnum(static_cast<unsigned char>(*p)) || *p == '-')
+                    cleaned.append(*p);
+        return cleaned.isEmpty() ? QByteArray("host") : cleaned;
+    }();
+    return tag;
+}
+
+bool processRuns(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// The files whose temporary copies earlier versions named "<file>.XXXXXX".
+bool isOwnFileName(QByteArrayView name)
+{
+    static const char* const kNames[] = {"pr_list.db",  "setting.ini",     "run.db",     "setlist.txt", "list.html",
+                                         "player.ini", "web_journal.txt", "web.ini",    "service.ini"};
+    for (const char* n : kNames)
+        if (name == QByteArrayView(n))
+            return true;
+    return false;
+}
+
+bool isTempLetters(QByteArrayView s)
+{
+    if (s.size() != 6)
+        return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+enum class Leftover { No, Ours, Legacy };
+
+// Whether a name in a folder is a temporary file a killed writer left behind.
+Leftover leftover(QByteArrayView name)
+{
+    if (name.size() > 1 && name[0] == '.') {
+        const qsizetype mark = QByteArrayView(name).lastIndexOf(QByteArrayView(kTempMark));
+        if (mark > 1) {
+            // host.pid.XXXXXX after the mark
+            const QList<QByteArray> parts = name.sliced(mark + qsizetype(sizeof kTempMark) - 1).toByteArray().split('.');
+            if (parts.size() == 3 && parts[0] == hostTag() && isTempLetters(parts[2])) {
+                bool ok = false;
+                const qint64 pid = parts[1].toLongLong(&ok);
+                if (ok && !processRuns(pid))
+                    return Leftover::Ours;
+            }
+        }
+        return Leftover::No;
+    }
+    if (name.size() > 7 && name[name.size() - 7] == '.' && isTempLetters(name.last(6)) &&
+        isOwnFileName(name.first(name.size() - 7)))
+        return Leftover::Legacy;
+    return Leftover::No;
+}
+
+}  // namespace
+
+QByteArray temporaryFileName(const QByteArrayView targetName)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray random(6, '0');
+    for (char& c : random)
+        c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    return '.' + targetName.toByteArray() + kTempMark + hostTag() + '.' + QByteArray::number(qint64(::getpid())) +
+           '.' + random;
+}
+
+int removeLeftoverTemporaryFiles(const QString& folder)
+{
+    std::vector<QByteArray> doomed;
+    const qint64 minuteAgo = QDateTime::currentSecsSinceEpoch() - 60;
+    walkFolder(folder, [&](int fd, const dirent* e) {
+        const QByteArrayView name(e->d_name, qsizetype(std::strlen(e->d_name)));
+        const Leftover kind = leftover(name);
+        if (kind == Leftover::No)
+            return;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            return;
+        if (kind == Leftover::Legacy && st.st_mtim.tv_sec > minuteAgo)
+            return;
+        doomed.push_back(name.toByteArray());
+    }, /*withHidden=*/true);
+    const QByteArray base = fileSystemPath(folder);
+    int removed = 0;
+    for (const QByteArray& name : doomed)
+        if (::unlink((base + '/' + name).constData()) == 0)
+            ++removed;
+    return removed;
+}
+
+void syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool writesSynced() { return g_writesSynced.load(std::memory_order_relaxed); }
+
+void setWritesSynced(bool on) { g_writesSynced.store(on, std::memory_order_relaxed); }
 
 }  // namespace vemo::platform

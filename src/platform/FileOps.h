@@ -1,5 +1,7 @@
 #pragma once
 // Folder listings in the program's fixed order, and renames and moves that never replace a file.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -92,5 +94,26 @@ Status renameNoReplace(const QString& from, const QString& to);
 // Moves a file, across file systems too (copy, check the copy's size, delete the source; a failed
 // copy leaves the source in place and removes the partial copy). Never replaces an existing target.
 Status moveNoReplace(const QString& from, const QString& to);
+
+// Temporary files of the program's atomic writes (TextFile.h) lie beside their target under a
+// hidden name of their own: "." + the target's name + ".vemo-tmp." + the machine's name + "." +
+// the writing process's id + "." + six random letters or digits. So a start can tell its own
+// leftovers from anything else in a folder, and never takes a file another running process (the
+// reservation page, or a program on another machine sharing the folder) is still writing.
+QByteArray temporaryFileName(QByteArrayView targetName);
+
+// Removes from `folder` the temporary files that atomic writes of a killed process left behind:
+// names of the form above made on this machine by a process that no longer runs, and the names
+// earlier versions of the program gave (one of the program's file names, "." and six letters or
+// digits) once they are a minute old. Nothing else is touched. Returns the number removed.
+int removeLeftoverTemporaryFiles(const QString& folder);
+
+// Flushes a folder's entries to the disk, after a file was renamed into it.
+void syncFolder(const QByteArray& folder);
+
+// Atomic writes flush the file and its folder to the disk. Only a measurement of what that costs
+// turns it off.
+bool writesSynced();
+void setWritesSynced(bool on);
 
 }  // namespace vemo::platform
