@@ -117,6 +117,25 @@ int walkFolder(const QString& folder, Visit&& visit, bool withHidden = false)
 // The text of a name as the listings show it: UTF-8, or CP932 for names from a Windows disk.
 QString decodeName(const char* name) { return displayFileName(QByteArrayView(name, qsizetype(std::strlen(name)))); }
 
+// The text of a name, and its bytes when they are no UTF-8.
+QString decodeName(const char* name, QByteArray* foreignBytes)
+{
+    const QByteArrayView bytes(name, qsizetype(std::strlen(name)));
+    if (firstInvalidUtf8(bytes) < 0)
+        return QString::fromUtf8(bytes);
+    *foreignBytes = bytes.toByteArray();
+    return displayFileName(bytes);
+}
+
+// The bytes a listed name stands for.
+QByteArrayView nameBytes(const QString& name, const QByteArray& foreignBytes, QByteArray* utf8)
+{
+    if (!foreignBytes.isEmpty())
+        return foreignBytes;
+    *utf8 = name.toUtf8();
+    return *utf8;
+}
+
 bool isPlainFile(int dirFd, const dirent* e, struct stat* st)
 {
     if (::fstatat(dirFd, e->d_name, st, 0) != 0)
@@ -249,19 +268,35 @@ int copyExclusive(const QByteArray& from, const QByteArray& to)
 
 }  // namespace
 
-QStringList listEntries(const QString& folder, EntryKind kind)
+std::vector<EntryName> listEntryNames(const QString& folder, EntryKind kind)
 {
     // Every entry keeps its place whatever the bytes of its name: a name that is no UTF-8 is
-    // listed under its CP932 text (or escapes), and fileSystemPath finds it again by that text.
-    QStringList names;
+    // listed under its CP932 text (or escapes), with its bytes beside it.
+    std::vector<EntryName> names;
     walkFolder(folder, [&](int fd, const dirent* e) {
         if (kind == EntryKind::FilesOnly && !isPlainEntry(fd, e))
             return;
         if (kind == EntryKind::FoldersOnly && !isFolderEntry(fd, e))
             return;
-        names.append(decodeName(e->d_name));
+        EntryName entry;
+        entry.name = decodeName(e->d_name, &entry.bytes);
+        names.push_back(std::move(entry));
     });
-    sortNtfs(names);
+    // Names shown alike keep one order: by their bytes.
+    std::sort(names.begin(), names.end(), [](const EntryName& a, const EntryName& b) {
+        if (a.name != b.name)
+            return ntfsLess(a.name, b.name);
+        QByteArray ua, ub;
+        return nameBytes(a.name, a.bytes, &ua) < nameBytes(b.name, b.bytes, &ub);
+    });
+    return names;
+}
+
+QStringList listEntries(const QString& folder, EntryKind kind)
+{
+    QStringList names;
+    for (EntryName& entry : listEntryNames(folder, kind))
+        names.append(std::move(entry.name));
     return names;
 }
 
@@ -270,14 +305,22 @@ Result<std::vector<FileStamp>> listFileStamps(const QString& folder, NameOrder o
     std::vector<FileStamp> files;
     const int err = walkFolder(folder, [&](int fd, const dirent* e) {
         struct stat st {};
-        if (isPlainFile(fd, e, &st))
-            files.push_back({decodeName(e->d_name), static_cast<qint64>(st.st_mtim.tv_sec)});
+        if (isPlainFile(fd, e, &st)) {
+            FileStamp file;
+            file.name = decodeName(e->d_name, &file.bytes);
+            file.modified = static_cast<qint64>(st.st_mtim.tv_sec);
+            files.push_back(std::move(file));
+        }
     });
     if (err != 0)
         return folderError(folder, err);
     if (order == NameOrder::Listing)
-        std::sort(files.begin(), files.end(),
-                  [](const FileStamp& a, const FileStamp& b) { return ntfsLess(a.name, b.name); });
+        std::sort(files.begin(), files.end(), [](const FileStamp& a, const FileStamp& b) {
+            if (a.name != b.name)
+                return ntfsLess(a.name, b.name);
+            QByteArray ua, ub;
+            return nameBytes(a.name, a.bytes, &ua) < nameBytes(b.name, b.bytes, &ub);
+        });
     return files;
 }
 
@@ -360,8 +403,42 @@ Result<FileNameSet> FileNameSet::read(const QString& folder)
     });
     if (err != 0)
         return folderError(folder, err);
+    set.listed_ = set.size();
     set.rehash();
     return set;
+}
+
+bool FileNameSet::hasForeignNames() const
+{
+    if (foreign_ < 0) {
+        foreign_ = 0;
+        for (qsizetype i = 0; i < listed_ && !foreign_; ++i)
+            foreign_ = !QByteArrayView(bytes_.data() + starts_[size_t(i)], qsizetype(ends_[size_t(i)] - starts_[size_t(i)]))
+                            .isValidUtf8();
+    }
+    return foreign_ != 0;
+}
+
+QList<QByteArray> FileNameSet::namesShownAs(QStringView name) const
+{
+    QList<QByteArray> found;
+    std::string utf8;
+    if (!name.isEmpty() && encodeUtf8(name, utf8) && find(utf8.data(), utf8.size(), true))
+        found.append(QByteArray(utf8.data(), qsizetype(utf8.size())));
+    if (hasForeignNames()) {
+        if (!foreignShown_) {
+            foreignShown_.emplace();
+            for (qsizetype i = 0; i < listed_; ++i) {
+                const QByteArrayView bytes(bytes_.data() + starts_[size_t(i)],
+                                           qsizetype(ends_[size_t(i)] - starts_[size_t(i)]));
+                if (!bytes.isValidUtf8())
+                    (*foreignShown_)[displayFileName(bytes)].append(bytes.toByteArray());
+            }
+        }
+        found += foreignShown_->value(name.toString());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 void FileNameSet::add(const char* name, size_t length) const
@@ -386,14 +463,15 @@ void FileNameSet::rehash() const
     }
 }
 
-bool FileNameSet::find(const char* name, size_t length) const
+bool FileNameSet::find(const char* name, size_t length, bool listedOnly) const
 {
     if (table_.empty())
         return false;
     const size_t mask = table_.size() - 1;
     for (size_t slot = hashBytes(name, length) & mask; table_[slot] >= 0; slot = (slot + 1) & mask) {
         const size_t i = size_t(table_[slot]);
-        if (ends_[i] - starts_[i] == length && std::memcmp(bytes_.data() + starts_[i], name, length) == 0)
+        if (ends_[i] - starts_[i] == length && std::memcmp(bytes_.data() + starts_[i], name, length) == 0 &&
+            (!listedOnly || qsizetype(i) < listed_))
             return true;
     }
     return false;
@@ -427,8 +505,52 @@ bool FileNameSet::contains(QStringView name) const
     return find(utf8.data(), utf8.size());
 }
 
+QString pathText(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    while (!bytes.isEmpty()) {
+        const qsizetype bad = firstInvalidUtf8(bytes);
+        if (bad < 0) {
+            text += QString::fromUtf8(bytes);
+            break;
+        }
+        text += QString::fromUtf8(bytes.first(bad));
+        text += QChar(char16_t(0xDC00 + static_cast<unsigned char>(bytes[bad])));
+        bytes = bytes.sliced(bad + 1);
+    }
+    return text;
+}
+
+namespace {
+
+// A lone low surrogate U+DC80..U+DCFF: a byte pathText kept as it was.
+bool isKeptByte(const QString& text, qsizetype i)
+{
+    const char16_t c = text[i].unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
+}  // namespace
+
 QByteArray fileSystemPath(const QString& path)
 {
+    qsizetype kept = -1;
+    for (qsizetype i = 0; i < path.size() && kept < 0; ++i)
+        if (isKeptByte(path, i))
+            kept = i;
+    if (kept >= 0) {
+        QByteArray bytes;
+        qsizetype start = 0;
+        for (qsizetype i = kept; i < path.size(); ++i) {
+            if (!isKeptByte(path, i))
+                continue;
+            bytes += QStringView(path).sliced(start, i - start).toUtf8();
+            bytes += char(path[i].unicode() - 0xDC00);
+            start = i + 1;
+        }
+        return bytes + QStringView(path).sliced(start).toUtf8();
+    }
     const QByteArray utf8 = QFile::encodeName(path);
     struct stat st {};
     if (path.isEmpty() || ::lstat(utf8.constData(), &st) == 0)

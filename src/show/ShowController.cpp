@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/AppFolder.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "show/SetlistQueueRule.h"
 
@@ -197,7 +198,10 @@ void ShowController::Process_Input()
 QueueEntry ShowController::catalogueEntry(int number, const QString& note) const
 {
     const auto& cat = state_.catalogue;
-    return {number, cat.title(number), cat.tag(number), cat.detail(number), cat.fileName(number), note};
+    QueueEntry entry{number, cat.title(number), cat.tag(number), cat.detail(number), cat.fileName(number), note, {}};
+    if (isSongNumber(number))
+        entry.fileBytes = cat.fileBytes(number);
+    return entry;
 }
 
 void ShowController::acceptReservation(int slot)
@@ -392,10 +396,10 @@ void ShowController::onMarginTick()
     state_.reservationCount -= 1;
     if (isSongNumber(head.number)) {
         bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + head.text() + head.note, colours::kWhite);
-        const int folderSlot = head.number / 10000 - 10;
-        const QStringList& folders = state_.catalogue.movieFolders();
-        const QString folder = folderSlot < folders.size() ? folders.at(folderSlot) : QString();
-        startedSongPath_ = platform::appPath(QStringLiteral("movies/") + folder + u'/' + head.file);
+        // The file by the bytes of its folder's and its own name: two names shown alike are two files.
+        const QByteArray file = head.fileBytes.isEmpty() ? head.file.toUtf8() : head.fileBytes;
+        startedSongPath_ = platform::pathText(platform::fileSystemPath(platform::appPath(QStringLiteral("movies"))) + '/' +
+                                              state_.catalogue.folderBytesInSlot(head.number / 10000 - 10) + '/' + file);
         startedSongNumber_ = head.number;
         gomMain_.setMediaFile(startedSongPath_);
         gomMain_.play();

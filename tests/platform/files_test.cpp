@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/FileOps.h"
+#include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 #include "support/TestSupport.h"
 
@@ -310,4 +311,43 @@ TEST(AtomicWrites, AStartRemovesOnlyWhatKilledWritersOfTheProgramLeft)
     EXPECT_EQ(removeLeftoverTemporaryFiles(home.path("web/vemo")), 4);
     EXPECT_EQ(allEntries(home.path("web/vemo")), kept);
     EXPECT_EQ(removeLeftoverTemporaryFiles(home.path("missing")), 0);
+}
+
+TEST(NameBytes, PathTextsGiveTheirBytesBackAndEditsKeepWhatWasNotEdited)
+{
+    // pathText and fileSystemPath: exactly the bytes, UTF-8 or not, without looking anything up.
+    const QByteArray cp932 = QByteArray("/m/") + encodeCp932(QStringLiteral("ロック魂.mp4"));
+    for (const QByteArray& bytes : {QByteArray("/m/a.mp4"), QStringLiteral("/m/ロック魂.mp4").toUtf8(), cp932,
+                                    QByteArray("/m/caf\xE9 song.mp4"), QByteArray("/m/\xFF\xFE")}) {
+        const QString text = pathText(bytes);
+        EXPECT_EQ(fileSystemPath(text), bytes) << bytes.toHex().constData();
+        if (bytes.isValidUtf8())
+            EXPECT_EQ(text, QString::fromUtf8(bytes));
+    }
+
+    // The readable text of a name, and the bytes of an edit of it.
+    const QByteArray cafe("caf\xE9 song.mp4");
+    EXPECT_EQ(readableFileName(cafe).text, QStringLiteral("caf\uFFFD song.mp4"));
+    EXPECT_EQ(readableFileName(QByteArray("caf\xE9 song.mp4")).unitEnds.size(), size_t(13));
+    const struct {
+        QByteArray old;
+        QString edited;
+        QByteArray expected;
+    } edits[] = {
+        // Appending keeps the byte that reads as nothing.
+        {cafe, QStringLiteral("caf\uFFFD song (live).mp4"), QByteArray("caf\xE9 song (live).mp4")},
+        {cafe, QStringLiteral("new caf\uFFFD song.mp4"), QByteArray("new caf\xE9 song.mp4")},
+        // Text typed next to it goes in CP932, the encoding such a name came in, where it can.
+        {cafe, QStringLiteral("caf\uFFFD ライブ.mp4"), QByteArray("caf\xE9 ") + encodeCp932(QStringLiteral("ライブ")) + ".mp4"},
+        // The unreadable byte edited away: a clean name, in UTF-8.
+        {cafe, QStringLiteral("café song.mp4"), QStringLiteral("café song.mp4").toUtf8()},
+        // Names that read cleanly are written anew in UTF-8.
+        {encodeCp932(QStringLiteral("オープニング.mp4")), QStringLiteral("エンディング.mp4"),
+         QStringLiteral("エンディング.mp4").toUtf8()},
+        {QStringLiteral("夏.mp4").toUtf8(), QStringLiteral("夏 (2).mp4"), QStringLiteral("夏 (2).mp4").toUtf8()},
+        // Nothing edited: the old bytes.
+        {cafe, QStringLiteral("caf\uFFFD song.mp4"), cafe},
+    };
+    for (const auto& e : edits)
+        EXPECT_EQ(editedFileName(e.old, e.edited).toHex(), e.expected.toHex()) << e.edited.toStdString();
 }

@@ -6,8 +6,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <fcntl.h>
+#include <mpv/client.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 #include "ShowFakes.h"
+#include "platform/FileOps.h"
+#include "platform/TextCodec.h"
 #include "player/MpvPlayer.h"
 
 using vemo::test::waitFor;
@@ -241,6 +248,77 @@ TEST(CycleWithMpv, BrokenFilesSaySoAtOnceAndTheNextSongFollowsAfterTheInterval)
     EXPECT_EQ(rig.surface.texts.filter(QStringLiteral("５秒後に再生します...10-0001")).size(), 0);
     EXPECT_EQ(rig.surface.texts.filter(QStringLiteral("５秒後に再生します...10-0000")).size(), 1);
     EXPECT_TRUE(rig.home.read(QStringLiteral("web/vemo/pr_list.db")).startsWith("100003/song1/"));
+}
+
+// The colour in the middle of the frame libmpv shows now, as "r g b" (its screenshot of the video).
+QString frameColour(MpvPlayer& mpv)
+{
+    const char* args[] = {"screenshot-raw", "video", nullptr};
+    mpv_node result{};
+    if (mpv_command_ret(mpv.handle(), args, &result) < 0)
+        return QStringLiteral("no frame");
+    QString colour = QStringLiteral("no frame");
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        qint64 w = 0, h = 0, stride = 0;
+        const mpv_byte_array* data = nullptr;
+        for (int i = 0; i < result.u.list->num; ++i) {
+            const QByteArray key(result.u.list->keys[i]);
+            const mpv_node& v = result.u.list->values[i];
+            if (key == "w") w = v.u.int64;
+            else if (key == "h") h = v.u.int64;
+            else if (key == "stride") stride = v.u.int64;
+            else if (key == "data" && v.format == MPV_FORMAT_BYTE_ARRAY) data = v.u.ba;
+        }
+        if (data && w > 0 && h > 0 && size_t(stride * h) <= data->size) {
+            // bgr0, 4 bytes a pixel
+            const auto* p = static_cast<const unsigned char*>(data->data) + (h / 2) * stride + (w / 2) * 4;
+            colour = QStringLiteral("%1 %2 %3").arg(p[2] > 200 ? 255 : p[2] < 50 ? 0 : p[2])
+                         .arg(p[1] > 200 ? 255 : p[1] < 50 ? 0 : p[1])
+                         .arg(p[0] > 200 ? 255 : p[0] < 50 ? 0 : p[0]);
+        }
+    }
+    mpv_free_node_contents(&result);
+    return colour;
+}
+
+// ロック魂.mp4 twice in one folder, in UTF-8 bytes (a red clip) and in CP932 bytes (a blue one):
+// the scan gives them two numbers, and each number plays its own clip.
+TEST(CycleWithMpv, TwoNamesThatShowAlikePlayTheirOwnClips)
+{
+    MpvRig rig;
+    ASSERT_TRUE(rig.mpv.isReady()) << rig.mpv.errorText().toStdString();
+    rig.home.mkdir(QStringLiteral("movies/11 Rock"));
+    const QByteArray folder = QFile::encodeName(rig.path(QStringLiteral("movies/11 Rock"))) + '/';
+    const QByteArray red = QStringLiteral("ロック魂.mp4").toUtf8();
+    const QByteArray blue = vemo::platform::encodeCp932(QStringLiteral("ロック魂.mp4"));
+    const qint64 base = QDateTime::currentSecsSinceEpoch() - 600;
+    for (const auto& [name, clip, age] : {std::tuple{red, "red.mp4", 0}, std::tuple{blue, "blue.mp4", 1}}) {
+        const QByteArray bytes = fixture(clip);
+        const QByteArray path = folder + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+        const struct timespec times[2] = {{base + age, 0}, {base + age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    }
+    rig.show->onActiveTick();
+    rig.mpv.stop();  // the advertisement is over
+    ASSERT_EQ(rig.show->state().catalogue.title(110000), QStringLiteral("ロック魂"));
+    ASSERT_EQ(rig.show->state().catalogue.title(110001), QStringLiteral("ロック魂"));
+
+    QStringList colours;
+    for (const char* number : {"110000", "110001", "110000"}) {
+        rig.show->setInputText(QString::fromLatin1(number));
+        rig.show->Process_Input();
+        rig.mpv.stop();  // the song before is over
+        rig.show->onCheckerTick();
+        rig.show->onMarginTick();
+        EXPECT_TRUE(waitFor([&] { return rig.mpv.isOpen() && rig.mpv.position() > 0.3; }, 5000)) << number;
+        colours << frameColour(rig.mpv);
+    }
+    EXPECT_EQ(colours, (QStringList{QStringLiteral("255 0 0"), QStringLiteral("0 0 255"), QStringLiteral("255 0 0")}));
+    ::unlink((folder + blue).constData());
 }
 
 }  // namespace
