@@ -86,6 +86,7 @@ public:
     void setVolume(double value) override { mpv_.setVolume(value); }
     bool isVisible() const override { return mpv_.isVisible(); }
     void setVisible(bool visible) override { mpv_.setVisible(visible); }
+    void setFailureHandler(player::FailureHandler handler) override { mpv_.setFailureHandler(std::move(handler)); }
 
     std::vector<Entry> entries;
 

@@ -20,6 +20,7 @@
 #include "catalogue/CatalogueCommands.h"
 #include "library/Export.h"
 #include "platform/AppFolder.h"
+#include "platform/FileOps.h"
 #include "show/SetlistCheck.h"
 #include "show/ShowController.h"
 #include "webpage/WebCommand.h"  // its usage line only; the command is in vemo-web.so
@@ -124,8 +125,11 @@ const std::vector<Command>& commandTable()
          [](const QStringList& args) {
              const QString home = platform::appFolder();
              const SettingsStore settings = SettingsStore::peek(home);
-             return runWebModule(args, home, show::resolveOnlineFolder(settings.view().onlineFolder()),
-                                 settings.view().numberingMode());
+             const QString online = show::resolveOnlineFolder(settings.view().onlineFolder());
+             // What a killed page left half-written: its journal and settings, the request files.
+             platform::removeLeftoverTemporaryFiles(home + QStringLiteral("/system"));
+             platform::removeLeftoverTemporaryFiles(online);
+             return runWebModule(args, home, online, settings.view().numberingMode());
          }},
     };
     return table;

@@ -1,5 +1,7 @@
 #include "app/Startup.h"
 
+#include "platform/FileOps.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -70,6 +72,9 @@ StartupOutcome runStartupChecks(const QString& appFolder, qint64 expectedAdSize,
 
     ensureFolder(appFolder, QStringLiteral("movies"), host);
     ensureFolder(appFolder, QStringLiteral("system"), host);
+    // What a killed run left half-written (list.html here, the settings and the rest in system/).
+    platform::removeLeftoverTemporaryFiles(appFolder);
+    platform::removeLeftoverTemporaryFiles(appFolder + QStringLiteral("/system"));
 
     const SettingsLoadOutcome loaded = store.load(appFolder);
     if (loaded.reset) {

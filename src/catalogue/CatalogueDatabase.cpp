@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
+#include <sys/stat.h>
 
 #include "catalogue/ScanSupport.h"
 #include "catalogue/SongFileName.h"
@@ -63,6 +65,38 @@ int prefixSlot(QStringView prefix)
         return -1;
     return (prefix[0].unicode() - u'0') * 10 + (prefix[1].unicode() - u'0') - 10;
 }
+
+// The bytes of the files the lines of run.db name, where the text of a line is shown by more than
+// one file of its folder (a UTF-8 name and a name from a Windows disk that reads the same). The
+// scan ordered such files by time (update-time order) and then by their bytes, and numbered them
+// in that order, and the writer lists them in number order: so the k-th line of that text in the
+// folder is the k-th file in that order. A fixed number was held by the last of them.
+class SameNames {
+public:
+    QByteArray bytesFor(const platform::FileNameSet& files, const SongCatalogue& catalogue, const QString& appFolder,
+                        int slot, const QString& name, bool fixedNumber, int numberingMode)
+    {
+        QList<QByteArray> candidates = files.namesShownAs(name);
+        if (candidates.size() <= 1)
+            return candidates.value(0);
+        if (numberingMode != kNameOrder) {
+            const QByteArray folder = platform::fileSystemPath(detail::folderPath(catalogue, appFolder, slot));
+            auto modified = [&folder](const QByteArray& bytes) {
+                struct stat st {};
+                return ::stat((folder + '/' + bytes).constData(), &st) == 0 ? qint64(st.st_mtim.tv_sec) : 0;
+            };
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [&](const QByteArray& a, const QByteArray& b) { return modified(a) < modified(b); });
+        }
+        if (fixedNumber)
+            return candidates.last();
+        int& seen = seen_[{slot, name}];
+        return candidates.at(std::min<qsizetype>(seen++, candidates.size() - 1));
+    }
+
+private:
+    std::map<std::pair<int, QString>, int> seen_;
+};
 
 }  // namespace
 
@@ -141,7 +175,6 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
                         .arg(*count)
                         .arg(lines.size() - 1));
 
-    const QString movies = detail::moviesPath(appFolder);
     // Each folder is listed once; its names are only looked up. The writer puts the lines in
     // ascending number, so their folders come one after the other: while they do, the listing of
     // a folder that is done with is let go and its memory serves the next one. A file whose
@@ -153,6 +186,7 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
     detail::NumberAllocator allocator(catalogue);
     SongFileNameParser parser;
     QString fileName;  // reused for every line
+    SameNames sameNames;
     catalogue.reserveRecords(*count);
 
     for (int k = 0; k < *count; ++k) {
@@ -185,7 +219,7 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
         }
         std::optional<platform::FileNameSet>& files = listed[size_t(slot)];
         if (!files) {
-            auto names = platform::FileNameSet::read(movies + QLatin1Char('/') + folder);
+            auto names = platform::FileNameSet::read(detail::folderPath(catalogue, appFolder, slot));
             if (!names)
                 return fail(ScanFailure::Unreadable, names.message());
             files = std::move(*names);
@@ -195,16 +229,24 @@ Status load_database(SongCatalogue& catalogue, const QString& appFolder, int num
             return fail(ScanFailure::FolderMismatch,
                         folderMismatchMessage(parsed.numberText(), folder, fileName));
 
+        // run.db holds the names as text: where two files of the folder show alike, which line is
+        // which file is worked out as the scan ordered them.
+        const QByteArray bytes =
+            files->hasForeignNames()
+                ? sameNames.bytesFor(*files, catalogue, appFolder, slot, fileName,
+                                     numberingMode != kNameOrder && parsed.hasFixedNumber(), numberingMode)
+                : QByteArray();
+
         if (numberingMode != kNameOrder && parsed.hasFixedNumber()) {
             const int number = parsed.number();
-            catalogue.place(number, catalogue.addRecord(parsed.title, parsed.tag, parsed.detail, fileName));
+            catalogue.place(number, catalogue.addRecord(parsed.title, parsed.tag, parsed.detail, fileName, bytes));
             allocator.mayHaveFreed(number);
             continue;
         }
         const int number = allocator.lowestFree(slot);
         if (number < 0)
             return fail(ScanFailure::Limit, blockFullMessage(folder));
-        catalogue.place(number, catalogue.addRecord(parsed.title, parsed.tag, parsed.detail, fileName));
+        catalogue.place(number, catalogue.addRecord(parsed.title, parsed.tag, parsed.detail, fileName, bytes));
         if (catalogue.occupied(number))
             catalogue.appendAutoNumber(number);
     }

@@ -94,7 +94,6 @@ Status ScanRun::collect()
 {
     ProgressThrottle throttle(progress.intervalMs);
     int pendingCount = 0;  // a report held back by the throttle
-    const QString movies = detail::moviesPath(appFolder);
 
     for (int slot = 0; slot < kVisitedSlots; ++slot) {
         folderBegin[static_cast<size_t>(slot)] = files.size();
@@ -104,7 +103,7 @@ Status ScanRun::collect()
         // The files come in the folder's own order: the numbering orders them itself, and what
         // depends on the listing order (the first file of the folder, the first bad number) is
         // worked out below without sorting every folder.
-        auto listed = platform::listFileStamps(movies + QLatin1Char('/') + folder,
+        auto listed = platform::listFileStamps(detail::folderPath(catalogue, appFolder, slot),
                                                platform::NameOrder::Unsorted);
         if (!listed)
             return fail(ScanFailure::Unreadable, listed.message());
@@ -140,7 +139,7 @@ Status ScanRun::collect()
                     badNumber = parsed.numberText();
                 }
             }
-            const int record = catalogue.addRecord(parsed.title, parsed.tag, parsed.detail, file.name);
+            const int record = catalogue.addRecord(parsed.title, parsed.tag, parsed.detail, file.name, file.bytes);
             files.push_back({localTimeKey(file.modified), record, fixed, slot});
             ++position;
         }
@@ -161,8 +160,11 @@ void ScanRun::order(std::vector<qint32>& sequence) const
     sequence.resize(files.size());
     std::iota(sequence.begin(), sequence.end(), 0);
     auto name = [this](qint32 i) { return catalogue.recordFileName(files[size_t(i)].record); };
+    // Names shown alike (one UTF-8, one from a Windows disk) keep one order: by their bytes.
     auto nameLess = [&](qint32 a, qint32 b) {
-        return concatenationLess(name(a), {}, name(b), {});
+        if (name(a) != name(b))
+            return concatenationLess(name(a), {}, name(b), {});
+        return catalogue.recordFileBytes(files[size_t(a)].record) < catalogue.recordFileBytes(files[size_t(b)].record);
     };
 
     if (numberingMode == kNameOrder) {
@@ -265,6 +267,11 @@ Status ScanRun::number(const std::vector<qint32>& sequence)
 
 QString detail::moviesPath(const QString& appFolder) { return appFolder + QLatin1String("/movies"); }
 
+QString detail::folderPath(const SongCatalogue& catalogue, const QString& appFolder, int slot)
+{
+    return platform::pathText(platform::fileSystemPath(moviesPath(appFolder)) + '/' + catalogue.folderBytesInSlot(slot));
+}
+
 QString numberingPercent(qsizetype i, qsizetype n)
 {
     if (n <= 0)
@@ -313,13 +320,15 @@ QString scanStoppedMessage() { return QStringLiteral("読み込みを中止し�
 
 Status fillMovieFolders(SongCatalogue& catalogue, const QString& appFolder)
 {
-    const QStringList entries =
-        platform::listEntries(detail::moviesPath(appFolder), platform::EntryKind::All);
-    if (entries.size() > kFolderSlots) {
-        catalogue.setMovieFolders(entries.mid(0, kFolderSlots));
-        return Error{ScanFailure::Limit, tooManyRootEntriesMessage(entries.at(kFolderSlots))};
+    QStringList entries;
+    QList<QByteArray> bytes;
+    for (platform::EntryName& entry : platform::listEntryNames(detail::moviesPath(appFolder), platform::EntryKind::All)) {
+        entries.append(std::move(entry.name));
+        bytes.append(std::move(entry.bytes));
     }
-    catalogue.setMovieFolders(entries);
+    catalogue.setMovieFolders(entries, bytes);
+    if (entries.size() > kFolderSlots)
+        return Error{ScanFailure::Limit, tooManyRootEntriesMessage(entries.at(kFolderSlots))};
     return {};
 }
 

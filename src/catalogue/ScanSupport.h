@@ -42,5 +42,7 @@ private:
 };
 
 QString moviesPath(const QString& appFolder);
+// The folder in slot `slot` under movies, by the bytes of its name (platform::pathText).
+QString folderPath(const SongCatalogue& catalogue, const QString& appFolder, int slot);
 
 }  // namespace vemo::catalogue::detail

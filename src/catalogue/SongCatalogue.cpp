@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/FileOps.h"
+
 namespace vemo::catalogue {
 
 namespace {
@@ -27,14 +29,16 @@ void SongCatalogue::clear()
     records_.shrink_to_fit();
     text_.clear();
     text_.shrink_to_fit();
+    foreignNames_.clear();
     autoNumbers_.clear();
     movieFolders_.clear();
     movieFolders_.resize(kFolderSlots);
+    movieFolderBytes_.clear();
     count_ = 0;
 }
 
 int SongCatalogue::addRecord(QStringView title, QStringView tag, QStringView detail,
-                             QStringView fileName)
+                             QStringView fileName, QByteArrayView fileBytes)
 {
     const size_t needed = size_t(fileName.size() + title.size() + tag.size() + detail.size());
     if (text_.empty() || text_.back().capacity() - text_.back().size() < needed) {
@@ -51,6 +55,10 @@ int SongCatalogue::addRecord(QStringView title, QStringView tag, QStringView det
     slot.detailLength = static_cast<quint32>(detail.size());
     for (QStringView s : {fileName, title, tag, detail})
         block.insert(block.end(), s.utf16(), s.utf16() + s.size());
+    if (!fileBytes.isEmpty() && !fileBytes.isValidUtf8()) {
+        slot.foreign = static_cast<qint32>(foreignNames_.size());
+        foreignNames_.push_back(fileBytes.toByteArray());
+    }
     records_.push_back(slot);
     return static_cast<int>(records_.size()) - 1;
 }
@@ -75,6 +83,14 @@ QStringView SongCatalogue::part(int recordId, int which) const
 QStringView SongCatalogue::recordFileName(int recordId) const { return part(recordId, 0); }
 QStringView SongCatalogue::recordTitle(int recordId) const { return part(recordId, 1); }
 
+QByteArray SongCatalogue::recordFileBytes(int recordId) const
+{
+    if (recordId < 0 || recordId >= static_cast<int>(records_.size()))
+        return {};
+    const qint32 foreign = records_[static_cast<size_t>(recordId)].foreign;
+    return foreign >= 0 ? foreignNames_[static_cast<size_t>(foreign)] : part(recordId, 0).toUtf8();
+}
+
 void SongCatalogue::place(int number, int recordId)
 {
     if (!inTable(number))
@@ -86,7 +102,7 @@ void SongCatalogue::place(int number, int recordId)
 }
 
 void SongCatalogue::store(int number, const QString& title, const QString& tag,
-                          const QString& detail, const QString& fileName)
+                          const QString& detail, const QString& fileName, const QByteArray& fileBytes)
 {
     if (!inTable(number))
         return;
@@ -94,14 +110,14 @@ void SongCatalogue::store(int number, const QString& title, const QString& tag,
         place(number, -1);
         return;
     }
-    place(number, addRecord(title, tag, detail, fileName));
+    place(number, addRecord(title, tag, detail, fileName, fileBytes));
 }
 
 void SongCatalogue::setTitle(int number, const QString& title)
 {
     if (!inTable(number))
         return;
-    store(number, title, tag(number), detail(number), fileName(number));
+    store(number, title, tag(number), detail(number), fileName(number), fileBytes(number));
 }
 
 int SongCatalogue::recordAt(int number) const
@@ -114,6 +130,7 @@ QString SongCatalogue::title(int number) const { return part(recordAt(number), 1
 QString SongCatalogue::tag(int number) const { return part(recordAt(number), 2).toString(); }
 QString SongCatalogue::detail(int number) const { return part(recordAt(number), 3).toString(); }
 QString SongCatalogue::fileName(int number) const { return part(recordAt(number), 0).toString(); }
+QByteArray SongCatalogue::fileBytes(int number) const { return recordFileBytes(recordAt(number)); }
 
 SongCatalogue::SongView SongCatalogue::view(int number) const
 {
@@ -133,12 +150,24 @@ QString SongCatalogue::folder(int number) const
     return folderInSlot(number / 10000 - 10);
 }
 
+QByteArray SongCatalogue::folderBytesInSlot(int slot) const
+{
+    if (slot >= 0 && slot < movieFolderBytes_.size() && !movieFolderBytes_.at(slot).isEmpty())
+        return movieFolderBytes_.at(slot);
+    return folderInSlot(slot).toUtf8();
+}
+
 QString SongCatalogue::path(const QString& appFolder, int number) const
 {
     if (!occupied(number))
         return {};
-    return appFolder + QLatin1String("/movies/") + folder(number) + QLatin1Char('/') +
-           fileName(number);
+    const int recordId = recordAt(number);
+    const int slot = number / 10000 - 10;
+    const bool foreignFolder = slot >= 0 && slot < movieFolderBytes_.size() && !movieFolderBytes_.at(slot).isEmpty();
+    if (records_[static_cast<size_t>(recordId)].foreign < 0 && !foreignFolder)
+        return appFolder + QLatin1String("/movies/") + folder(number) + QLatin1Char('/') + fileName(number);
+    return platform::pathText(platform::fileSystemPath(appFolder) + "/movies/" + folderBytesInSlot(slot) + '/' +
+                              recordFileBytes(recordId));
 }
 
 std::optional<SongRecord> SongCatalogue::record(int number) const
@@ -153,15 +182,17 @@ std::optional<SongRecord> SongCatalogue::record(int number) const
     r.tag = part(id, 2).toString();
     r.detail = part(id, 3).toString();
     r.folder = folder(number);
+    r.fileBytes = recordFileBytes(id);
     return r;
 }
 
 const QStringList& SongCatalogue::movieFolders() const { return movieFolders_; }
 
-void SongCatalogue::setMovieFolders(const QStringList& folders)
+void SongCatalogue::setMovieFolders(const QStringList& folders, const QList<QByteArray>& folderBytes)
 {
     movieFolders_ = folders.mid(0, kFolderSlots);
     movieFolders_.resize(kFolderSlots);
+    movieFolderBytes_ = folderBytes.mid(0, kFolderSlots);
 }
 
 const std::vector<int>& SongCatalogue::autoNumbers() const { return autoNumbers_; }

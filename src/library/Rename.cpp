@@ -6,6 +6,7 @@
 #include "library/MusicInfo.h"
 #include "platform/AppFolder.h"
 #include "platform/FileOps.h"
+#include "platform/TextCodec.h"
 
 namespace vemo::library {
 
@@ -14,12 +15,15 @@ RenameRequest renameRequest(const catalogue::SongCatalogue& catalogue, const QSt
     RenameRequest r;
     r.folder = catalogue.folder(number);
     r.fileName = catalogue.fileName(number);
-    const qsizetype cut = std::max<qsizetype>(0, r.fileName.size() - 4);
-    r.base = r.fileName.left(cut);
-    r.extension = r.fileName.mid(cut);
+    r.fileBytes = catalogue.fileBytes(number);
+    // The operator edits a readable text, never escapes.
+    const QString readable = platform::readableFileName(r.fileBytes).text;
+    const qsizetype cut = std::max<qsizetype>(0, readable.size() - 4);
+    r.base = readable.left(cut);
+    r.extension = readable.mid(cut);
     r.path = catalogue.path(appFolder, number);
     r.prompt = QStringLiteral("「ファイル」名を入力してください。ファイル拡張子は自動付与されます\r\nBeforeName > ")
-        + platform::nativePath(r.path);
+        + platform::nativePath(appFolder + QStringLiteral("/movies/") + r.folder + u'/' + r.fileName);
     return r;
 }
 
@@ -38,12 +42,29 @@ std::optional<QString> refuseRenameAnswer(const QString& answer)
 
 RenameOutcome renameSongFile(const RenameRequest& request, const QString& answer)
 {
-    if (answer.isEmpty() || answer + request.extension == request.fileName)
+    if (answer.isEmpty() || answer == request.base)
         return {RenameOutcome::Unchanged, {}};
     if (auto why = refuseRenameAnswer(answer))
         return {RenameOutcome::Refused, *why};
-    const QString newName = answer + request.extension;
-    const QString target = QFileInfo(request.path).absolutePath() + u'/' + newName;
+    const QByteArray newBytes = platform::editedFileName(request.fileBytes, answer + request.extension);
+    const QString newName = platform::displayFileName(newBytes);
+    // The folder as the bytes of the old path up to its last '/', the new name as its own bytes.
+    const QByteArray oldPath = platform::fileSystemPath(request.path);
+    const QByteArray folder = oldPath.left(oldPath.lastIndexOf('/'));
+    const QString target = platform::pathText(folder + '/' + newBytes);
+    const QString shownFolder = platform::displayFileName(folder);
+    const QString shownTarget = shownFolder + u'/' + newName;
+    const QString shownOld = shownFolder + u'/' + request.fileName;
+    // A name that would show like another file of the folder (one in UTF-8, one in CP932 bytes) is
+    // refused as the same name would be: the operator could not tell the two apart.
+    if (auto names = platform::FileNameSet::read(platform::pathText(folder))) {
+        QList<QByteArray> alike = names->namesShownAs(newName);
+        alike.removeAll(request.fileBytes);
+        if (!alike.isEmpty())
+            return {RenameOutcome::Failed,
+                    QStringLiteral("同じ名前のファイルが既にあるため、ファイル名を変更できません。\r\n")
+                        + platform::nativePath(shownTarget)};
+    }
     const Status moved = platform::renameNoReplace(request.path, target);
     if (moved)
         return {RenameOutcome::Renamed, renameReport(request.folder, request.fileName, newName)};
@@ -51,14 +72,14 @@ RenameOutcome renameSongFile(const RenameRequest& request, const QString& answer
     case platform::MoveStatus::TargetExists:
         return {RenameOutcome::Failed,
                 QStringLiteral("同じ名前のファイルが既にあるため、ファイル名を変更できません。\r\n")
-                    + platform::nativePath(target)};
+                    + platform::nativePath(shownTarget)};
     case platform::MoveStatus::SourceMissing:
         return {RenameOutcome::Failed, QStringLiteral("ファイルが見つからないため、ファイル名を変更できません。\r\n")
-                                           + platform::nativePath(request.path)};
+                                           + platform::nativePath(shownOld)};
     case platform::MoveStatus::Failed:
         break;
     }
-    return {RenameOutcome::Failed, QStringLiteral("ファイル名を変更できません。\r\n") + platform::nativePath(target)
+    return {RenameOutcome::Failed, QStringLiteral("ファイル名を変更できません。\r\n") + platform::nativePath(shownTarget)
                                        + QStringLiteral("\r\n(") + moved.message() + u')'};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Giving a song's file a new name inside its folder. The operator types the name without the
 // extension; the last four characters of the old name (dot and extension) are kept.
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -15,9 +16,10 @@ namespace vemo::library {
 struct RenameRequest {
     QString folder;
     QString fileName;
-    QString base;       // all but the last four characters of the file name
+    QString base;       // all but the last four characters of the name's readable text
     QString extension;  // the last four characters, dot included
-    QString path;       // full path of the file
+    QString path;       // full path of the file (platform::pathText: by its bytes)
+    QByteArray fileBytes;  // the name's bytes on disk
     QString prompt;     // the input box's prompt
 };
 
@@ -41,6 +43,8 @@ struct RenameOutcome {
 };
 
 // Renames the file to answer + extension in the same folder, never replacing an existing file.
+// The answer is an edit of the readable text of the name (platform::readableFileName, U+FFFD for
+// bytes that are neither UTF-8 nor CP932): what it leaves as it was keeps its old bytes.
 RenameOutcome renameSongFile(const RenameRequest& request, const QString& answer);
 
 }  // namespace vemo::library

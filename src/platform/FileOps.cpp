@@ -1,11 +1,18 @@
 #include "platform/FileOps.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <atomic>
+#include <csignal>
 
 #include "platform/TextCodec.h"
 #include <algorithm>
+#include <cctype>
+#include <limits>
 
 #include <cerrno>
 #include <cstdio>
@@ -79,7 +86,7 @@ namespace {
 // hidden. Returns 0, or the errno of a failed open (ENOTDIR and ENOENT are reported as 0 with no
 // entries: such a path simply holds no files).
 template <typename Visit>
-int walkFolder(const QString& folder, Visit&& visit)
+int walkFolder(const QString& folder, Visit&& visit, bool withHidden = false)
 {
     const QByteArray path = fileSystemPath(folder);
     const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -99,7 +106,7 @@ int walkFolder(const QString& folder, Visit&& visit)
             err = errno;
             break;
         }
-        if (e->d_name[0] == '.')
+        if (e->d_name[0] == '.' && (!withHidden || e->d_name[1] == 0 || (e->d_name[1] == '.' && e->d_name[2] == 0)))
             continue;
         visit(fd, e);
     }
@@ -109,6 +116,25 @@ int walkFolder(const QString& folder, Visit&& visit)
 
 // The text of a name as the listings show it: UTF-8, or CP932 for names from a Windows disk.
 QString decodeName(const char* name) { return displayFileName(QByteArrayView(name, qsizetype(std::strlen(name)))); }
+
+// The text of a name, and its bytes when they are no UTF-8.
+QString decodeName(const char* name, QByteArray* foreignBytes)
+{
+    const QByteArrayView bytes(name, qsizetype(std::strlen(name)));
+    if (firstInvalidUtf8(bytes) < 0)
+        return QString::fromUtf8(bytes);
+    *foreignBytes = bytes.toByteArray();
+    return displayFileName(bytes);
+}
+
+// The bytes a listed name stands for.
+QByteArrayView nameBytes(const QString& name, const QByteArray& foreignBytes, QByteArray* utf8)
+{
+    if (!foreignBytes.isEmpty())
+        return foreignBytes;
+    *utf8 = name.toUtf8();
+    return *utf8;
+}
 
 bool isPlainFile(int dirFd, const dirent* e, struct stat* st)
 {
@@ -242,19 +268,35 @@ int copyExclusive(const QByteArray& from, const QByteArray& to)
 
 }  // namespace
 
-QStringList listEntries(const QString& folder, EntryKind kind)
+std::vector<EntryName> listEntryNames(const QString& folder, EntryKind kind)
 {
     // Every entry keeps its place whatever the bytes of its name: a name that is no UTF-8 is
-    // listed under its CP932 text (or escapes), and fileSystemPath finds it again by that text.
-    QStringList names;
+    // listed under its CP932 text (or escapes), with its bytes beside it.
+    std::vector<EntryName> names;
     walkFolder(folder, [&](int fd, const dirent* e) {
         if (kind == EntryKind::FilesOnly && !isPlainEntry(fd, e))
             return;
         if (kind == EntryKind::FoldersOnly && !isFolderEntry(fd, e))
             return;
-        names.append(decodeName(e->d_name));
+        EntryName entry;
+        entry.name = decodeName(e->d_name, &entry.bytes);
+        names.push_back(std::move(entry));
     });
-    sortNtfs(names);
+    // Names shown alike keep one order: by their bytes.
+    std::sort(names.begin(), names.end(), [](const EntryName& a, const EntryName& b) {
+        if (a.name != b.name)
+            return ntfsLess(a.name, b.name);
+        QByteArray ua, ub;
+        return nameBytes(a.name, a.bytes, &ua) < nameBytes(b.name, b.bytes, &ub);
+    });
+    return names;
+}
+
+QStringList listEntries(const QString& folder, EntryKind kind)
+{
+    QStringList names;
+    for (EntryName& entry : listEntryNames(folder, kind))
+        names.append(std::move(entry.name));
     return names;
 }
 
@@ -263,14 +305,22 @@ Result<std::vector<FileStamp>> listFileStamps(const QString& folder, NameOrder o
     std::vector<FileStamp> files;
     const int err = walkFolder(folder, [&](int fd, const dirent* e) {
         struct stat st {};
-        if (isPlainFile(fd, e, &st))
-            files.push_back({decodeName(e->d_name), static_cast<qint64>(st.st_mtim.tv_sec)});
+        if (isPlainFile(fd, e, &st)) {
+            FileStamp file;
+            file.name = decodeName(e->d_name, &file.bytes);
+            file.modified = static_cast<qint64>(st.st_mtim.tv_sec);
+            files.push_back(std::move(file));
+        }
     });
     if (err != 0)
         return folderError(folder, err);
     if (order == NameOrder::Listing)
-        std::sort(files.begin(), files.end(),
-                  [](const FileStamp& a, const FileStamp& b) { return ntfsLess(a.name, b.name); });
+        std::sort(files.begin(), files.end(), [](const FileStamp& a, const FileStamp& b) {
+            if (a.name != b.name)
+                return ntfsLess(a.name, b.name);
+            QByteArray ua, ub;
+            return nameBytes(a.name, a.bytes, &ua) < nameBytes(b.name, b.bytes, &ub);
+        });
     return files;
 }
 
@@ -353,8 +403,42 @@ Result<FileNameSet> FileNameSet::read(const QString& folder)
     });
     if (err != 0)
         return folderError(folder, err);
+    set.listed_ = set.size();
     set.rehash();
     return set;
+}
+
+bool FileNameSet::hasForeignNames() const
+{
+    if (foreign_ < 0) {
+        foreign_ = 0;
+        for (qsizetype i = 0; i < listed_ && !foreign_; ++i)
+            foreign_ = !QByteArrayView(bytes_.data() + starts_[size_t(i)], qsizetype(ends_[size_t(i)] - starts_[size_t(i)]))
+                            .isValidUtf8();
+    }
+    return foreign_ != 0;
+}
+
+QList<QByteArray> FileNameSet::namesShownAs(QStringView name) const
+{
+    QList<QByteArray> found;
+    std::string utf8;
+    if (!name.isEmpty() && encodeUtf8(name, utf8) && find(utf8.data(), utf8.size(), true))
+        found.append(QByteArray(utf8.data(), qsizetype(utf8.size())));
+    if (hasForeignNames()) {
+        if (!foreignShown_) {
+            foreignShown_.emplace();
+            for (qsizetype i = 0; i < listed_; ++i) {
+                const QByteArrayView bytes(bytes_.data() + starts_[size_t(i)],
+                                           qsizetype(ends_[size_t(i)] - starts_[size_t(i)]));
+                if (!bytes.isValidUtf8())
+                    (*foreignShown_)[displayFileName(bytes)].append(bytes.toByteArray());
+            }
+        }
+        found += foreignShown_->value(name.toString());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
 void FileNameSet::add(const char* name, size_t length) const
@@ -379,14 +463,15 @@ void FileNameSet::rehash() const
     }
 }
 
-bool FileNameSet::find(const char* name, size_t length) const
+bool FileNameSet::find(const char* name, size_t length, bool listedOnly) const
 {
     if (table_.empty())
         return false;
     const size_t mask = table_.size() - 1;
     for (size_t slot = hashBytes(name, length) & mask; table_[slot] >= 0; slot = (slot + 1) & mask) {
         const size_t i = size_t(table_[slot]);
-        if (ends_[i] - starts_[i] == length && std::memcmp(bytes_.data() + starts_[i], name, length) == 0)
+        if (ends_[i] - starts_[i] == length && std::memcmp(bytes_.data() + starts_[i], name, length) == 0 &&
+            (!listedOnly || qsizetype(i) < listed_))
             return true;
     }
     return false;
@@ -420,8 +505,52 @@ bool FileNameSet::contains(QStringView name) const
     return find(utf8.data(), utf8.size());
 }
 
+QString pathText(QByteArrayView bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    while (!bytes.isEmpty()) {
+        const qsizetype bad = firstInvalidUtf8(bytes);
+        if (bad < 0) {
+            text += QString::fromUtf8(bytes);
+            break;
+        }
+        text += QString::fromUtf8(bytes.first(bad));
+        text += QChar(char16_t(0xDC00 + static_cast<unsigned char>(bytes[bad])));
+        bytes = bytes.sliced(bad + 1);
+    }
+    return text;
+}
+
+namespace {
+
+// A lone low surrogate U+DC80..U+DCFF: a byte pathText kept as it was.
+bool isKeptByte(const QString& text, qsizetype i)
+{
+    const char16_t c = text[i].unicode();
+    return c >= 0xDC80 && c <= 0xDCFF && (i == 0 || !text[i - 1].isHighSurrogate());
+}
+
+}  // namespace
+
 QByteArray fileSystemPath(const QString& path)
 {
+    qsizetype kept = -1;
+    for (qsizetype i = 0; i < path.size() && kept < 0; ++i)
+        if (isKeptByte(path, i))
+            kept = i;
+    if (kept >= 0) {
+        QByteArray bytes;
+        qsizetype start = 0;
+        for (qsizetype i = kept; i < path.size(); ++i) {
+            if (!isKeptByte(path, i))
+                continue;
+            bytes += QStringView(path).sliced(start, i - start).toUtf8();
+            bytes += char(path[i].unicode() - 0xDC00);
+            start = i + 1;
+        }
+        return bytes + QStringView(path).sliced(start).toUtf8();
+    }
     const QByteArray utf8 = QFile::encodeName(path);
     struct stat st {};
     if (path.isEmpty() || ::lstat(utf8.constData(), &st) == 0)
@@ -507,5 +636,128 @@ Status moveNoReplace(const QString& from, const QString& to)
     }
     return {};
 }
+
+namespace {
+
+std::atomic<bool> g_writesSynced{true};
+
+const char kTempMark[] = ".vemo-tmp.";
+
+// This machine's name as it goes into temporary names: letters, digits and '-' only.
+const QByteArray& hostTag()
+{
+    static const QByteArray tag = [] {
+        char name[256] = {};
+        QByteArray cleaned;
+        if (::gethostname(name, sizeof name - 1) == 0)
+            for (const char* p = name; *p && cleaned.size() < 32; ++p)
+                if (std::isalnum(static_cast<unsigned char>(*p)) || *p == '-')
+                    cleaned.append(*p);
+        return cleaned.isEmpty() ? QByteArray("host") : cleaned;
+    }();
+    return tag;
+}
+
+bool processRuns(qint64 pid)
+{
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// The files whose temporary copies earlier versions named "<file>.XXXXXX".
+bool isOwnFileName(QByteArrayView name)
+{
+    static const char* const kNames[] = {"pr_list.db",  "setting.ini",     "run.db",     "setlist.txt", "list.html",
+                                         "player.ini", "web_journal.txt", "web.ini",    "service.ini"};
+    for (const char* n : kNames)
+        if (name == QByteArrayView(n))
+            return true;
+    return false;
+}
+
+bool isTempLetters(QByteArrayView s)
+{
+    if (s.size() != 6)
+        return false;
+    for (char c : s)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+enum class Leftover { No, Ours, Legacy };
+
+// Whether a name in a folder is a temporary file a killed writer left behind.
+Leftover leftover(QByteArrayView name)
+{
+    if (name.size() > 1 && name[0] == '.') {
+        const qsizetype mark = QByteArrayView(name).lastIndexOf(QByteArrayView(kTempMark));
+        if (mark > 1) {
+            // host.pid.XXXXXX after the mark
+            const QList<QByteArray> parts = name.sliced(mark + qsizetype(sizeof kTempMark) - 1).toByteArray().split('.');
+            if (parts.size() == 3 && parts[0] == hostTag() && isTempLetters(parts[2])) {
+                bool ok = false;
+                const qint64 pid = parts[1].toLongLong(&ok);
+                if (ok && !processRuns(pid))
+                    return Leftover::Ours;
+            }
+        }
+        return Leftover::No;
+    }
+    if (name.size() > 7 && name[name.size() - 7] == '.' && isTempLetters(name.last(6)) &&
+        isOwnFileName(name.first(name.size() - 7)))
+        return Leftover::Legacy;
+    return Leftover::No;
+}
+
+}  // namespace
+
+QByteArray temporaryFileName(const QByteArrayView targetName)
+{
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray random(6, '0');
+    for (char& c : random)
+        c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+    return '.' + targetName.toByteArray() + kTempMark + hostTag() + '.' + QByteArray::number(qint64(::getpid())) +
+           '.' + random;
+}
+
+int removeLeftoverTemporaryFiles(const QString& folder)
+{
+    std::vector<QByteArray> doomed;
+    const qint64 minuteAgo = QDateTime::currentSecsSinceEpoch() - 60;
+    walkFolder(folder, [&](int fd, const dirent* e) {
+        const QByteArrayView name(e->d_name, qsizetype(std::strlen(e->d_name)));
+        const Leftover kind = leftover(name);
+        if (kind == Leftover::No)
+            return;
+        struct stat st {};
+        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            return;
+        if (kind == Leftover::Legacy && st.st_mtim.tv_sec > minuteAgo)
+            return;
+        doomed.push_back(name.toByteArray());
+    }, /*withHidden=*/true);
+    const QByteArray base = fileSystemPath(folder);
+    int removed = 0;
+    for (const QByteArray& name : doomed)
+        if (::unlink((base + '/' + name).constData()) == 0)
+            ++removed;
+    return removed;
+}
+
+void syncFolder(const QByteArray& folder)
+{
+    const int fd = ::open(folder.isEmpty() ? "." : folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool writesSynced() { return g_writesSynced.load(std::memory_order_relaxed); }
+
+void setWritesSynced(bool on) { g_writesSynced.store(on, std::memory_order_relaxed); }
 
 }  // namespace vemo::platform

@@ -398,4 +398,85 @@ QString displayFileName(QByteArrayView bytes)
     return decodeCp932Impl(bytes, true).text;
 }
 
+ReadableName readableFileName(QByteArrayView bytes)
+{
+    ReadableName out;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    out.text.reserve(n);
+    out.unitEnds.reserve(size_t(n));
+    auto put = [&out](char32_t c, qsizetype start, qsizetype end) {
+        if (c >= 0x10000) {
+            out.text.append(QChar::highSurrogate(c));
+            out.unitEnds.push_back(start);
+            out.text.append(QChar::lowSurrogate(c));
+        } else {
+            out.text.append(QChar(char16_t(c)));
+        }
+        out.unitEnds.push_back(end);
+    };
+    if (firstInvalidUtf8(bytes) < 0) {
+        for (qsizetype i = 0; i < n;) {
+            const unsigned b = p[i];
+            const int length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+            char32_t c = length == 1 ? b : length == 2 ? (b & 0x1F) : length == 3 ? (b & 0x0F) : (b & 0x07);
+            for (int k = 1; k < length; ++k)
+                c = (c << 6) | (p[i + k] & 0x3F);
+            put(c, i, i + length);
+            i += length;
+        }
+        return out;
+    }
+    const Cp932Table& table = cp932Table();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned b = p[i];
+        const qsizetype start = i;
+        char16_t c = 0;
+        if (b < 0x80)
+            c = char16_t(b);
+        else if (b >= 0xA1 && b <= 0xDF)
+            c = char16_t(0xFF61 + (b - 0xA1));
+        else if (isLeadByte(b) && i + 1 < n && isTrailByte(p[i + 1]) && (c = table.pair(b, p[i + 1])) != 0)
+            ++i;
+        put(c != 0 ? c : char32_t(QChar::ReplacementCharacter), start, i + 1);
+    }
+    return out;
+}
+
+QByteArray editedFileName(QByteArrayView oldBytes, const QString& edited)
+{
+    const ReadableName old = readableFileName(oldBytes);
+    const QString& was = old.text;
+    if (edited == was)
+        return oldBytes.toByteArray();
+    // The unchanged start and end, never cutting a surrogate pair.
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(was.size(), edited.size());
+    while (head < shorter && was[head] == edited[head])
+        ++head;
+    while (head > 0 && was[head - 1].isHighSurrogate())
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && was[was.size() - 1 - tail] == edited[edited.size() - 1 - tail])
+        ++tail;
+    while (tail > 0 && was[was.size() - tail].isLowSurrogate())
+        --tail;
+    const qsizetype headBytes = head > 0 ? old.unitEnds[size_t(head - 1)] : 0;
+    const qsizetype tailStart = was.size() - tail;
+    const qsizetype tailBytes = tailStart > 0 ? old.unitEnds[size_t(tailStart - 1)] : 0;
+    // Kept parts that read cleanly (UTF-8, or CP932 without a byte that decodes as neither) need
+    // not keep their bytes: the whole name is then written as new, in UTF-8.
+    auto clean = [](QByteArrayView part) { return firstInvalidUtf8(part) < 0 || decodeCp932Impl(part, false).ok(); };
+    if (clean(oldBytes.first(headBytes)) && clean(oldBytes.sliced(tailBytes)))
+        return edited.toUtf8();
+    const QString typed = edited.mid(head, edited.size() - head - tail);
+    QByteArray middle;
+    bool ok = false;
+    if (!typed.contains(QChar::ReplacementCharacter))
+        middle = encodeCp932Impl(typed, &ok);
+    if (!ok || !cp932ReadsBackAs(middle, typed))
+        middle = typed.toUtf8();
+    return oldBytes.first(headBytes).toByteArray() + middle + oldBytes.sliced(tailBytes).toByteArray();
+}
+
 }  // namespace vemo::platform

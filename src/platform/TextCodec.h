@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringEncoder>
 #include <optional>
+#include <vector>
 
 namespace vemo::platform {
 
@@ -71,5 +72,22 @@ qsizetype firstInvalidUtf8(QByteArrayView bytes);
 // are UTF-8, else CP932 (names copied from a Windows disk), with every byte that decodes as
 // neither shown as a visible escape such as "\xFD".
 QString displayFileName(QByteArrayView bytes);
+
+// The readable text of a file name's bytes, for the operator to edit: as displayFileName, but every
+// byte that decodes as neither UTF-8 nor CP932 is U+FFFD; with, for each UTF-16 unit of the text,
+// the offset in the bytes where it ends (the high unit of a surrogate pair ends where it starts).
+struct ReadableName {
+    QString text;
+    std::vector<qsizetype> unitEnds;
+};
+ReadableName readableFileName(QByteArrayView bytes);
+
+// The bytes of a name the operator edited from the readable text of `oldBytes`. A name that reads
+// cleanly (UTF-8, or CP932 throughout) is written anew in UTF-8. In a name with bytes that read as
+// neither (U+FFFD in its readable text), what the edit left as it was (the same text at the start
+// and at the end) keeps its old bytes, and the text typed in between is written in CP932 where
+// CP932 holds it (the encoding such a name came in), else in UTF-8; when the edit took out every
+// unreadable byte, the whole name is written anew in UTF-8.
+QByteArray editedFileName(QByteArrayView oldBytes, const QString& edited);
 
 }  // namespace vemo::platform

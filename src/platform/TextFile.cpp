@@ -3,10 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/FileOps.h"
 #include "platform/TextCodec.h"
 
 namespace vemo::platform {
@@ -108,50 +111,99 @@ QString cannotWrite(const QString& path, const QString& why)
     return QStringLiteral("ファイルを書き込めません: %1 (%2)").arg(shown(path), why);
 }
 
-// Writes parts to a QSaveFile and replaces the target only when every byte got out.
+// Writes parts to a temporary file of the program's own name beside the target, and replaces the
+// target only when every byte got out: the file is flushed to the disk, renamed over the target,
+// and the folder is flushed too, so that the new name survives a power cut.
 class SaveWriter {
 public:
-    explicit SaveWriter(const QString& path) : path_(path), file_(path) {}
+    explicit SaveWriter(const QString& path) : path_(path), target_(QFile::encodeName(path)) {}
+    ~SaveWriter() { cancel(); }
+    SaveWriter(const SaveWriter&) = delete;
+    SaveWriter& operator=(const SaveWriter&) = delete;
 
-    bool open() { return file_.open(QIODevice::WriteOnly); }
+    bool open()
+    {
+        const qsizetype slash = target_.lastIndexOf('/');
+        folder_ = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target_.left(slash);
+        const QByteArray name = slash < 0 ? target_ : target_.mid(slash + 1);
+        if (name.isEmpty()) {
+            why_ = QString::fromLocal8Bit(std::strerror(EISDIR));
+            return false;
+        }
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            temp_ = folder_ + '/' + temporaryFileName(name);
+            fd_ = ::open(temp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd_ >= 0 || errno != EEXIST)
+                break;
+        }
+        if (fd_ < 0) {
+            why_ = QString::fromLocal8Bit(std::strerror(errno));
+            temp_.clear();
+            return false;
+        }
+        // The new file keeps the old one's permissions (a file kept private stays private).
+        struct stat st {};
+        if (::stat(target_.constData(), &st) == 0)
+            ::fchmod(fd_, st.st_mode & 07777);
+        return true;
+    }
     void write(const QByteArray& part)
     {
-        if (failed_ || part.isEmpty())
-            return;
-        errno = 0;
-        if (file_.write(part) != part.size())
-            fail();
+        const char* p = part.constData();
+        qsizetype left = part.size();
+        while (!failed_ && left > 0) {
+            const ssize_t w = ::write(fd_, p, size_t(left));
+            if (w < 0) {
+                if (errno != EINTR)
+                    fail(errno);
+                continue;
+            }
+            p += w;
+            left -= w;
+        }
     }
-    void cancel() { file_.cancelWriting(); }
+    void cancel()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        if (!temp_.isEmpty())
+            ::unlink(temp_.constData());
+        temp_.clear();
+    }
     Status commit()
     {
-        // A write that stops short (a full disk) shows only in the flush of the buffered bytes, and
-        // commit() would still rename the shortened file over the old one; so flush first.
-        if (!failed_) {
-            errno = 0;
-            if (!file_.flush())
-                fail();
-        }
+        // A disk that cannot keep the bytes says so at the latest in fsync: the old file stays.
+        if (!failed_ && writesSynced() && ::fsync(fd_) != 0)
+            fail(errno);
+        if (!failed_ && ::close(fd_) != 0)
+            fail(errno);
+        fd_ = -1;
+        if (!failed_ && ::rename(temp_.constData(), target_.constData()) != 0)
+            fail(errno);
         if (failed_) {
-            file_.cancelWriting();
+            cancel();
             return Error{cannotWrite(path_, why_)};
         }
-        if (!file_.commit())
-            return Error{cannotWrite(path_, file_.errorString())};
+        temp_.clear();
+        if (writesSynced())
+            syncFolder(folder_);
         return {};
     }
-    QString openError() const { return cannotWrite(path_, file_.errorString()); }
+    QString openError() const { return cannotWrite(path_, why_); }
 
 private:
-    void fail()
+    void fail(int code)
     {
-        const int code = errno;
         failed_ = true;
-        why_ = code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : file_.errorString();
+        why_ = QString::fromLocal8Bit(std::strerror(code));
     }
 
     QString path_;
-    QSaveFile file_;
+    QByteArray target_;
+    QByteArray folder_;
+    QByteArray temp_;
+    int fd_ = -1;
     bool failed_ = false;
     QString why_;
 };

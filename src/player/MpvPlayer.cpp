@@ -7,10 +7,14 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <mpv/client.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/FileOps.h"
@@ -129,16 +133,24 @@ void MpvPlayer::setFlag(const char* name, bool value)
     mpv_set_property(handle_, name, MPV_FORMAT_FLAG, &flag);
 }
 
-void MpvPlayer::loadCurrent(double startSeconds)
+QByteArray MpvPlayer::currentPath() const
+{
+    // The file's own bytes: a name copied from a Windows disk may be no UTF-8.
+    return platform::fileSystemPath(absoluteMediaFile());
+}
+
+QString MpvPlayer::absoluteMediaFile() const
 {
     // A relative path is made absolute: to libmpv "-" is the standard input and "name:..."
     // may read as a protocol.
-    const QString absolute = QFileInfo(mediaFile_).isRelative() ? QDir::current().absoluteFilePath(mediaFile_)
-                                                                 : mediaFile_;
-    // The file's own bytes: a name copied from a Windows disk may be no UTF-8.
-    const QByteArray path = platform::fileSystemPath(absolute);
+    return QFileInfo(mediaFile_).isRelative() ? QDir::current().absoluteFilePath(mediaFile_) : mediaFile_;
+}
+
+void MpvPlayer::loadCurrent(double startSeconds)
+{
+    const QByteArray path = currentPath();
     MpvLoadCommand::Options options{{"start", QByteArray::number(startSeconds, 'f', 3)}};
-    gain_ = gainLookup_ ? gainLookup_(absolute) : 0.0;
+    gain_ = gainLookup_ ? gainLookup_(absoluteMediaFile()) : 0.0;
     if (const QByteArray filter = gainFilter(gain_); !filter.isEmpty())
         options.push_back({"af", filter});
     else
@@ -153,6 +165,10 @@ void MpvPlayer::loadCurrent(double startSeconds)
     if (mpv_command_node(handle_, const_cast<mpv_node*>(&load.node()), &result) < 0) {
         loadPending_ = false;
         loadFailed_ = true;
+        // Reported from the event loop, as a failure libmpv reports itself would be.
+        QMetaObject::invokeMethod(
+            this, [this, file = mediaFile_, path] { reportFailure(file, failureReason(path, MPV_ERROR_LOADING_FAILED)); },
+            Qt::QueuedConnection);
         return;
     }
     loadPending_ = true;
@@ -280,6 +296,34 @@ void MpvPlayer::setVisible(bool visible)
         visibilityHandler_(visible);
 }
 
+void MpvPlayer::setFailureHandler(FailureHandler handler) { failureHandler_ = std::move(handler); }
+
+void MpvPlayer::reportFailure(const QString& path, PlaybackFailure reason)
+{
+    if (failureHandler_)
+        failureHandler_(path, reason);
+}
+
+PlaybackFailure MpvPlayer::failureReason(const QByteArray& path, int mpvError)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return errno == EACCES ? PlaybackFailure::Unreadable : PlaybackFailure::Missing;
+    if (S_ISDIR(st.st_mode))
+        return PlaybackFailure::NotMedia;
+    if (S_ISREG(st.st_mode) && st.st_size == 0)
+        return PlaybackFailure::Empty;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return PlaybackFailure::Unreadable;
+    ::close(fd);
+    switch (mpvError) {
+    case MPV_ERROR_UNKNOWN_FORMAT:
+    case MPV_ERROR_NOTHING_TO_PLAY: return PlaybackFailure::NotMedia;
+    default: return PlaybackFailure::Broken;
+    }
+}
+
 void MpvPlayer::setVisibilityHandler(std::function<void(bool)> handler)
 {
     visibilityHandler_ = std::move(handler);
@@ -341,6 +385,11 @@ void MpvPlayer::drainEvents()
     }
     if (changed)
         Q_EMIT stateChanged();
+    if (endFailed_) {
+        // After the drain: the handler may give the player its next file.
+        endFailed_ = false;
+        reportFailure(mediaFile_, failureReason(currentPath(), endError_));
+    }
 }
 
 bool MpvPlayer::handleEvent(const mpv_event& event)
@@ -377,8 +426,11 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
             return false;
         loadPending_ = false;
         seekPending_ = false;
-        if (end.reason == MPV_END_FILE_REASON_ERROR)
+        if (end.reason == MPV_END_FILE_REASON_ERROR) {
             loadFailed_ = true;
+            endFailed_ = true;
+            endError_ = end.error;
+        }
         return true;
     }
     case MPV_EVENT_PLAYBACK_RESTART:

@@ -14,7 +14,10 @@
 //
 // The player lives on the thread that created it (the user-interface thread). libmpv's
 // wakeup callback only queues a call of drainEvents() on that thread, which reads the observed
-// properties idle-active, eof-reached and pause and the end of a file that failed to open.
+// properties idle-active, eof-reached and pause and the end of a file that failed to open. A file
+// that ends with an error (end-file with reason error) is reported to the failure handler once
+// the drain is over, with the reason found from the file itself (missing, empty, unreadable) or
+// from libmpv's error code (unknown format, nothing to play: not a video; anything else: broken).
 // playState() is derived from those and from the last command given (Stop, Pause, Play; libmpv
 // applies "pause" before mpv_set_property returns), never from guesses about timing. While a
 // file is still opening, or Play's seek back to the start has not finished, the old
@@ -84,6 +87,11 @@ public:
     void setVolume(double value) override;
     bool isVisible() const override;
     void setVisible(bool visible) override;
+    void setFailureHandler(FailureHandler handler) override;
+
+    // Why the file at `path` (its bytes in the file system) could not be played, given libmpv's
+    // error code for it.
+    static PlaybackFailure failureReason(const QByteArray& path, int mpvError);
 
     // Playback position of the loaded file in seconds (0 when nothing is loaded).
     double position() const;
@@ -125,10 +133,14 @@ Q_SIGNALS:
     void frameReady();
 
 private:
+    // The bytes of the file last set, as an absolute path.
+    QByteArray currentPath() const;
+    QString absoluteMediaFile() const;
     void loadCurrent(double startSeconds);
     bool command(std::initializer_list<const char*> args);
     void setFlag(const char* name, bool value);
     bool handleEvent(const mpv_event& event);
+    void reportFailure(const QString& path, PlaybackFailure reason);
 
     Output output_;
     HardwareDecoding decoding_;
@@ -136,6 +148,7 @@ private:
     QString error_;
     QString mediaFile_;
     std::function<void(bool)> visibilityHandler_;
+    FailureHandler failureHandler_;
     bool visible_ = true;
     int volume_ = 100;
     std::function<double(const QString&)> gainLookup_;
@@ -150,6 +163,8 @@ private:
     bool loadFailed_ = false;
     qint64 currentEntry_ = -1;  // playlist entry id of the file last set
     qint64 startedEntry_ = -1;  // playlist entry id of the file libmpv last began to open
+    int endError_ = 0;          // libmpv's error of the current file's end, while not yet reported
+    bool endFailed_ = false;    // the current file ended with an error the drain has to report
 
     // What libmpv reports.
     bool idleActive_ = true;

@@ -7,12 +7,28 @@
 //  - Pause holds the picture (Paused); Pause on a stopped player changes nothing;
 //  - Stop keeps the file loaded, paused on its first frame (Stopped);
 //  - a file that reached its end reads Stopped and keeps its last frame;
-//  - a missing or unplayable file reads Stopped.
+//  - a missing or unplayable file reads Stopped, and the failure handler hears of it.
 #include <QString>
+#include <functional>
 
 namespace vemo::player {
 
 enum class PlayState : int { Stopped = 2, Paused = 3, Playing = 4 };
+
+// Why a file could not be played.
+enum class PlaybackFailure {
+    Missing,     // nothing at the path
+    Empty,       // a file of zero bytes
+    Unreadable,  // the file cannot be opened for reading
+    NotMedia,    // no format the player knows, or nothing in it to show or hear
+    Broken,      // it opened, but loading or decoding it failed
+};
+
+// A file that failed to load, or stopped playing with an error: the path as it was set, and why.
+// Reported once for every attempt to open or play the file, after the player already reads
+// Stopped, and never from inside one of the operations of the player (always later, from the
+// event loop), so the handler may call them.
+using FailureHandler = std::function<void(const QString& path, PlaybackFailure reason)>;
 
 class VideoPlayer {
 public:
@@ -28,6 +44,8 @@ public:
     virtual void setVolume(double value) = 0; // clamped to 0..100
     virtual bool isVisible() const = 0;
     virtual void setVisible(bool visible) = 0;
+    // Who hears of files that cannot be played (an empty handler: nobody).
+    virtual void setFailureHandler(FailureHandler handler) = 0;
 };
 
 }  // namespace vemo::player

@@ -2,6 +2,7 @@
 // The reservation queue of a show: slot 0 holds the entry started last, slots 1..99 the waiting
 // reservations in the order they play, and slot 100 always stays empty (an entry moving up the
 // queue leaves it behind).
+#include <QByteArray>
 #include <QString>
 #include <array>
 
@@ -16,6 +17,7 @@ struct QueueEntry {
     QString detail;  // setlist print: colour digit; setlist start: mm
     QString file;    // song: file name; setlist print: text; setlist start: waiting-music path
     QString note;
+    QByteArray fileBytes;  // song: the file name's bytes on disk (empty: the UTF-8 of file)
 
     // A slot without a title is free.
     bool isEmpty() const { return title.isEmpty(); }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/AppFolder.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "show/SetlistQueueRule.h"
 
@@ -46,6 +47,18 @@ ShowEnvironment withDefaults(ShowEnvironment env)
 }
 
 }  // namespace
+
+QString failureText(player::PlaybackFailure reason)
+{
+    switch (reason) {
+    case player::PlaybackFailure::Missing: return QStringLiteral("ファイルがありません");
+    case player::PlaybackFailure::Empty: return QStringLiteral("ファイルが空です");
+    case player::PlaybackFailure::Unreadable: return QStringLiteral("ファイルを読み込めません");
+    case player::PlaybackFailure::NotMedia: return QStringLiteral("動画ファイルではありません");
+    case player::PlaybackFailure::Broken: break;
+    }
+    return QStringLiteral("ファイルが壊れています");
+}
 
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
@@ -95,9 +108,11 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
     connect(&tmr_active, &QTimer::timeout, this, &ShowController::onActiveTick);
     connect(&tmr_checker, &QTimer::timeout, this, &ShowController::onCheckerTick);
     connect(&tmr_margin, &QTimer::timeout, this, &ShowController::onMarginTick);
+    gomMain_.setFailureHandler(
+        [this](const QString& path, player::PlaybackFailure reason) { onPlayerFailure(path, reason); });
 }
 
-ShowController::~ShowController() = default;
+ShowController::~ShowController() { gomMain_.setFailureHandler({}); }
 
 void ShowController::open()
 {
@@ -183,7 +198,10 @@ void ShowController::Process_Input()
 QueueEntry ShowController::catalogueEntry(int number, const QString& note) const
 {
     const auto& cat = state_.catalogue;
-    return {number, cat.title(number), cat.tag(number), cat.detail(number), cat.fileName(number), note};
+    QueueEntry entry{number, cat.title(number), cat.tag(number), cat.detail(number), cat.fileName(number), note, {}};
+    if (isSongNumber(number))
+        entry.fileBytes = cat.fileBytes(number);
+    return entry;
 }
 
 void ShowController::acceptReservation(int slot)
@@ -340,6 +358,8 @@ void ShowController::onCheckerTick()
         intervalMark_ = true;
         tmr_margin.start();
         holdAdvert();
+        if (failureStanding())
+            return;
         if (isSongNumber(head.number))
             bar_.ShowBarMessage(QStringLiteral("５秒後に再生します...") + head.text() + head.note, colours::kWhite);
         else
@@ -349,7 +369,8 @@ void ShowController::onCheckerTick()
 
     tmr_checker.stop();
     if (bar_.idleMark()) {
-        bar_.ShowBarMessage(kNoReservations, colours::kWhite);
+        if (!failureStanding())
+            bar_.ShowBarMessage(kNoReservations, colours::kWhite);
         // The reserver notes go too: slot 0 is listed in the snapshot and must not name the
         // reserver of a song that is gone.
         state_.queue.clear();
@@ -375,11 +396,12 @@ void ShowController::onMarginTick()
     state_.reservationCount -= 1;
     if (isSongNumber(head.number)) {
         bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + head.text() + head.note, colours::kWhite);
-        const int folderSlot = head.number / 10000 - 10;
-        const QStringList& folders = state_.catalogue.movieFolders();
-        const QString folder = folderSlot < folders.size() ? folders.at(folderSlot) : QString();
-        gomMain_.setMediaFile(
-            platform::appPath(QStringLiteral("movies/") + folder + u'/' + head.file));
+        // The file by the bytes of its folder's and its own name: two names shown alike are two files.
+        const QByteArray file = head.fileBytes.isEmpty() ? head.file.toUtf8() : head.fileBytes;
+        startedSongPath_ = platform::pathText(platform::fileSystemPath(platform::appPath(QStringLiteral("movies"))) + '/' +
+                                              state_.catalogue.folderBytesInSlot(head.number / 10000 - 10) + '/' + file);
+        startedSongNumber_ = head.number;
+        gomMain_.setMediaFile(startedSongPath_);
         gomMain_.play();
         takeHead();
         return;
@@ -388,6 +410,54 @@ void ShowController::onMarginTick()
         setlist_->startEntry(*this);
     else
         takeHead();
+}
+
+bool ShowController::failureStanding() const { return !failureText_.isEmpty() && bar_.text() == failureText_; }
+
+void ShowController::onPlayerFailure(const QString& path, player::PlaybackFailure reason)
+{
+    if (ended_)
+        return;
+    if (path == state_.advertPath) {
+        Process_Advert_Failed(reason);
+        return;
+    }
+    const QueueEntry& started = state_.queue.at(ReservationQueue::kStartedSlot);
+    if (startedSongPath_.isEmpty() || path != startedSongPath_ || started.number != startedSongNumber_)
+        return;
+    Process_Song_Failed(started, reason);
+}
+
+void ShowController::Process_Song_Failed(const QueueEntry& entry, player::PlaybackFailure reason)
+{
+    const QueueEntry failed = entry;  // `entry` may be the slot that is cleared below
+    startedSongPath_.clear();
+    startedSongNumber_ = 0;
+    failureText_ = QStringLiteral("再生できません ＞ ") + failed.text() + failed.note + QStringLiteral("（") +
+                   failureText(reason) + QStringLiteral("）");
+    bar_.ShowBarMessage(failureText_, colours::kRed);
+    if (state_.queue.at(ReservationQueue::kStartedSlot).number == failed.number) {
+        state_.queue.put(ReservationQueue::kStartedSlot, QueueEntry{});
+        Process_List();
+    }
+    // The monitor sees the player stopped and goes on with the queue.
+    if (!tmr_checker.isActive() && !(setlist_ && setlist_->entryRunning()))
+        tmr_checker.start();
+}
+
+void ShowController::Process_Advert_Failed(player::PlaybackFailure reason)
+{
+    if (advertFailureTold_)
+        return;
+    if (loading_) {
+        advertFailurePending_ = reason;
+        return;
+    }
+    advertFailureTold_ = true;
+    advertFailurePending_.reset();
+    bar_.ShowBarMessage(QStringLiteral("エラー ＞ 広告動画を再生できません（") + failureText(reason) +
+                            QStringLiteral("）：") + platform::nativePath(state_.advertPath),
+                        colours::kRed);
 }
 
 void ShowController::setCycleTimers(bool on)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
@@ -50,6 +51,8 @@ QString twoDigits(int value);
 QString inputEcho(const QString& text);
 // Title of the reservation list: "[hh:mm:ss] list - vemo".
 QString listClockTitle(const QTime& time);
+// Why a file cannot be played, as the bar says it: "ファイルがありません", ...
+QString failureText(player::PlaybackFailure reason);
 // The online folder named by settings entry 5: backslashes read as "/", relative to the application
 // folder, the default <app>/web/vemo when empty.
 QString resolveOnlineFolder(const QString& setting);
@@ -113,6 +116,16 @@ public:
     void takeHead() override;
     const QueueEntry& slotZero() const override { return state_.queue.at(ReservationQueue::kStartedSlot); }
     QDateTime now() const override { return env_.now(); }
+    // gom_main reports a file it could not play: the song started last, or the advertisement.
+    // Reports of any other file (one replaced in the meantime) change nothing.
+    void onPlayerFailure(const QString& path, player::PlaybackFailure reason);
+    // The song started last (slot 0) cannot be played: the bar says so in red at once, with the
+    // song and the reason; the entry leaves slot 0, the list and the snapshot; the monitor goes on
+    // with the next entry after the usual interval (its announcement leaves the error standing).
+    void Process_Song_Failed(const QueueEntry& entry, player::PlaybackFailure reason);
+    // The advertisement cannot be played: the operator is told once per show (after the loading,
+    // when it fails during it); the intervals go on without it.
+    void Process_Advert_Failed(player::PlaybackFailure reason);
     // Stop, MediaFile = advertisement, Play, Stop: the advertisement is loaded and held.
     void holdAdvert();
     // A song (not the advertisement) is loaded in gom_main.
@@ -154,6 +167,8 @@ private:
     void showPlayerAgain();
     void readSettings();
     void finishEnd();
+    // The bar still shows the text of the song that failed last.
+    bool failureStanding() const;
 
     player::VideoPlayer& gomMain_;
     MarqueeBar& bar_;
@@ -170,6 +185,11 @@ private:
     bool endPending_ = false;
     bool ended_ = false;
     bool snapshotFailing_ = false;  // the last write of the snapshot failed
+    QString startedSongPath_;       // the song file the interval end gave gom_main last
+    int startedSongNumber_ = 0;
+    QString failureText_;           // the bar's text of the last song that failed
+    bool advertFailureTold_ = false;
+    std::optional<player::PlaybackFailure> advertFailurePending_;  // failed while loading
 };
 
 }  // namespace vemo::show

@@ -6,6 +6,7 @@
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueScan.h"
 #include "platform/AppFolder.h"
+#include "platform/FileOps.h"
 #include "show/ShowController.h"
 
 namespace vemo::show {
@@ -45,8 +46,9 @@ void ShowController::Process_Load()
     state_.reservationCount = 0;
     state_.jukeboxOn = false;
 
-    // 2. Settings, read once.
+    // 2. Settings, read once. A snapshot left half-written by a killed show goes.
     readSettings();
+    platform::removeLeftoverTemporaryFiles(state_.onlineFolder);
 
     // 3. Folder slots.
     const QString app = platform::appFolder();
@@ -99,8 +101,12 @@ void ShowController::Process_Load()
         setlist_->loadSetlist(*this);
 
     loading_ = false;
-    if (endPending_)
+    if (endPending_) {
         finishEnd();
+        return;
+    }
+    if (advertFailurePending_)
+        Process_Advert_Failed(*advertFailurePending_);
 }
 
 }  // namespace vemo::show

@@ -4,6 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalogue/CatalogueDatabase.h"
 #include "platform/TextCodec.h"
@@ -255,5 +259,53 @@ TEST(CatalogueDatabase, ALibraryNamedInCp932ReadsBackTheSame)
         EXPECT_EQ(l->catalogue.occupiedNumbers().size(), scanned.occupiedNumbers().size());
         for (int n : l->catalogue.occupiedNumbers())
             EXPECT_TRUE(vemo::platform::pathInfo(l->catalogue.path(home.path(), n)).isFile) << n;
+    }
+}
+
+// Two files whose names show alike, one in UTF-8 and one in CP932 bytes, with a third song between
+// them: each number keeps its own file's bytes, by the scan and read back through run.db, in
+// both numbering modes and whichever of the two is older.
+TEST(CatalogueDatabase, NamesThatShowAlikeStayTwoFilesThroughTheDatabase)
+{
+    const QByteArray utf8 = QStringLiteral("ロック魂.mp4").toUtf8();
+    const QByteArray cp932 = vemo::platform::encodeCp932(QStringLiteral("ロック魂.mp4"));
+    for (bool cp932Older : {false, true}) {
+        TempHome home;
+        home.write(u"movies/Rock/a.mp4"_s, "a.mp4");
+        home.touch(u"movies/Rock/a.mp4"_s, kBase.addSecs(300));
+        const QByteArray folder = vemo::platform::fileSystemPath(home.path(u"movies/Rock"_s)) + '/';
+        for (const QByteArray& name : {utf8, cp932}) {
+            const QByteArray path = folder + name;
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, name.constData(), size_t(name.size())), name.size());  // its own name's bytes
+            ::close(fd);
+            const bool older = (name == cp932) == cp932Older;
+            const struct timespec times[2] = {{kBase.toSecsSinceEpoch(), 0}, {kBase.toSecsSinceEpoch() + (older ? 0 : 600), 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        }
+        for (int mode : {kUpdateTimeOrder, kNameOrder}) {
+            SCOPED_TRACE(mode);
+            SongCatalogue scanned;
+            ASSERT_TRUE(load_file(scanned, home.path(), mode).ok());
+            QList<QByteArray> bytes;
+            for (int n : scanned.occupiedNumbers()) {
+                bytes << scanned.fileBytes(n);
+                // The path leads to its own file (each file is as long as its name).
+                EXPECT_EQ(vemo::platform::pathInfo(scanned.path(home.path(), n)).size, scanned.fileBytes(n).size());
+            }
+            ASSERT_EQ(bytes.size(), 3);
+            EXPECT_EQ(QSet<QByteArray>(bytes.begin(), bytes.end()), (QSet<QByteArray>{"a.mp4", utf8, cp932}));
+            if (mode == kUpdateTimeOrder)
+                EXPECT_EQ(bytes.at(0), cp932Older ? cp932 : utf8);
+
+            ASSERT_TRUE(writeCatalogueDatabase(scanned, home.path()).ok());
+            SongCatalogue read;
+            ASSERT_TRUE(load_database(read, home.path(), mode).ok());
+            EXPECT_EQ(dump(read), dump(scanned));
+            for (int n : scanned.occupiedNumbers())
+                EXPECT_EQ(read.fileBytes(n), scanned.fileBytes(n)) << n;
+        }
+        ::unlink((folder + cp932).constData());
     }
 }

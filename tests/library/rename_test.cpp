@@ -3,10 +3,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalogue/SongCatalogue.h"
 #include "library/MusicInfo.h"
 #include "library/Rename.h"
+#include "platform/TextCodec.h"
 #include "catalogue/CatalogueScan.h"
 #include "support/TestSupport.h"
 #include "support/WindowsNames.h"
@@ -141,4 +147,79 @@ TEST(RenameCp932Names, SizeLabelAndRenameUseTheRealBytes)
     vemo::catalogue::SongCatalogue again;
     ASSERT_TRUE(vemo::catalogue::load_file(again, home.path(), vemo::catalogue::kUpdateTimeOrder).ok());
     EXPECT_EQ(again.title(110000), QStringLiteral("エンディング"));
+}
+
+namespace {
+
+// Names in a folder as their bytes, sorted.
+QList<QByteArray> namesIn(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(dir))
+            if (e->d_name[0] != '.')
+                names << QByteArray(e->d_name);
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+// ロック魂.mp4 in UTF-8 and in CP932 bytes side by side, and caf\xE9 song.mp4 (neither): each
+// number shows the size of its own file and renames its own file; the rename box offers readable
+// text, and what the operator did not edit keeps its bytes.
+TEST(RenameByBytes, EachNumberRenamesItsOwnFile)
+{
+    vemo::test::TempHome home;
+    home.mkdir("movies/Rock");
+    const QByteArray folder = QFile::encodeName(home.path("movies/Rock")) + '/';
+    const QByteArray utf8 = QStringLiteral("ロック魂.mp4").toUtf8();
+    const QByteArray cp932 = vemo::platform::encodeCp932(QStringLiteral("ロック魂.mp4"));
+    const QByteArray cafe("caf\xE9 song.mp4");
+    const QDateTime base = QDateTime::currentDateTime().addSecs(-600);
+    int age = 0;
+    for (const QByteArray& name : {utf8, cp932, cafe}) {
+        const QByteArray path = folder + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const QByteArray content(1024 * 1024 * (1 + age), 'x');  // 1, 2 and 3 MB
+        ASSERT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+        const struct timespec times[2] = {{base.toSecsSinceEpoch() + age, 0}, {base.toSecsSinceEpoch() + age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+        ++age;
+    }
+    vemo::catalogue::SongCatalogue songs;
+    ASSERT_TRUE(vemo::catalogue::load_file(songs, home.path(), vemo::catalogue::kUpdateTimeOrder).ok());
+    ASSERT_EQ(songs.fileBytes(100000), utf8);
+    ASSERT_EQ(songs.fileBytes(100001), cp932);
+    ASSERT_EQ(songs.fileBytes(100002), cafe);
+    EXPECT_EQ(songs.fileName(100000), songs.fileName(100001));
+    EXPECT_TRUE(songMusicInfo(songs, home.path(), 100000).endsWith(QStringLiteral("1MB")));
+    EXPECT_TRUE(songMusicInfo(songs, home.path(), 100001).endsWith(QStringLiteral("2MB")));
+    EXPECT_TRUE(songMusicInfo(songs, home.path(), 100002).endsWith(QStringLiteral("3MB")));
+
+    // The CP932 one renames its own file; the UTF-8 one stays.
+    const RenameRequest second = renameRequest(songs, home.path(), 100001);
+    EXPECT_EQ(second.base, QStringLiteral("ロック魂"));
+    ASSERT_EQ(renameSongFile(second, QStringLiteral("ロック魂2")).kind, RenameOutcome::Renamed);
+    const QByteArray renamedSecond = QStringLiteral("ロック魂2.mp4").toUtf8();
+    EXPECT_EQ(namesIn(folder), (QList<QByteArray>{cafe, utf8, renamedSecond}));
+
+    // The readable name is edited: appending keeps the byte that reads as nothing.
+    const RenameRequest third = renameRequest(songs, home.path(), 100002);
+    EXPECT_EQ(third.base, QStringLiteral("caf\uFFFD song"));
+    EXPECT_FALSE(third.base.contains(u'\\'));
+    const RenameOutcome out = renameSongFile(third, third.base + QStringLiteral(" (live)"));
+    ASSERT_EQ(out.kind, RenameOutcome::Renamed) << out.text.toStdString();
+    EXPECT_EQ(namesIn(folder), (QList<QByteArray>{QByteArray("caf\xE9 song (live).mp4"), utf8, renamedSecond}));
+
+    // The UTF-8 one renames its own file too.
+    ASSERT_EQ(renameSongFile(renameRequest(songs, home.path(), 100000), QStringLiteral("ロック魂1")).kind,
+              RenameOutcome::Renamed);
+    EXPECT_EQ(namesIn(folder), (QList<QByteArray>{QByteArray("caf\xE9 song (live).mp4"),
+                                                  QStringLiteral("ロック魂1.mp4").toUtf8(), renamedSecond}));
+    ::unlink((folder + "caf\xE9 song (live).mp4").constData());
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/FileOps.h"
+#include "platform/TextCodec.h"
+#include "platform/TextFile.h"
 #include "support/TestSupport.h"
 
 using namespace vemo::platform;
@@ -205,4 +209,145 @@ TEST(Listing, AFolderThatCannotBeOpenedIsAnError)
     EXPECT_TRUE(stamps.message().contains("loop1")) << stamps.message().toStdString();
     EXPECT_FALSE(listFileNames(home.path("loop1")).ok());
     EXPECT_FALSE(FileNameSet::read(home.path("loop1")).ok());
+}
+
+namespace {
+
+QStringList allEntries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// The id of a process that has ended.
+qint64 endedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A temporary name as this machine's process `pid` gives it.
+QString temporaryNameOf(const char* target, qint64 pid)
+{
+    QByteArray name = temporaryFileName(target);
+    const QByteArray own = '.' + QByteArray::number(qint64(::getpid())) + '.';
+    name.replace(name.lastIndexOf(own), own.size(), '.' + QByteArray::number(pid) + '.');
+    return QString::fromLatin1(name);
+}
+
+}  // namespace
+
+TEST(AtomicWrites, ReplaceTheWholeFileKeepItsPermissionsAndLeaveNothingBeside)
+{
+    vemo::test::TempHome home;
+    home.write("system/service.ini", "old\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path("system/service.ini")).constData(), 0600), 0);
+    ASSERT_TRUE(writeTextAtomic(home.path("system/service.ini"), QStringLiteral("new\r\n")));
+    ASSERT_TRUE(writeLinesAtomic(home.path("system/new.txt"), {QStringLiteral("a")}));
+    EXPECT_EQ(home.read("system/service.ini"), QByteArray("new\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(home.path("system/service.ini")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(allEntries(home.path("system")), (QStringList{"new.txt", "service.ini"}));
+
+    // A write that cannot start leaves nothing either.
+    home.mkdir("system/folder.txt");
+    EXPECT_FALSE(writeTextAtomic(home.path("system/folder.txt"), QStringLiteral("x")));
+    EXPECT_EQ(allEntries(home.path("system")), (QStringList{"folder.txt", "new.txt", "service.ini"}));
+
+    // The temporary name: hidden, the target's name, then the program's mark.
+    const QByteArray name = temporaryFileName("pr_list.db");
+    EXPECT_TRUE(name.startsWith(".pr_list.db.vemo-tmp.")) << name.constData();
+    EXPECT_TRUE(name.contains('.' + QByteArray::number(qint64(::getpid())) + '.')) << name.constData();
+    EXPECT_NE(name, temporaryFileName("pr_list.db"));
+}
+
+TEST(AtomicWrites, AStartRemovesOnlyWhatKilledWritersOfTheProgramLeft)
+{
+    vemo::test::TempHome home;
+    const qint64 ended = endedProcess();
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    const QString foreignHost =
+        QStringLiteral(".pr_list.db.vemo-tmp.elsewhere-%1.%2.AbC123").arg(qint64(::getpid())).arg(ended);
+    const struct {
+        QString name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {temporaryNameOf("pr_list.db", ended), false, true},           // a killed writer's
+        {temporaryNameOf("web_journal.txt", ended), true, true},
+        {temporaryNameOf("pr_list.db", ::getpid()), false, false},     // a running writer's
+        {temporaryNameOf("pr_list.db", ::getppid()), false, false},
+        {foreignHost, true, false},                                    // another machine's
+        {QStringLiteral("pr_list.db.aB3dE9"), true, true},             // an earlier version's
+        {QStringLiteral("setting.ini.Qx81zz"), true, true},
+        {QStringLiteral("pr_list.db.aB3dE8"), false, false},           // ... still being written?
+        {QStringLiteral("song.mp4.aB3dE9"), true, false},              // not the program's files
+        {QStringLiteral("pr_list.db.aB3dE"), true, false},
+        {QStringLiteral("pr_list.db"), true, false},
+        {QStringLiteral("add_song.tmp"), true, false},
+        {QStringLiteral(".web-request-3.part"), true, false},
+        {QStringLiteral(".pr_list.db.vemo-tmp.x"), true, false},
+    };
+    QStringList kept;
+    for (const auto& c : cases) {
+        home.write(QStringLiteral("web/vemo/") + c.name, "x");
+        if (c.old)
+            home.touch(QStringLiteral("web/vemo/") + c.name, old);
+        if (!c.removed)
+            kept << c.name;
+    }
+    // A folder under such a name is no file of an atomic write.
+    const QString folderName = temporaryNameOf("run.db", ended);
+    home.mkdir(QStringLiteral("web/vemo/") + folderName);
+    kept << folderName;
+    kept.sort();
+
+    EXPECT_EQ(removeLeftoverTemporaryFiles(home.path("web/vemo")), 4);
+    EXPECT_EQ(allEntries(home.path("web/vemo")), kept);
+    EXPECT_EQ(removeLeftoverTemporaryFiles(home.path("missing")), 0);
+}
+
+TEST(NameBytes, PathTextsGiveTheirBytesBackAndEditsKeepWhatWasNotEdited)
+{
+    // pathText and fileSystemPath: exactly the bytes, UTF-8 or not, without looking anything up.
+    const QByteArray cp932 = QByteArray("/m/") + encodeCp932(QStringLiteral("ロック魂.mp4"));
+    for (const QByteArray& bytes : {QByteArray("/m/a.mp4"), QStringLiteral("/m/ロック魂.mp4").toUtf8(), cp932,
+                                    QByteArray("/m/caf\xE9 song.mp4"), QByteArray("/m/\xFF\xFE")}) {
+        const QString text = pathText(bytes);
+        EXPECT_EQ(fileSystemPath(text), bytes) << bytes.toHex().constData();
+        if (bytes.isValidUtf8())
+            EXPECT_EQ(text, QString::fromUtf8(bytes));
+    }
+
+    // The readable text of a name, and the bytes of an edit of it.
+    const QByteArray cafe("caf\xE9 song.mp4");
+    EXPECT_EQ(readableFileName(cafe).text, QStringLiteral("caf\uFFFD song.mp4"));
+    EXPECT_EQ(readableFileName(QByteArray("caf\xE9 song.mp4")).unitEnds.size(), size_t(13));
+    const struct {
+        QByteArray old;
+        QString edited;
+        QByteArray expected;
+    } edits[] = {
+        // Appending keeps the byte that reads as nothing.
+        {cafe, QStringLiteral("caf\uFFFD song (live).mp4"), QByteArray("caf\xE9 song (live).mp4")},
+        {cafe, QStringLiteral("new caf\uFFFD song.mp4"), QByteArray("new caf\xE9 song.mp4")},
+        // Text typed next to it goes in CP932, the encoding such a name came in, where it can.
+        {cafe, QStringLiteral("caf\uFFFD ライブ.mp4"), QByteArray("caf\xE9 ") + encodeCp932(QStringLiteral("ライブ")) + ".mp4"},
+        // The unreadable byte edited away: a clean name, in UTF-8.
+        {cafe, QStringLiteral("café song.mp4"), QStringLiteral("café song.mp4").toUtf8()},
+        // Names that read cleanly are written anew in UTF-8.
+        {encodeCp932(QStringLiteral("オープニング.mp4")), QStringLiteral("エンディング.mp4"),
+         QStringLiteral("エンディング.mp4").toUtf8()},
+        {QStringLiteral("夏.mp4").toUtf8(), QStringLiteral("夏 (2).mp4"), QStringLiteral("夏 (2).mp4").toUtf8()},
+        // Nothing edited: the old bytes.
+        {cafe, QStringLiteral("caf\uFFFD song.mp4"), cafe},
+    };
+    for (const auto& e : edits)
+        EXPECT_EQ(editedFileName(e.old, e.edited).toHex(), e.expected.toHex()) << e.edited.toStdString();
 }

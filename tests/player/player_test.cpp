@@ -158,6 +158,46 @@ TEST_F(PlayerTest, MissingOrBrokenFilesEndStopped)
     EXPECT_EQ(player.playState(), PlayState::Playing);
 }
 
+// Every failed attempt is reported once, after the player reads Stopped, with what is wrong.
+TEST_F(PlayerTest, FailuresAreReportedWithTheirReason)
+{
+    vemo::test::TempHome home;
+    home.write(QStringLiteral("empty.mp4"), QByteArray());
+    home.write(QStringLiteral("text.mp4"), QByteArray("not a video, only a few words of text\n").repeated(200));
+    QList<QPair<QString, vemo::player::PlaybackFailure>> reports;
+    player.setFailureHandler([&](const QString& path, vemo::player::PlaybackFailure reason) {
+        EXPECT_EQ(player.playState(), PlayState::Stopped);
+        reports.append({path, reason});
+    });
+    using vemo::player::PlaybackFailure;
+    const struct {
+        QString path;
+        PlaybackFailure reason;
+    } cases[] = {
+        {home.path(QStringLiteral("missing.mp4")), PlaybackFailure::Missing},
+        {home.path(QStringLiteral("empty.mp4")), PlaybackFailure::Empty},
+        {home.path(QStringLiteral("text.mp4")), PlaybackFailure::NotMedia},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        reports.clear();
+        player.setMediaFile(c.path);
+        player.play();
+        ASSERT_TRUE(waitFor([&] { return !reports.isEmpty(); }, 5000));
+        runFor(200);
+        ASSERT_EQ(reports.size(), 1);
+        EXPECT_EQ(reports.first().first, c.path);
+        EXPECT_EQ(int(reports.first().second), int(c.reason));
+    }
+    // A file that plays is never reported.
+    reports.clear();
+    player.setMediaFile(media("clip1s.mp4"));
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.2; }));
+    EXPECT_TRUE(reports.isEmpty());
+    player.setFailureHandler({});
+}
+
 TEST_F(PlayerTest, AFailureOfTheFileBeforeDoesNotMarkTheNextOne)
 {
     player.setMediaFile(media("garbage.mp4"));

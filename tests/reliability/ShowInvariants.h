@@ -4,9 +4,12 @@
 // that feed outside input into a show (setlist, web requests). Header-only, no test framework.
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
@@ -84,7 +87,8 @@ inline QString checkShowInvariants(const show::ShowState& st, const QString& sna
 
 // A player that loads, plays, pauses and stops as the show's player does, without media. With a
 // clock and a duration, a playing file reaches its end (Stopped) after its duration of playing
-// time; a file that `opens` refuses stays stopped, as a file that fails to open does.
+// time; a file that `opens` refuses stays stopped, as a file that fails to open does, and is
+// reported to the failure handler from the event loop.
 class StagePlayer : public player::VideoPlayer {
 public:
     void setMediaFile(const QString& path) override
@@ -106,6 +110,11 @@ public:
         }
         if (opens && !opens(media_)) {
             ++failedOpens;
+            QTimer::singleShot(0, QCoreApplication::instance(), [alive = std::weak_ptr<bool>(alive_), this,
+                                                                path = media_] {
+                if (alive.lock() && failureHandler_)
+                    failureHandler_(path, player::PlaybackFailure::Broken);
+            });
             return;
         }
         state_ = player::PlayState::Playing;
@@ -140,6 +149,7 @@ public:
     void setVolume(double value) override { volume_ = qBound(0, int(value), 100); }
     bool isVisible() const override { return visible_; }
     void setVisible(bool visible) override { visible_ = visible; }
+    void setFailureHandler(player::FailureHandler handler) override { failureHandler_ = std::move(handler); }
 
     std::function<qint64()> clock;                        // milliseconds
     std::function<qint64(const QString& path)> duration;  // playing time of a file, ms
@@ -158,6 +168,8 @@ private:
     mutable player::PlayState state_ = player::PlayState::Stopped;
     qint64 endsAt_ = -1;
     qint64 left_ = 0;
+    player::FailureHandler failureHandler_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int volume_ = 50;
     bool visible_ = true;
 };

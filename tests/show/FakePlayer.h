@@ -46,15 +46,24 @@ public:
     void setVolume(double value) override { vol = qBound(0, int(value), 100); }
     bool isVisible() const override { return visible; }
     void setVisible(bool v) override { visible = v; }
+    void setFailureHandler(player::FailureHandler handler) override { failureHandler = std::move(handler); }
 
     // The file played to its end.
     void finish() { state = player::PlayState::Stopped; }
+    // The file set last could not be played: the player reads Stopped, then reports it.
+    void fail(player::PlaybackFailure reason)
+    {
+        state = player::PlayState::Stopped;
+        if (failureHandler)
+            failureHandler(media, reason);
+    }
 
     QString media;
     player::PlayState state = player::PlayState::Stopped;
     int vol = 100;
     bool visible = true;
     QStringList calls;
+    player::FailureHandler failureHandler;
 };
 
 }  // namespace vemo::show::test

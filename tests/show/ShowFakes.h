@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <ostream>
 #include <memory>
 
@@ -26,8 +27,11 @@ public:
     void setLabelText(const QString& text) override
     {
         label = text;
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
             texts << text;
+            if (onText)
+                onText(text);
+        }
     }
     void setLabelColour(Colour c) override { colour = c; }
     void setLabelLeft(int) override {}
@@ -39,6 +43,7 @@ public:
     QString label;
     Colour colour = 0;
     QStringList texts;
+    std::function<void(const QString&)> onText;
 };
 
 class FakeList : public ListWindow {

@@ -240,4 +240,67 @@ TEST(Cycle, SetlistEntriesGoToTheSetlistExecution)
     EXPECT_EQ(runner.loads, 1);
 }
 
+TEST(Cycle, ASongThatCannotBePlayedIsDroppedAtOnceAndTheNextFollowsAfterTheInterval)
+{
+    CycleRig rig;
+    rig.enter(QStringLiteral("100000"));
+    rig.enter(QStringLiteral("100001"));
+    rig.setNote(1, QStringLiteral(" (予約：ゆう)"));
+    rig.player.finish();
+    rig.show->onCheckerTick();
+    rig.show->onMarginTick();
+    rig.calls();
+    ASSERT_EQ(rig.st().queue.at(0).number, 100000);
+
+    rig.player.fail(vemo::player::PlaybackFailure::Missing);
+    EXPECT_EQ(rig.barText(), QStringLiteral("再生できません ＞ 10-0000 a (予約：ゆう)（ファイルがありません）"));
+    EXPECT_EQ(rig.surface.colour, colours::kRed);
+    // Gone from slot 0, the list and the snapshot; the next entry waits in slot 1.
+    EXPECT_TRUE(rig.st().queue.isFree(0));
+    EXPECT_TRUE(rig.list.left.contains(QStringLiteral("\r\n0//\r\n1/10-0001/b\r\n")));
+    EXPECT_EQ(rig.home.read(QStringLiteral("web/vemo/pr_list.db")), QByteArray("0////\r\n100001/b///\r\n"));
+    EXPECT_TRUE(rig.calls().isEmpty());
+
+    // The monitor schedules the interval at once; the error stays on the bar through it.
+    rig.show->onCheckerTick();
+    EXPECT_EQ(rig.calls(), kHold);
+    EXPECT_TRUE(rig.show->tmr_margin.isActive());
+    EXPECT_EQ(rig.barText(), QStringLiteral("再生できません ＞ 10-0000 a (予約：ゆう)（ファイルがありません）"));
+    rig.show->onMarginTick();
+    EXPECT_EQ(rig.calls(), (QStringList{QStringLiteral("MediaFile ") + rig.songPath("b.mp4"), "Play"}));
+    EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0001 b"));
+
+    // A report of a file the show no longer plays (the advertisement aside) changes nothing.
+    const QStringList before = rig.surface.texts;
+    rig.player.failureHandler(rig.songPath("a.mp4"), vemo::player::PlaybackFailure::Broken);
+    EXPECT_EQ(rig.surface.texts, before);
+    EXPECT_EQ(rig.st().queue.at(0).number, 100001);
+
+    // The last song fails with the bar idle: the empty queue does not hide the error.
+    rig.bar->onQuitTick();
+    rig.player.fail(vemo::player::PlaybackFailure::NotMedia);
+    rig.show->onCheckerTick();
+    EXPECT_EQ(rig.barText(), QStringLiteral("再生できません ＞ 10-0001 b（動画ファイルではありません）"));
+    EXPECT_FALSE(rig.show->tmr_checker.isActive());
+    EXPECT_EQ(rig.calls(), kHold);
+}
+
+TEST(Cycle, AnAdvertisementThatCannotBePlayedIsToldOnceAndTheIntervalsGoOn)
+{
+    CycleRig rig;
+    rig.enter(QStringLiteral("100000"));
+    rig.player.fail(vemo::player::PlaybackFailure::Empty);  // the opening advertisement
+    const QString told = QStringLiteral("エラー ＞ 広告動画を再生できません（ファイルが空です）：") +
+                         vemo::platform::nativePath(rig.advert);
+    EXPECT_EQ(rig.barText(), told);
+    EXPECT_EQ(rig.surface.colour, colours::kRed);
+
+    rig.show->onCheckerTick();
+    rig.player.fail(vemo::player::PlaybackFailure::Empty);  // the held one
+    EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0000 a"));
+    rig.show->onMarginTick();
+    EXPECT_EQ(rig.player.media, rig.songPath("a.mp4"));
+    EXPECT_EQ(rig.surface.texts.count(told), 1);
+}
+
 }  // namespace

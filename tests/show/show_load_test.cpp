@@ -8,7 +8,11 @@
 
 #include "ShowFakes.h"
 #include "catalogue/CatalogueScan.h"
+#include "platform/FileOps.h"
 #include "platform/TextFile.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace vemo::show;
 using namespace vemo::show::test;
@@ -116,7 +120,18 @@ TEST(Loading, StartsFromAnEmptyShow)
     rig.enter(QStringLiteral("123456"));
     rig.st().jukeboxOn = true;
     rig.settings[5] = rig.home.path(QStringLiteral("online"));
+    // What a show killed while it wrote its snapshot left in the online folder goes; the rest stays.
+    const pid_t killed = ::fork();
+    if (killed == 0)
+        ::_exit(0);
+    ::waitpid(killed, nullptr, 0);
+    QByteArray leftover = vemo::platform::temporaryFileName("pr_list.db");
+    leftover.replace('.' + QByteArray::number(qint64(::getpid())) + '.', '.' + QByteArray::number(qint64(killed)) + '.');
+    rig.home.write(QStringLiteral("online/") + QString::fromLatin1(leftover), "0/");
+    rig.home.write(QStringLiteral("online/add_song.tmp"), "100000,\"\"");
     rig.show->Process_Load();
+    EXPECT_FALSE(rig.home.exists(QStringLiteral("online/") + QString::fromLatin1(leftover)));
+    EXPECT_TRUE(rig.home.exists(QStringLiteral("online/add_song.tmp")));
     EXPECT_EQ(rig.st().reservationCount, 0);
     EXPECT_TRUE(rig.st().queue.at(1).title.isEmpty());
     EXPECT_FALSE(rig.st().catalogue.occupied(123456));

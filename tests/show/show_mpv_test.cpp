@@ -3,9 +3,18 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <fcntl.h>
+#include <mpv/client.h>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 #include "ShowFakes.h"
+#include "platform/FileOps.h"
+#include "platform/TextCodec.h"
 #include "player/MpvPlayer.h"
 
 using vemo::test::waitFor;
@@ -24,6 +33,8 @@ public:
     void setMediaFile(const QString& path) override
     {
         mediaFiles << path;
+        if (onMediaFile)
+            onMediaFile(path);
         real_.setMediaFile(path);
     }
     QString mediaFile() const override { return real_.mediaFile(); }
@@ -35,8 +46,13 @@ public:
     void setVolume(double value) override { real_.setVolume(value); }
     bool isVisible() const override { return real_.isVisible(); }
     void setVisible(bool visible) override { real_.setVisible(visible); }
+    void setFailureHandler(vemo::player::FailureHandler handler) override
+    {
+        real_.setFailureHandler(std::move(handler));
+    }
 
     QStringList mediaFiles;
+    std::function<void(const QString&)> onMediaFile;
 
 private:
     MpvPlayer& real_;
@@ -124,7 +140,7 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
     EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
 }
 
-TEST(CycleWithMpv, MissingSongFileIsSkippedAfterItsInterval)
+TEST(CycleWithMpv, AMissingSongFileIsReportedAndSkippedAfterItsInterval)
 {
     MpvRig rig;
     ASSERT_TRUE(rig.mpv.isReady()) << rig.mpv.errorText().toStdString();
@@ -142,13 +158,167 @@ TEST(CycleWithMpv, MissingSongFileIsSkippedAfterItsInterval)
     EXPECT_EQ(rig.bar->text(), QStringLiteral("再生 ＞ 10-0000 song1"));
     ASSERT_TRUE(waitFor([&] { return rig.mpv.loadFailed(); }, 5000));
     EXPECT_EQ(rig.player.playState(), PlayState::Stopped);
+    // The player's report has come with it: the bar says so, and the entry has left slot 0.
+    const QString failed = QStringLiteral("再生できません ＞ 10-0000 song1（ファイルがありません）");
+    EXPECT_EQ(rig.bar->text(), failed);
+    EXPECT_TRUE(rig.show->state().queue.isFree(0));
 
+    // The interval goes on under the error.
     rig.show->onCheckerTick();
-    EXPECT_EQ(rig.bar->text(), QStringLiteral("５秒後に再生します...10-0001 song2"));
+    EXPECT_TRUE(rig.show->intervalMark());
+    EXPECT_EQ(rig.bar->text(), failed);
     rig.show->onMarginTick();
     EXPECT_EQ(rig.player.mediaFile(), rig.path(QStringLiteral("movies/10 Songs/song2.mp4")));
     EXPECT_TRUE(waitFor([&] { return rig.player.playState() == PlayState::Playing; }, 5000));
     EXPECT_TRUE(waitFor([&] { return rig.mpv.position() > 0.2; }, 5000));
+}
+
+// Broken files on the show's own timers, in real time: a file of zero bytes, one of random bytes
+// and one deleted after it was reserved, then a good one. Each failure is on the bar in red within
+// a second of the attempt, its entry leaves slot 0, and the next song starts after the interval.
+TEST(CycleWithMpv, BrokenFilesSaySoAtOnceAndTheNextSongFollowsAfterTheInterval)
+{
+    MpvRig rig;
+    ASSERT_TRUE(rig.mpv.isReady()) << rig.mpv.errorText().toStdString();
+    QByteArray noise(256 * 1024, Qt::Uninitialized);
+    QRandomGenerator random(25);
+    random.fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    const struct {
+        const char* file;
+        QByteArray bytes;
+    } files[] = {{"a empty.mp4", QByteArray()}, {"b noise.mp4", noise}, {"c gone.mp4", fixture("clip1s.mp4")}};
+    for (int i = 0; i < 3; ++i) {
+        const QString relative = QStringLiteral("movies/10 Songs/") + QString::fromLatin1(files[i].file);
+        rig.home.write(relative, files[i].bytes);
+        rig.home.touch(relative, old.addSecs(i));  // numbered before song1 and song2
+    }
+
+    // When each file was given to the player and when each bar text came, in ms.
+    QElapsedTimer clock;
+    clock.start();
+    QList<QPair<QString, qint64>> given;
+    QList<QPair<QString, qint64>> shown;
+    rig.surface.onText = [&](const QString& text) { shown.append({text, clock.elapsed()}); };
+    rig.player.onMediaFile = [&](const QString& path) { given.append({path, clock.elapsed()}); };
+
+    rig.show->open();
+    ASSERT_TRUE(waitFor([&] { return !rig.show->state().advertPath.isEmpty() && !rig.show->loading(); }, 5000));
+    for (const char* number : {"100000", "100001", "100002", "100003"}) {
+        rig.show->setInputText(QString::fromLatin1(number));
+        rig.show->onKeyDown(keys::kEnter);
+    }
+    ASSERT_EQ(rig.show->state().reservationCount, 4);
+    QFile::remove(rig.path(QStringLiteral("movies/10 Songs/c gone.mp4")));
+
+    const QString good = rig.path(QStringLiteral("movies/10 Songs/song1.mp4"));
+    ASSERT_TRUE(waitFor([&] { return rig.mpv.mediaFile() == good && rig.mpv.position() > 0.1; }, 40000))
+        << rig.surface.texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(rig.show->state().queue.at(0).number, 100003);
+
+    const struct {
+        const char* file;
+        QString text;
+    } expected[] = {
+        {"a empty.mp4", QStringLiteral("再生できません ＞ 10-0000 a empty（ファイルが空です）")},
+        {"b noise.mp4", QStringLiteral("再生できません ＞ 10-0001 b noise（動画ファイルではありません）")},
+        {"c gone.mp4", QStringLiteral("再生できません ＞ 10-0002 c gone（ファイルがありません）")},
+    };
+    const QString next[] = {rig.path(QStringLiteral("movies/10 Songs/b noise.mp4")),
+                            rig.path(QStringLiteral("movies/10 Songs/c gone.mp4")), good};
+    auto timeOf = [](const QList<QPair<QString, qint64>>& list, const QString& what) {
+        for (const auto& [text, ms] : list)
+            if (text == what)
+                return ms;
+        return qint64(-1);
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i].file);
+        const qint64 attempt = timeOf(given, rig.path(QStringLiteral("movies/10 Songs/") + QString::fromLatin1(files[i].file)));
+        const qint64 told = timeOf(shown, expected[i].text);
+        const qint64 nextStart = timeOf(given, next[i]);
+        ASSERT_GE(attempt, 0);
+        ASSERT_GE(told, 0) << rig.surface.texts.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_LT(told - attempt, 1000);
+        // The usual interval: 5 s from the monitor's tick after the failure (up to 0.5 s later).
+        EXPECT_GE(nextStart - told, 4900);
+        EXPECT_LT(nextStart - told, 5000 + 500 + 1500);
+    }
+    // The announcements of the songs that failed never hid their errors.
+    EXPECT_EQ(rig.surface.texts.filter(QStringLiteral("５秒後に再生します...10-0001")).size(), 0);
+    EXPECT_EQ(rig.surface.texts.filter(QStringLiteral("５秒後に再生します...10-0000")).size(), 1);
+    EXPECT_TRUE(rig.home.read(QStringLiteral("web/vemo/pr_list.db")).startsWith("100003/song1/"));
+}
+
+// The colour in the middle of the frame libmpv shows now, as "r g b" (its screenshot of the video).
+QString frameColour(MpvPlayer& mpv)
+{
+    const char* args[] = {"screenshot-raw", "video", nullptr};
+    mpv_node result{};
+    if (mpv_command_ret(mpv.handle(), args, &result) < 0)
+        return QStringLiteral("no frame");
+    QString colour = QStringLiteral("no frame");
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        qint64 w = 0, h = 0, stride = 0;
+        const mpv_byte_array* data = nullptr;
+        for (int i = 0; i < result.u.list->num; ++i) {
+            const QByteArray key(result.u.list->keys[i]);
+            const mpv_node& v = result.u.list->values[i];
+            if (key == "w") w = v.u.int64;
+            else if (key == "h") h = v.u.int64;
+            else if (key == "stride") stride = v.u.int64;
+            else if (key == "data" && v.format == MPV_FORMAT_BYTE_ARRAY) data = v.u.ba;
+        }
+        if (data && w > 0 && h > 0 && size_t(stride * h) <= data->size) {
+            // bgr0, 4 bytes a pixel
+            const auto* p = static_cast<const unsigned char*>(data->data) + (h / 2) * stride + (w / 2) * 4;
+            colour = QStringLiteral("%1 %2 %3").arg(p[2] > 200 ? 255 : p[2] < 50 ? 0 : p[2])
+                         .arg(p[1] > 200 ? 255 : p[1] < 50 ? 0 : p[1])
+                         .arg(p[0] > 200 ? 255 : p[0] < 50 ? 0 : p[0]);
+        }
+    }
+    mpv_free_node_contents(&result);
+    return colour;
+}
+
+// ロック魂.mp4 twice in one folder, in UTF-8 bytes (a red clip) and in CP932 bytes (a blue one):
+// the scan gives them two numbers, and each number plays its own clip.
+TEST(CycleWithMpv, TwoNamesThatShowAlikePlayTheirOwnClips)
+{
+    MpvRig rig;
+    ASSERT_TRUE(rig.mpv.isReady()) << rig.mpv.errorText().toStdString();
+    rig.home.mkdir(QStringLiteral("movies/11 Rock"));
+    const QByteArray folder = QFile::encodeName(rig.path(QStringLiteral("movies/11 Rock"))) + '/';
+    const QByteArray red = QStringLiteral("ロック魂.mp4").toUtf8();
+    const QByteArray blue = vemo::platform::encodeCp932(QStringLiteral("ロック魂.mp4"));
+    const qint64 base = QDateTime::currentSecsSinceEpoch() - 600;
+    for (const auto& [name, clip, age] : {std::tuple{red, "red.mp4", 0}, std::tuple{blue, "blue.mp4", 1}}) {
+        const QByteArray bytes = fixture(clip);
+        const QByteArray path = folder + name;
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(fd);
+        const struct timespec times[2] = {{base + age, 0}, {base + age, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    }
+    rig.show->onActiveTick();
+    rig.mpv.stop();  // the advertisement is over
+    ASSERT_EQ(rig.show->state().catalogue.title(110000), QStringLiteral("ロック魂"));
+    ASSERT_EQ(rig.show->state().catalogue.title(110001), QStringLiteral("ロック魂"));
+
+    QStringList colours;
+    for (const char* number : {"110000", "110001", "110000"}) {
+        rig.show->setInputText(QString::fromLatin1(number));
+        rig.show->Process_Input();
+        rig.mpv.stop();  // the song before is over
+        rig.show->onCheckerTick();
+        rig.show->onMarginTick();
+        EXPECT_TRUE(waitFor([&] { return rig.mpv.isOpen() && rig.mpv.position() > 0.3; }, 5000)) << number;
+        colours << frameColour(rig.mpv);
+    }
+    EXPECT_EQ(colours, (QStringList{QStringLiteral("255 0 0"), QStringLiteral("0 0 255"), QStringLiteral("255 0 0")}));
+    ::unlink((folder + blue).constData());
 }
 
 }  // namespace
