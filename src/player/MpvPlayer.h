@@ -84,7 +84,9 @@ public:
     void setVisible(bool visible) override;
 
     // Playback position of the loaded file in seconds (0 when nothing is loaded).
-    double position() const;
+    double position() const override;
+    // The file last set, opened again at `seconds` and playing.
+    void playFrom(double seconds) override;
     // True when the file last set is open (whatever the state).
     bool isOpen() const;
     // True when the last file set could not be opened or decoded.

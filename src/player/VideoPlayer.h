@@ -28,6 +28,16 @@ public:
     virtual void setVolume(double value) = 0; // clamped to 0..100
     virtual bool isVisible() const = 0;
     virtual void setVisible(bool visible) = 0;
+
+    // Playing position of the loaded file in seconds (0 when the player cannot tell).
+    virtual double position() const { return 0; }
+    // Plays the loaded file from `seconds` on (a show going on after a crash). A player that
+    // cannot start elsewhere plays from the beginning.
+    virtual void playFrom(double seconds)
+    {
+        (void)seconds;
+        play();
+    }
 };
 
 }  // namespace vemo::player

@@ -17,6 +17,7 @@ struct QueueEntry {
     QString file;    // song: file name; setlist print: text; setlist start: waiting-music path
     QString note;
 
+    bool operator==(const QueueEntry&) const = default;
     // A slot without a title is free.
     bool isEmpty() const { return title.isEmpty(); }
     // Number and title as the bar shows them: "10-0001 Title".

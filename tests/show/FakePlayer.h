@@ -46,6 +46,13 @@ public:
     void setVolume(double value) override { vol = qBound(0, int(value), 100); }
     bool isVisible() const override { return visible; }
     void setVisible(bool v) override { visible = v; }
+    double position() const override { return pos; }
+    void playFrom(double seconds) override
+    {
+        state = player::PlayState::Playing;
+        pos = seconds;
+        calls << QStringLiteral("PlayFrom ") + QString::number(seconds);
+    }
 
     // The file played to its end.
     void finish() { state = player::PlayState::Stopped; }
@@ -53,6 +60,7 @@ public:
     QString media;
     player::PlayState state = player::PlayState::Stopped;
     int vol = 100;
+    double pos = 0;  // seconds
     bool visible = true;
     QStringList calls;
 };

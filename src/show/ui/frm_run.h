@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Dialogs.h"
 #include "platform/SettingsEntries.h"
 #include "player/VideoPlayer.h"
 #include "show/ShowController.h"
@@ -51,6 +52,8 @@ struct RunOptions {
     std::function<double()> random;
     // The reservation page's QR code and address for the interval screen (none: no badge).
     std::function<PageBadgeContent()> pageBadge;
+    // Where the question about a show a crash ended is asked (none: Qt's message boxes).
+    platform::Dialogs* dialogs = nullptr;
 };
 
 // The input line: every key of the show arrives here.
@@ -71,7 +74,9 @@ class frm_run : public QWidget, public RunStage {
     Q_OBJECT
 public:
     // Creates the show window, shows it and starts the show: the start tick follows 1 ms later.
-    // With listDisplayMode "0" the reservation list opens with it.
+    // With listDisplayMode "0" the reservation list opens with it. When the last show did not end
+    // as the operator ends it (its recovery file is there), the operator is asked first, before
+    // the show covers the screen, whether it goes on (default: yes); no sets the file aside.
     static frm_run* open(const RunOptions& options, QWidget* owner = nullptr);
 
     explicit frm_run(const RunOptions& options, QWidget* owner = nullptr);
