@@ -59,7 +59,8 @@ public:
                 if (line.startsWith(QStringLiteral("pos "))) {
                     position = line.section(u' ', 1, 1).toDouble();
                     file = line.section(u' ', 2);
-                    if (firstSongPosition < 0 && file.startsWith(QStringLiteral("[100000]")))
+                    // The first position of the long song once its file is open (0 before).
+                    if (firstSongPosition < 0 && file.startsWith(QStringLiteral("[100000]")) && position > 0)
                         firstSongPosition = position;
                 } else if (line.startsWith(QStringLiteral("list "))) {
                     list = line.mid(5);
@@ -85,7 +86,7 @@ public:
 
     QProcess process;
     double position = 0;
-    double firstSongPosition = -1;  // the first position reported for the long song
+    double firstSongPosition = -1;  // the first position reported for the long song, once open
     QString file;
     QString list;
     bool ended = false;

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/AppFolder.h"
+#include "platform/QtTranslations.h"
 #include "player/VideoSurface.h"
 #include "show/ui/frm_playing.h"
 #include "show/ui/frm_run.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     vemo::player::VideoSurface::prepareApplication();
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
+    vemo::platform::installQtTranslations();  // the message boxes' buttons in Japanese, as in vemo
     app.setQuitOnLastWindowClosed(false);
     if (argc < 2)
         return 2;
