@@ -37,6 +37,7 @@ struct FuzzShow {
         execution = std::make_unique<show::SetlistExecution>(*controller, stage, gomMain, gomStart);
         controller->setSetlistRunner(execution.get());
         controller->state().advertPath = app + QStringLiteral("/system/default.mp4");
+        controller->setRecoveryStore(&recovery);
     }
 
     show::ShowState& st() { return controller->state(); }
@@ -58,6 +59,7 @@ struct FuzzShow {
             controller->onMarginTick();
         controller->tmr_checker.stop();
         controller->tmr_margin.stop();
+        controller->tmr_recovery.stop();
         bar->tmr_marquee.stop();
         bar->tmr_quit.stop();
         execution->tmr_setlist.stop();
@@ -71,6 +73,8 @@ struct FuzzShow {
     reliability::StageBar surface;
     reliability::StageList list;
     reliability::StageWindow stage;
+    reliability::MemoryRecoveryFiles recoveryFiles;
+    show::RecoveryStore recovery{recoveryFiles};
     std::unique_ptr<show::MarqueeBar> bar;
     std::unique_ptr<show::ShowController> controller;
     std::unique_ptr<show::SetlistExecution> execution;

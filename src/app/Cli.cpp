@@ -23,6 +23,7 @@
 #include "platform/FileOps.h"
 #include "show/SetlistCheck.h"
 #include "show/ShowController.h"
+#include "show/ShowLog.h"
 #include "webpage/WebCommand.h"  // its usage line only; the command is in vemo-web.so
 
 namespace vemo::app {
@@ -120,6 +121,11 @@ const std::vector<Command>& commandTable()
              const SettingsStore settings = SettingsStore::peek(home);
              return show::runCheckSetlistCommand(
                  args, {home, settings.view().startMode(), settings.view().numberingMode()}, out, err);
+         }},
+        {QStringLiteral("history"), QString::fromUtf8(show::kHistoryUsage),
+         [](const QStringList& args) {
+             QTextStream out(stdout), err(stderr);
+             return show::runHistoryCommand(args, platform::appFolder(), out, err);
          }},
         {QStringLiteral("web"), QString::fromUtf8(webpage::kWebUsage),
          [](const QStringList& args) {

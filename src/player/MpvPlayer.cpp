@@ -239,6 +239,18 @@ void MpvPlayer::play()
     Q_EMIT stateChanged();
 }
 
+void MpvPlayer::playFrom(double seconds)
+{
+    if (!handle_ || mediaFile_.isEmpty())
+        return;
+    setFlag("pause", false);
+    loadCurrent(std::isfinite(seconds) ? std::max(0.0, seconds) : 0.0);
+    stopped_ = false;
+    paused_ = false;
+    atStart_ = false;
+    Q_EMIT stateChanged();
+}
+
 void MpvPlayer::stop()
 {
     if (!handle_)

@@ -94,7 +94,9 @@ public:
     static PlaybackFailure failureReason(const QByteArray& path, int mpvError);
 
     // Playback position of the loaded file in seconds (0 when nothing is loaded).
-    double position() const;
+    double position() const override;
+    // The file last set, opened again at `seconds` and playing.
+    void playFrom(double seconds) override;
     // True when the file last set is open (whatever the state).
     bool isOpen() const;
     // True when the last file set could not be opened or decoded.

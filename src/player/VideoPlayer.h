@@ -46,6 +46,16 @@ public:
     virtual void setVisible(bool visible) = 0;
     // Who hears of files that cannot be played (an empty handler: nobody).
     virtual void setFailureHandler(FailureHandler handler) = 0;
+
+    // Playing position of the loaded file in seconds (0 when the player cannot tell).
+    virtual double position() const { return 0; }
+    // Plays the loaded file from `seconds` on (a show going on after a crash). A player that
+    // cannot start elsewhere plays from the beginning.
+    virtual void playFrom(double seconds)
+    {
+        (void)seconds;
+        play();
+    }
 };
 
 }  // namespace vemo::player

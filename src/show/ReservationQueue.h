@@ -19,6 +19,7 @@ struct QueueEntry {
     QString note;
     QByteArray fileBytes;  // song: the file name's bytes on disk (empty: the UTF-8 of file)
 
+    bool operator==(const QueueEntry&) const = default;
     // A slot without a title is free.
     bool isEmpty() const { return title.isEmpty(); }
     // Number and title as the bar shows them: "10-0001 Title".

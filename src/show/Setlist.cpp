@@ -187,7 +187,8 @@ QString setlistMusicPath(const QString& appFolder, const QString& path)
 }
 
 SetlistLoadOutcome loadSetlist(const QString& appFolder, catalogue::SongCatalogue& catalogue,
-                               const std::function<void(const QString& inputText)>& reserve)
+                               const std::function<void(const QString& inputText)>& reserve,
+                               int alreadyReserved)
 {
     SetlistLoadOutcome outcome;
     const QString path = setlistPath(appFolder);
@@ -199,9 +200,10 @@ SetlistLoadOutcome loadSetlist(const QString& appFolder, catalogue::SongCatalogu
         return outcome;
     }
     outcome.plan = planSetlist(lines.value());
+    int index = 0;
     for (const SetlistStep& step : outcome.plan.steps) {
         applySetlistStep(step, catalogue);
-        if (reserve)
+        if (reserve && index++ >= alreadyReserved)
             reserve(step.reserveText);
     }
     outcome.loaded = true;

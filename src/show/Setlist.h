@@ -78,13 +78,16 @@ QString setlistMusicPath(const QString& appFolder, const QString& path);
 
 // The setlist loading at the end of Process_Load. When the file exists it is read, each step's
 // catalogue entry is written and `reserve` is called with its input text, one step after the
-// other, and `loaded` becomes true (setlistLoaded = 1). A missing file does nothing.
+// other, and `loaded` becomes true (setlistLoaded = 1). A missing file does nothing. The first
+// `alreadyReserved` steps only write their catalogue entries: their reservations were made by the
+// show before a crash and come back with its queue.
 struct SetlistLoadOutcome {
     bool loaded = false;   // setlistLoaded
     QString error;         // the file exists but could not be read
     SetlistPlan plan;
 };
 SetlistLoadOutcome loadSetlist(const QString& appFolder, catalogue::SongCatalogue& catalogue,
-                               const std::function<void(const QString& inputText)>& reserve);
+                               const std::function<void(const QString& inputText)>& reserve,
+                               int alreadyReserved = 0);
 
 }  // namespace vemo::show

@@ -64,10 +64,17 @@ void SetlistExecution::loadSetlist(ShowController& show)
     setAppFolder(app);
     setAdvertPath(st.advertPath);
 
-    const SetlistLoadOutcome outcome = vemo::show::loadSetlist(app, st.catalogue, [&show](const QString& text) {
-        show.setInputText(text);
-        show.Process_Input();
-    });
+    // The progress goes with the reservation: the recovery file written by the reservation says
+    // how many steps the queue holds (a show restored after a crash holds some already).
+    const int done = st.setlistSteps;
+    const SetlistLoadOutcome outcome = vemo::show::loadSetlist(
+        app, st.catalogue,
+        [&show, &st](const QString& text) {
+            ++st.setlistSteps;
+            show.setInputText(text);
+            show.Process_Input();
+        },
+        done);
     if (!outcome.error.isEmpty()) {
         show.bar().ShowBarMessage(QStringLiteral("エラー ＞ セットリストを読み込めません"), colours::kRed);
         return;
@@ -94,6 +101,28 @@ void SetlistExecution::setCaption(const QString& text)
 
 void SetlistExecution::startEntry(const QueueEntry& entry)
 {
+    int tag = kStartWaitTag;
+    if (isPrintNumber(entry.number)) {
+        const int seconds = wholeValue(entry.tag);
+        tag = seconds > 0 ? seconds - 1 : 0;
+    }
+    showEntry(entry, tag, true);
+}
+
+void SetlistExecution::resumeEntry(ShowController& show, int tag)
+{
+    setAppFolder(platform::appFolder());
+    setAdvertPath(show.state().advertPath);
+    const QueueEntry entry = show.state().queue.at(ReservationQueue::kStartedSlot);
+    if (isPrintNumber(entry.number))
+        tag = std::max(0, tag);
+    else
+        tag = kStartWaitTag;
+    showEntry(entry, tag, false);
+}
+
+void SetlistExecution::showEntry(const QueueEntry& entry, int tag, bool takeHead)
+{
     cycle_.setCycleTimers(false);
     cycle_.ShowBarMessage(QStringLiteral("Setlist information"), setlistColours()[0]);
 
@@ -103,13 +132,11 @@ void SetlistExecution::startEntry(const QueueEntry& entry)
     gomMain_.setVisible(false);
 
     Colour colour = setlistColours()[0];
+    tag_ = tag;
     if (isPrintNumber(entry.number)) {
-        const int seconds = wholeValue(entry.tag);
-        tag_ = seconds > 0 ? seconds - 1 : 0;
         colour = setlistColour(entry.detail);
         setCaption(printCaption(entry.file, tag_));
     } else {
-        tag_ = kStartWaitTag;
         if (entry.number == kSetlistStartMusic) {
             tmr_start.start();
             gomStart_.setMediaFile(setlistMusicPath(appFolder_, entry.file));
@@ -123,7 +150,8 @@ void SetlistExecution::startEntry(const QueueEntry& entry)
     stage_.centreSetlistInfo();
 
     tmr_setlist.start();
-    cycle_.takeHead();
+    if (takeHead)
+        cycle_.takeHead();
 }
 
 void SetlistExecution::onSetlistTick()

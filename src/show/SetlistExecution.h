@@ -31,6 +31,8 @@ public:
     void startEntry(ShowController& show) override;
     bool entryRunning() const override { return tmr_setlist.isActive(); }
     void stop() override;
+    int entryTag() const override { return tag_; }
+    void resumeEntry(ShowController& show, int tag) override;
 
     // The application folder (relative waiting-music paths start there) and the advertisement.
     void setAppFolder(const QString& folder) { appFolder_ = folder; }
@@ -52,6 +54,8 @@ public:
     QTimer tmr_start;
 
 private:
+    // Puts the entry on screen with the tag given; takeHead: it stands in slot 1 and is taken out.
+    void showEntry(const QueueEntry& entry, int tag, bool takeHead);
     void setCaption(const QString& text);
     void endEntry();
     void waitTick();

@@ -97,6 +97,7 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
           }})
 {
     state_.onlineFolder = resolveOnlineFolder(QString());
+    log_ = ShowLog([this] { return env_.now(); });
     tmr_active.setInterval(1);
     tmr_active.setSingleShot(true);
     tmr_checker.setInterval(500);
@@ -110,6 +111,8 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
     connect(&tmr_margin, &QTimer::timeout, this, &ShowController::onMarginTick);
     gomMain_.setFailureHandler(
         [this](const QString& path, player::PlaybackFailure reason) { onPlayerFailure(path, reason); });
+    tmr_recovery.setInterval(3000);
+    connect(&tmr_recovery, &QTimer::timeout, this, &ShowController::onRecoveryTick);
 }
 
 ShowController::~ShowController() { gomMain_.setFailureHandler({}); }
@@ -351,6 +354,8 @@ void ShowController::onCheckerTick()
 {
     if (gomMain_.playState() != PlayState::Stopped)
         return;
+    // The song on air has reached its end.
+    endSongOnAir(ShowLogEvent::Finish);
     const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
     if (!head.isEmpty()) {
         if (intervalMark_)
@@ -358,6 +363,7 @@ void ShowController::onCheckerTick()
         intervalMark_ = true;
         tmr_margin.start();
         holdAdvert();
+        log_.advertisement();
         if (failureStanding())
             return;
         if (isSongNumber(head.number))
@@ -396,16 +402,17 @@ void ShowController::onMarginTick()
     state_.reservationCount -= 1;
     if (isSongNumber(head.number)) {
         bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + head.text() + head.note, colours::kWhite);
-        // The file by the bytes of its folder's and its own name: two names shown alike are two files.
-        const QByteArray file = head.fileBytes.isEmpty() ? head.file.toUtf8() : head.fileBytes;
-        startedSongPath_ = platform::pathText(platform::fileSystemPath(platform::appPath(QStringLiteral("movies"))) + '/' +
-                                              state_.catalogue.folderBytesInSlot(head.number / 10000 - 10) + '/' + file);
+        endSongOnAir(ShowLogEvent::Finish);
+        songOnAir_ = head;
+        log_.songStarted(head);
+        startedSongPath_ = songPath(head);
         startedSongNumber_ = head.number;
         gomMain_.setMediaFile(startedSongPath_);
         gomMain_.play();
         takeHead();
         return;
     }
+    log_.setlistEntry(head);
     if (setlist_)
         setlist_->startEntry(*this);
     else
@@ -431,6 +438,7 @@ void ShowController::onPlayerFailure(const QString& path, player::PlaybackFailur
 void ShowController::Process_Song_Failed(const QueueEntry& entry, player::PlaybackFailure reason)
 {
     const QueueEntry failed = entry;  // `entry` may be the slot that is cleared below
+    songFailed(failureText(reason));
     startedSongPath_.clear();
     startedSongNumber_ = 0;
     failureText_ = QStringLiteral("再生できません ＞ ") + failed.text() + failed.note + QStringLiteral("（") +
@@ -458,6 +466,24 @@ void ShowController::Process_Advert_Failed(player::PlaybackFailure reason)
     bar_.ShowBarMessage(QStringLiteral("エラー ＞ 広告動画を再生できません（") + failureText(reason) +
                             QStringLiteral("）：") + platform::nativePath(state_.advertPath),
                         colours::kRed);
+}
+
+void ShowController::endSongOnAir(ShowLogEvent event, const QString& reason)
+{
+    if (!songOnAir_)
+        return;
+    const QueueEntry song = *std::exchange(songOnAir_, std::nullopt);
+    log_.append(event, song, reason);
+}
+
+void ShowController::songFailed(const QString& reason) { endSongOnAir(ShowLogEvent::Fail, reason); }
+
+QString ShowController::songPath(const QueueEntry& entry) const
+{
+    // The file by the bytes of its folder's and its own name: two names shown alike are two files.
+    const QByteArray file = entry.fileBytes.isEmpty() ? entry.file.toUtf8() : entry.fileBytes;
+    return platform::pathText(platform::fileSystemPath(platform::appPath(QStringLiteral("movies"))) + '/' +
+                              state_.catalogue.folderBytesInSlot(entry.number / 10000 - 10) + '/' + file);
 }
 
 void ShowController::setCycleTimers(bool on)
@@ -495,12 +521,136 @@ void ShowController::finishEnd()
     tmr_active.stop();
     tmr_checker.stop();
     tmr_margin.stop();
+    tmr_recovery.stop();
+    if (recoveryActive_) {
+        recoveryActive_ = false;
+        recovery_->remove();
+        endSongOnAir(ShowLogEvent::Skip, QStringLiteral("ショー終了"));
+        log_.showEnded();
+    }
     webRequests_.tmr_online_checker.stop();
     if (setlist_)
         setlist_->stop();
     Q_EMIT showEnded();
     if (stage_)
         stage_->closeShow();
+}
+
+void ShowController::endWithProgram()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    tmr_active.stop();
+    tmr_checker.stop();
+    tmr_margin.stop();
+    tmr_recovery.stop();
+    webRequests_.tmr_online_checker.stop();
+    if (setlist_)
+        setlist_->stop();
+    // While the loading runs the file is not the show's yet (a restore may still be to come).
+    if (recoveryActive_) {
+        recoveryActive_ = false;
+        recovery_->remove();
+        endSongOnAir(ShowLogEvent::Skip, QStringLiteral("ショー終了"));
+        log_.showEnded();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The recovery file
+
+RecoveryState ShowController::recoveryState() const
+{
+    RecoveryState r;
+    const int count = std::clamp(state_.reservationCount, 0, ReservationQueue::kCapacity);
+    r.slots.reserve(std::size_t(count) + 1);
+    for (int slot = ReservationQueue::kStartedSlot; slot <= count; ++slot)
+        r.slots.push_back(state_.queue.at(slot));
+    const QueueEntry& zero = state_.queue.at(ReservationQueue::kStartedSlot);
+    if (setlist_ && setlist_->entryRunning()) {
+        r.running = RecoveryState::Running::Setlist;
+        r.setlistTag = setlist_->entryTag();
+    } else if (!zero.isEmpty() && isSongNumber(zero.number) && songLoaded() &&
+               gomMain_.playState() != PlayState::Stopped) {
+        r.running = RecoveryState::Running::Song;
+        r.positionMs = std::max<qint64>(0, std::llround(gomMain_.position() * 1000.0));
+    }
+    r.volume = gomMain_.volume();
+    r.jukeboxOn = state_.jukeboxOn;
+    r.setlistSteps = state_.setlistSteps;
+    r.setlistLoaded = state_.setlistLoaded;
+    r.addRequest = webRequests_.addTaken();
+    r.changeRequest = webRequests_.changeTaken();
+    return r;
+}
+
+void ShowController::saveRecovery()
+{
+    if (!recoveryActive_)
+        return;
+    const Status written = recovery_->write(recoveryState());
+    // Told once when writing starts failing and once when it works again, like the snapshot.
+    if (!written.ok()) {
+        if (!recoveryFailing_) {
+            recoveryFailing_ = true;
+            bar_.ShowBarMessage(QStringLiteral("エラー ＞ 復元ファイルを書き込めません：") +
+                                    platform::nativePath(RecoveryStore::path()),
+                                colours::kRed);
+        }
+    } else if (recoveryFailing_) {
+        recoveryFailing_ = false;
+    }
+}
+
+void ShowController::onRecoveryTick() { saveRecovery(); }
+
+void ShowController::applyRestore(const RecoveryState& r)
+{
+    // Reservations typed while the catalogue loaded go behind the restored ones.
+    std::vector<QueueEntry> typed;
+    for (int slot = ReservationQueue::kHeadSlot; slot <= state_.reservationCount; ++slot)
+        typed.push_back(state_.queue.at(slot));
+    state_.queue.clear();
+    int slot = ReservationQueue::kStartedSlot;
+    for (QueueEntry entry : r.slots) {
+        // The recovery file keeps the names as text; the bytes on disk come from the catalogue.
+        if (isSongNumber(entry.number) && state_.catalogue.fileName(entry.number) == entry.file)
+            entry.fileBytes = state_.catalogue.fileBytes(entry.number);
+        state_.queue.put(slot++, std::move(entry));
+    }
+    state_.reservationCount = r.reservationCount();
+    for (QueueEntry& entry : typed) {
+        if (state_.reservationCount >= ReservationQueue::kCapacity)
+            break;
+        state_.queue.put(++state_.reservationCount, std::move(entry));
+    }
+    state_.jukeboxOn = r.jukeboxOn;
+    state_.setlistSteps = r.setlistSteps;
+    if (r.volume >= 0)
+        gomMain_.setVolume(r.volume);
+    webRequests_.setTaken(r.addRequest, r.changeRequest);
+}
+
+void ShowController::resumeRestored(const RecoveryState& r)
+{
+    const QueueEntry zero = state_.queue.at(ReservationQueue::kStartedSlot);
+    log_.restored(int(r.slots.size()) - (r.slots.empty() || r.slots.front().isEmpty() ? 1 : 0));
+    if (r.running == RecoveryState::Running::Song && isSongNumber(zero.number)) {
+        songOnAir_ = zero;
+        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + zero.text() + zero.note, colours::kWhite);
+        startedSongPath_ = songPath(zero);
+        startedSongNumber_ = zero.number;
+        gomMain_.setMediaFile(startedSongPath_);
+        gomMain_.playFrom(double(std::max<qint64>(0, r.positionMs - kResumeBackMs)) / 1000.0);
+    } else if (r.running == RecoveryState::Running::Setlist && setlist_ && !zero.isEmpty() &&
+               !isSongNumber(zero.number)) {
+        setlist_->resumeEntry(*this, r.setlistTag);
+    } else {
+        bar_.ShowBarMessage(QStringLiteral("復元 ＞ 予約") + QString::number(state_.reservationCount) +
+                                QStringLiteral("曲を戻しました"),
+                            colours::kWhite);
+    }
 }
 
 }  // namespace vemo::show

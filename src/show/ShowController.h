@@ -9,6 +9,8 @@
 
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
+#include "show/ShowLog.h"
+#include "show/ShowRecovery.h"
 #include "show/ShowStage.h"
 #include "show/ShowState.h"
 #include "show/WebRequest.h"
@@ -76,6 +78,34 @@ public:
     const ShowEnvironment& environment() const { return env_; }
     // Reservations from the web (tmr_online_checker), taken in once the setlist is loaded.
     WebRequestPoller& webRequests() { return webRequests_; }
+
+    // The recovery file (default: system/recovery.txt on disk). It is written from the end of the
+    // loading on, at every change of the queue, the volume and the jukebox switch, and by
+    // tmr_recovery with the playing position; removed when the show ends as the operator ends it.
+    void setRecoveryStore(RecoveryStore* store) { recovery_ = store ? store : &defaultRecovery_; }
+    RecoveryStore& recoveryStore() { return *recovery_; }
+    // The operator chose to go on with the show a crash ended: the loading restores this state
+    // after the catalogue (the queue, volume, jukebox, setlist progress) and starts the entry in
+    // slot 0 again where it stood.
+    void restoreOnLoad(RecoveryState state) { restore_ = std::move(state); }
+    // What the recovery file holds for the show as it stands.
+    RecoveryState recoveryState() const;
+    void saveRecovery();
+    // tmr_recovery, 3000 ms: the playing position (and a setlist entry's tag) brought up to date.
+    void onRecoveryTick();
+    // The program ends with the show on screen (the main window closed, "終了(&Q)"): the show
+    // ends as the operator ends it, and its recovery file goes.
+    void endWithProgram();
+    // The show log (system/show_log.txt): songs started, finished, skipped and failed, the
+    // advertisement, setlist entries, the show's start and end.
+    ShowLog& showLog() { return log_; }
+    // The song on air could not be played: logged as failed with the reason (the player's).
+    void songFailed(const QString& reason);
+    // The song started last and not yet ended (nullopt: none).
+    const std::optional<QueueEntry>& songOnAir() const { return songOnAir_; }
+
+    // How far before the recorded position a restored song starts again.
+    static constexpr qint64 kResumeBackMs = 3000;
 
     // Opening: the window has loaded. Resets the marks and starts tmr_active, tmr_checker and
     // tmr_online_checker.
@@ -147,6 +177,7 @@ public:
     QTimer tmr_active;
     QTimer tmr_checker;
     QTimer tmr_margin;
+    QTimer tmr_recovery;
 
 Q_SIGNALS:
     void showEnded();
@@ -169,6 +200,14 @@ private:
     void finishEnd();
     // The bar still shows the text of the song that failed last.
     bool failureStanding() const;
+    // The restore's first half (queue, switches), before the setlist loading.
+    void applyRestore(const RecoveryState& state);
+    // Its second half: the entry in slot 0 goes on.
+    void resumeRestored(const RecoveryState& state);
+    // The song on air ends: finished, or skipped with a reason.
+    void endSongOnAir(ShowLogEvent event, const QString& reason = {});
+    // The file of a song entry under movies/.
+    QString songPath(const QueueEntry& entry) const;
 
     player::VideoPlayer& gomMain_;
     MarqueeBar& bar_;
@@ -190,6 +229,13 @@ private:
     QString failureText_;           // the bar's text of the last song that failed
     bool advertFailureTold_ = false;
     std::optional<player::PlaybackFailure> advertFailurePending_;  // failed while loading
+    RecoveryStore defaultRecovery_;
+    RecoveryStore* recovery_ = &defaultRecovery_;
+    std::optional<RecoveryState> restore_;
+    bool recoveryActive_ = false;   // the show writes the recovery file (from the end of loading on)
+    bool recoveryFailing_ = false;  // the last write of the recovery file failed
+    ShowLog log_;
+    std::optional<QueueEntry> songOnAir_;
 };
 
 }  // namespace vemo::show

@@ -145,6 +145,7 @@ void ShowController::onKeyDown(int keyCode)
         break;
     case keys::kF4:
         if (loaded && confirm(QStringLiteral("再生終了しますか？ Y>F4"), colours::kRed)) {
+            endSongOnAir(ShowLogEvent::Skip, QStringLiteral("停止(F4)"));
             gomMain_.stop();
             showPlayerAgain();
             Process_List();
@@ -153,6 +154,11 @@ void ShowController::onKeyDown(int keyCode)
     case keys::kF5:
         if (loaded && confirm(QStringLiteral("リプレイしますか？ Y>F5"), colours::kAqua)) {
             bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
+            if (songOnAir_) {
+                endSongOnAir(ShowLogEvent::Skip, QStringLiteral("リプレイ(F5)"));
+                songOnAir_ = state_.queue.at(ReservationQueue::kStartedSlot);
+                log_.songStarted(*songOnAir_);
+            }
             showPlayerAgain();
             gomMain_.stop();
             gomMain_.play();
@@ -181,6 +187,7 @@ void ShowController::onKeyDown(int keyCode)
             const int volume = gomMain_.volume() + 10;
             bar_.ShowBarNotice(QStringLiteral("Volume + 10 (") + QString::number(volume) + u')');
             gomMain_.setVolume(volume);
+            saveRecovery();
         }
         break;
     case keys::kPageDown:
@@ -189,12 +196,14 @@ void ShowController::onKeyDown(int keyCode)
             const int volume = gomMain_.volume() - 10;
             bar_.ShowBarNotice(QStringLiteral("Volume - 10 (") + QString::number(volume) + u')');
             gomMain_.setVolume(volume);
+            saveRecovery();
         }
         break;
     case keys::kScrollLock:
         state_.jukeboxOn = !state_.jukeboxOn;
         bar_.ShowBarMessage(state_.jukeboxOn ? QStringLiteral("jukebox on") : QStringLiteral("jukebox off"),
                             colours::kWhite);
+        saveRecovery();
         break;
     default:
         break;

@@ -71,6 +71,7 @@ void ShowController::Process_List()
         bar_.ShowBarMessage(QStringLiteral("復旧 ＞ 予約リストを書き込めました：") + platform::nativePath(path),
                             colours::kWhite);
     }
+    saveRecovery();
 }
 
 }  // namespace vemo::show

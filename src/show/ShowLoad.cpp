@@ -2,6 +2,7 @@
 // with its progress on the marquee bar; then the setlist.
 #include <QCoreApplication>
 #include <QDir>
+#include <utility>
 
 #include "catalogue/CatalogueDatabase.h"
 #include "catalogue/CatalogueScan.h"
@@ -45,6 +46,7 @@ void ShowController::Process_Load()
     state_.queue.clear();
     state_.reservationCount = 0;
     state_.jukeboxOn = false;
+    state_.setlistSteps = 0;
 
     // 2. Settings, read once. A snapshot left half-written by a killed show goes.
     readSettings();
@@ -96,9 +98,28 @@ void ShowController::Process_Load()
         QCoreApplication::processEvents();
     }
 
+    // A show that a crash ended goes on: its queue first, then the setlist's steps not yet
+    // reserved. From here on the recovery file is this show's.
+    const std::optional<RecoveryState> restore = std::exchange(restore_, std::nullopt);
+    if (!endPending_) {
+        if (restore)
+            applyRestore(*restore);
+        recoveryActive_ = true;
+        log_.showStarted();
+    }
+
     // 7. The setlist.
     if (!endPending_ && setlist_)
         setlist_->loadSetlist(*this);
+
+    if (!endPending_) {
+        if (restore) {
+            resumeRestored(*restore);
+            Process_List();
+        }
+        saveRecovery();
+        tmr_recovery.start();
+    }
 
     loading_ = false;
     if (endPending_) {

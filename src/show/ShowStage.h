@@ -77,6 +77,15 @@ public:
     virtual bool entryRunning() const = 0;
     // The show has ended: the entry stops, and the waiting music with it.
     virtual void stop() = 0;
+    // The tag of the entry on screen (seconds left of a text, -1 for a start wait).
+    virtual int entryTag() const { return 0; }
+    // A show restored after a crash goes on with the setlist entry in slot 0, which was on screen
+    // with this tag: the entry continues (it is not taken from the queue again).
+    virtual void resumeEntry(ShowController& show, int tag)
+    {
+        (void)show;
+        (void)tag;
+    }
 };
 
 // Everything else the show takes from outside.

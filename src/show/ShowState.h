@@ -46,6 +46,8 @@ struct ShowState {
 
     // The setlist was read: web requests are taken in from now on.
     bool setlistLoaded = false;
+    // Setlist steps whose reservation has been made (how far the setlist loading has run).
+    int setlistSteps = 0;
 
     // Settings entries 1, 3 and 5, read once when the show loads.
     int numberingMode = 0;

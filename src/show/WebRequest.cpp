@@ -106,7 +106,8 @@ WebRequestPoller::WebRequestPoller(Hooks hooks, QObject* parent) : QObject(paren
     connect(&tmr_online_checker, &QTimer::timeout, this, &WebRequestPoller::onOnlineCheckerTick);
 }
 
-WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& fields)
+WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& fields, RequestMark& mark,
+                                              const RequestMark& taken)
 {
     const QString path = folder_ + u'/' + name;
     if (!QFileInfo::exists(path))
@@ -114,17 +115,24 @@ WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& 
     auto bytes = platform::readBytes(path, kMaxRequestBytes);
     if (!bytes.ok() || bytes.value().isEmpty())
         return Read::Failed;
+    mark = requestMark(path, bytes.value());
+    if (taken.isSet() && mark == taken) {
+        // Carried out already; only its deletion is left.
+        return QFile::remove(path) ? Read::AlreadyTaken : Read::Failed;
+    }
     const QStringList lines = platform::splitLines(platform::decodeText(bytes.value()));
     if (lines.isEmpty())
         return Read::Failed;
     fields = readRequestFields(lines.first());
     if (fields.size() < 2)
         return Read::Failed;  // perhaps still being written
-    // Nothing is done for a request that would stay behind to be done again.
-    if (!QFile::remove(path))
+    // A file that cannot be told apart from the next one is not acted on: it could be done twice.
+    if (!mark.isSet())
         return Read::Failed;
     return Read::Done;
 }
+
+void WebRequestPoller::finish(const QString& name) { QFile::remove(folder_ + u'/' + name); }
 
 void WebRequestPoller::noteFailure(const QString& name, int& failures)
 {
@@ -147,8 +155,10 @@ void WebRequestPoller::onOnlineCheckerTick()
         return;
 
     QStringList fields;
-    switch (take(kAddSongFile, fields)) {
+    RequestMark mark;
+    switch (take(kAddSongFile, fields, mark, addTaken_)) {
     case Read::Absent:
+    case Read::AlreadyTaken:
         addFailures_ = 0;
         break;
     case Read::Failed:
@@ -156,15 +166,19 @@ void WebRequestPoller::onOnlineCheckerTick()
         return;
     case Read::Done: {
         addFailures_ = 0;
+        // The mark is remembered first: the reservation's own write of the recovery file holds it.
+        addTaken_ = mark;
         const QString number = requestNumberText(fields.at(0));
         if (!number.isEmpty() && hooks_.reserve)
             hooks_.reserve(number, cleanReserverName(fields.at(1)));
+        finish(kAddSongFile);
         break;
     }
     }
 
-    switch (take(kChangeSongFile, fields)) {
+    switch (take(kChangeSongFile, fields, mark, changeTaken_)) {
     case Read::Absent:
+    case Read::AlreadyTaken:
         changeFailures_ = 0;
         break;
     case Read::Failed:
@@ -172,14 +186,16 @@ void WebRequestPoller::onOnlineCheckerTick()
         return;
     case Read::Done: {
         changeFailures_ = 0;
-        if (!holdsNumber(fields.at(0)) || !holdsNumber(fields.at(1)))
-            break;
-        const int slot = wholeNumber(fields.at(0));
-        const double operation = platform::leadingNumber(fields.at(1));
-        if (operation == 0 && hooks_.top)
-            hooks_.top(slot);
-        else if (operation == 1 && hooks_.del)
-            hooks_.del(slot);
+        changeTaken_ = mark;
+        if (holdsNumber(fields.at(0)) && holdsNumber(fields.at(1))) {
+            const int slot = wholeNumber(fields.at(0));
+            const double operation = platform::leadingNumber(fields.at(1));
+            if (operation == 0 && hooks_.top)
+                hooks_.top(slot);
+            else if (operation == 1 && hooks_.del)
+                hooks_.del(slot);
+        }
+        finish(kChangeSongFile);
         break;
     }
     }

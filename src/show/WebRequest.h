@@ -5,13 +5,20 @@
 //   add_song.tmp     number, reserver's name   -> reserve the number for that person
 //   change_song.tmp  slot, operation           -> 0 = move to the top, 1 = cancel
 //
-// A file is deleted once read. One that cannot be read is tried again at each tick; after
-// kWebRequestMaxFailures failed ticks it is set aside as <name>.bad so that later requests go on.
+// A file is deleted once its request has been carried out, and carried out only once: before the
+// request is acted on, its mark (RequestMark: the file's identity and bytes) is remembered, and
+// the show writes it into its recovery file with the queue the request changed. A file that
+// still carries the mark afterwards (its deletion failed, or the show was killed before it) is
+// deleted without being acted on again. One that cannot be read is tried again at each tick;
+// after kWebRequestMaxFailures failed ticks it is set aside as <name>.bad so that later requests
+// go on.
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+
+#include "show/ShowRecovery.h"
 
 namespace vemo::show {
 
@@ -54,6 +61,16 @@ public:
     // tmr_online_checker, every 1000 ms from the moment the show window loads.
     void onOnlineCheckerTick();
 
+    // The marks of the last request taken from each file (unset: none yet). A restored show sets
+    // the marks its recovery file holds.
+    RequestMark addTaken() const { return addTaken_; }
+    RequestMark changeTaken() const { return changeTaken_; }
+    void setTaken(const RequestMark& add, const RequestMark& change)
+    {
+        addTaken_ = add;
+        changeTaken_ = change;
+    }
+
     // Failed ticks so far of the pending add and change files.
     int addFailures() const { return addFailures_; }
     int changeFailures() const { return changeFailures_; }
@@ -61,13 +78,18 @@ public:
     QTimer tmr_online_checker;
 
 private:
-    enum class Read { Absent, Failed, Done };
-    // Reads the two fields of a request file and deletes it.
-    Read take(const QString& name, QStringList& fields);
+    enum class Read { Absent, Failed, Done, AlreadyTaken };
+    // Reads the two fields of a request file and its mark; a file whose mark is `taken` is
+    // deleted instead (AlreadyTaken, or Failed when it cannot be deleted).
+    Read take(const QString& name, QStringList& fields, RequestMark& mark, const RequestMark& taken);
+    // Deletes a request file that has been carried out.
+    void finish(const QString& name);
     void noteFailure(const QString& name, int& failures);
 
     Hooks hooks_;
     QString folder_;
+    RequestMark addTaken_;
+    RequestMark changeTaken_;
     int addFailures_ = 0;
     int changeFailures_ = 0;
 };

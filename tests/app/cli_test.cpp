@@ -118,6 +118,7 @@ TEST(CommandLineProgram, RunsWithoutADisplay)
         {{"--help"}, 0, "使い方: vemo"},
         {{"--home", "/nonexistent", "--version"}, 0, "2.00\n"},
         {{"no-such-command"}, 2, ""},
+        {{"history", "--since", "yesterday"}, 2, ""},
         {{"--home"}, 2, ""},
     };
     for (const auto& c : cases) {
@@ -205,6 +206,7 @@ TEST(CommandLineProgram, HeadlessCommandsLoadNoWindowLibraries)
         {"check-setlist", "--home", home.path()},
         {"analyze", "--home", home.path()},
         {"analyze", "--list", "--home", home.path()},
+        {"history", "--home", home.path()},
     };
     for (const QStringList& args : commands) {
         SCOPED_TRACE(args.join(' ').toStdString());

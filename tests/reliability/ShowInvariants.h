@@ -8,7 +8,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "platform/TextCodec.h"
@@ -16,6 +18,7 @@
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowController.h"
+#include "show/ShowRecovery.h"
 #include "show/ShowStage.h"
 #include "show/ShowState.h"
 
@@ -150,6 +153,27 @@ public:
     bool isVisible() const override { return visible_; }
     void setVisible(bool visible) override { visible_ = visible; }
     void setFailureHandler(player::FailureHandler handler) override { failureHandler_ = std::move(handler); }
+    double position() const override
+    {
+        if (!duration || playState() == player::PlayState::Stopped)
+            return 0;
+        const qint64 left = state_ == player::PlayState::Paused ? left_ : endsAt_ - nowMs();
+        return double(std::max<qint64>(0, duration(media_) - left)) / 1000.0;
+    }
+    void playFrom(double seconds) override
+    {
+        if (opens && !opens(media_)) {
+            ++failedOpens;
+            return;
+        }
+        state_ = player::PlayState::Playing;
+        const qint64 from = qint64(seconds * 1000.0);
+        endsAt_ = duration ? nowMs() + std::max<qint64>(0, duration(media_) - from) : -1;
+        if (isSong())
+            songEndedAt = -1;
+        ++starts;
+        lastStartFromMs = from;
+    }
 
     std::function<qint64()> clock;                        // milliseconds
     std::function<qint64(const QString& path)> duration;  // playing time of a file, ms
@@ -157,6 +181,7 @@ public:
     std::function<void(const QString& path)> loaded;      // MediaFile was set
     int starts = 0;
     int failedOpens = 0;
+    qint64 lastStartFromMs = -1;  // where playFrom started the file last
     // When the song played last (a file under movies/) ended or was stopped; -1 while it plays.
     mutable qint64 songEndedAt = -1;
 
@@ -227,6 +252,41 @@ public:
     QString setlistInfo;
     bool setlistInfoVisible = false;
     int closed = 0;
+};
+
+// The recovery file kept in memory, for shows whose tests are about other things: hours of virtual
+// time write it thousands of times, which on the disk would cost more than the show itself.
+class MemoryRecoveryFiles : public show::RecoveryFiles {
+public:
+    bool exists(const QString& path) override { return files.count(path) != 0; }
+    Result<QByteArray> read(const QString& path) override
+    {
+        const auto it = files.find(path);
+        if (it == files.end())
+            return Error{QStringLiteral("no file")};
+        return it->second;
+    }
+    Status writeWhole(const QString& path, const QByteArray& bytes) override
+    {
+        files[path] = bytes;
+        ++writes;
+        return {};
+    }
+    Status renameNoReplace(const QString& from, const QString& to) override
+    {
+        if (files.count(to) || !files.count(from))
+            return Error{QStringLiteral("cannot rename")};
+        files[to] = files[from];
+        files.erase(from);
+        return {};
+    }
+    bool remove(const QString& path) override
+    {
+        files.erase(path);
+        return true;
+    }
+    std::map<QString, QByteArray> files;
+    int writes = 0;
 };
 
 }  // namespace vemo::reliability

@@ -93,6 +93,7 @@ public:
         show_->setListWindow(&list_);
         execution_ = std::make_unique<SetlistExecution>(*show_, stage_, gomMain_, gomStart_);
         show_->setSetlistRunner(execution_.get());
+        show_->setRecoveryStore(&recovery_);
     }
 
     // Opens the show as the window does and lets it load, then deletes two songs' files (their
@@ -137,6 +138,8 @@ public:
     reliability::StagePlayer gomMain_;
     reliability::StagePlayer gomStart_;
     reliability::StageWindow stage_;
+    reliability::MemoryRecoveryFiles recoveryFiles_;
+    RecoveryStore recovery_{recoveryFiles_};
     std::unique_ptr<ShowController> show_;
     std::unique_ptr<SetlistExecution> execution_;
     vemo::test::TempHome home_;

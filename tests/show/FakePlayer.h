@@ -47,6 +47,13 @@ public:
     bool isVisible() const override { return visible; }
     void setVisible(bool v) override { visible = v; }
     void setFailureHandler(player::FailureHandler handler) override { failureHandler = std::move(handler); }
+    double position() const override { return pos; }
+    void playFrom(double seconds) override
+    {
+        state = player::PlayState::Playing;
+        pos = seconds;
+        calls << QStringLiteral("PlayFrom ") + QString::number(seconds);
+    }
 
     // The file played to its end.
     void finish() { state = player::PlayState::Stopped; }
@@ -61,6 +68,7 @@ public:
     QString media;
     player::PlayState state = player::PlayState::Stopped;
     int vol = 100;
+    double pos = 0;  // seconds
     bool visible = true;
     QStringList calls;
     player::FailureHandler failureHandler;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QPointer>
@@ -189,3 +190,72 @@ TEST(ShowWindow, CatalogueFailureShowsTheMessageAndEndsTheProgram)
 }
 
 }  // namespace
+
+namespace {
+
+// Answers the show's question as told and records what it was asked.
+class AnsweringDialogs : public vemo::platform::Dialogs {
+public:
+    void message(const QString&, const QString& text, vemo::platform::MessageIcon) override { messages << text; }
+    bool askYesNo(const QString& title, const QString& text, vemo::platform::MessageIcon,
+                  vemo::platform::Preselect preselected) override
+    {
+        questions << title + u'\n' + text;
+        preselectedYes = preselected == vemo::platform::Preselect::Yes;
+        return answer;
+    }
+    QString askText(const QString&, const QString&, const QString&) override { return {}; }
+    bool answer = true;
+    bool preselectedYes = false;
+    QStringList questions;
+    QStringList messages;
+};
+
+}  // namespace
+
+// A recovery file left by a crash: the operator is asked before the show opens; yes restores,
+// no keeps the file aside and starts empty, a damaged file is said so and kept aside.
+TEST(ShowWindow, ARecoveryFileIsAskedAboutBeforeTheShowOpens)
+{
+    const QByteArray left = "vemo-recovery=1\r\nrunning=none\r\nslot=0\t0\t\t\t\t\t\r\n"
+                            "slot=1\t123456\t夜に駆ける\t\t\t[123456]夜に駆ける.mp4\t (予約：花子)\r\n";
+    struct Case {
+        const char* name;
+        QByteArray file;
+        bool answer;
+        int restored;  // reservationCount after the loading
+    };
+    for (const Case& c : {Case{"yes", left, true, 1}, Case{"no", left, false, 0},
+                          Case{"damaged", QByteArray("vemo-recovery=1\r\nslot=5\tx\r\n"), true, 0}}) {
+        SCOPED_TRACE(c.name);
+        WindowRig rig;
+        rig.home.write(QStringLiteral("system/recovery.txt"), c.file);
+        AnsweringDialogs dialogs;
+        dialogs.answer = c.answer;
+        RunOptions options;
+        options.settingsEntry = [&rig](int n) { return rig.settings.value(n); };
+        options.videoSurface = false;
+        options.dialogs = &dialogs;
+        rig.window = frm_run::open(options);
+        rig.window->controller().onActiveTick();
+        const ShowState& st = rig.window->controller().state();
+        EXPECT_EQ(st.reservationCount, c.restored);
+        const QStringList aside = QDir(rig.home.path(QStringLiteral("system")))
+                                      .entryList({QStringLiteral("recovery-*.txt")}, QDir::Files);
+        if (c.file == left) {
+            ASSERT_EQ(dialogs.questions.size(), 1);
+            EXPECT_TRUE(dialogs.preselectedYes);
+            EXPECT_TRUE(dialogs.questions.first().contains(QStringLiteral("予約：1曲")));
+            EXPECT_EQ(aside.size(), c.answer ? 0 : 1);
+        } else {
+            EXPECT_TRUE(dialogs.questions.isEmpty());
+            EXPECT_EQ(dialogs.messages.size(), 1);
+            EXPECT_EQ(aside.size(), 1);
+        }
+        if (c.restored)
+            EXPECT_EQ(st.queue.at(1).note, QStringLiteral(" (予約：花子)"));
+        // The show's own file now stands in its place.
+        EXPECT_TRUE(rig.home.exists(QStringLiteral("system/recovery.txt")));
+        delete rig.window.data();
+    }
+}

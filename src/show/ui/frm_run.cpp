@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMargins>
@@ -85,6 +86,29 @@ QLabel* whiteLabel(QWidget* parent, const char* name, double points)
     return label;
 }
 
+// The recovery file of a show that a crash ended: the operator decides whether it goes on.
+std::optional<RecoveryState> askRestore(const RunOptions& options, QWidget* owner)
+{
+    RecoveryStore store;
+    auto found = store.read();
+    platform::QtDialogs qtDialogs(owner);
+    platform::Dialogs& dialogs = options.dialogs ? *options.dialogs : qtDialogs;
+    if (!found.ok()) {
+        dialogs.showError(QStringLiteral("前回のショーの復元ファイルを読み込めません。空の予約リストで始めます。\n") +
+                          found.message());
+        store.setAside(QDateTime::currentDateTime());
+        return std::nullopt;
+    }
+    if (!found.value())
+        return std::nullopt;
+    if (dialogs.askYesNo(recoveryQuestionTitle(), recoveryQuestion(*found.value()), platform::MessageIcon::Question,
+                         platform::Preselect::Yes))
+        return *found.value();
+    if (auto aside = store.setAside(QDateTime::currentDateTime()); !aside.ok())
+        dialogs.showError(aside.message());
+    return std::nullopt;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -129,7 +153,10 @@ void ShowInputLine::focusOutEvent(QFocusEvent* event)
 
 frm_run* frm_run::open(const RunOptions& options, QWidget* owner)
 {
+    std::optional<RecoveryState> restore = askRestore(options, owner);
     auto* window = new frm_run(options, owner);
+    if (restore)
+        window->show_->restoreOnLoad(std::move(*restore));
     window->show();
     window->show_->open();
     if (options.settingsEntry.listShown())
@@ -187,6 +214,8 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     show_->setListWindow(list_);
     setlist_ = new SetlistExecution(*show_, *this, *gomMain_, *gomStart_, this);
     show_->setSetlistRunner(setlist_);
+    // The program ending with the show on screen ends the show as the operator ends it.
+    connect(qApp, &QCoreApplication::aboutToQuit, show_, &ShowController::endWithProgram);
 
     txt_input = new ShowInputLine(*show_, this);
     txt_input->setGeometry(0, -200, 120, 24);  // above the window's top edge, never seen

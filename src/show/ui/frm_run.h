@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/Dialogs.h"
 #include "platform/SettingsEntries.h"
 #include "player/VideoPlayer.h"
 #include "show/ShowController.h"
@@ -58,6 +59,8 @@ struct RunOptions {
     std::function<PageBadgeContent()> pageBadge;
     // The screen of the show (ShowScreen.h): empty for 自動, a screen's name or its number.
     QString showScreen;
+    // Where the question about a show a crash ended is asked (none: Qt's message boxes).
+    platform::Dialogs* dialogs = nullptr;
 };
 
 // The input line: every key of the show arrives here.
@@ -78,7 +81,9 @@ class frm_run : public QWidget, public RunStage {
     Q_OBJECT
 public:
     // Creates the show window, shows it and starts the show: the start tick follows 1 ms later.
-    // With listDisplayMode "0" the reservation list opens with it.
+    // With listDisplayMode "0" the reservation list opens with it. When the last show did not end
+    // as the operator ends it (its recovery file is there), the operator is asked first, before
+    // the show covers the screen, whether it goes on (default: yes); no sets the file aside.
     static frm_run* open(const RunOptions& options, QWidget* owner = nullptr);
 
     explicit frm_run(const RunOptions& options, QWidget* owner = nullptr);

@@ -1,0 +1,116 @@
+#pragma once
+// The show's recovery file system/recovery.txt: what a show needs to go on after a crash. The show
+// replaces it whole at every change of its queue (beside the snapshot pr_list.db), brings the
+// playing song's position up to date every few seconds, and removes it when the operator ends the
+// show. A file found when the next show opens means the last one did not end that way.
+//
+// The file is text in UTF-8 with a byte-order mark (read by the program's codec), lines ended by
+// CR LF, one "key=value" per line:
+//
+//   vemo-recovery=1                     first line, the format's version
+//   volume=50                           gom_main's volume
+//   jukebox=0                           the jukebox switch (0 or 1)
+//   setlist=6,1                         setlist steps already handed to the queue, setlistLoaded
+//   running=song,83000                  slot 0 is a song playing (or paused) at 83000 ms;
+//   running=setlist,12                  ... a setlist entry on screen with its tag (seconds left,
+//                                       -1 for a start wait); running=none: neither
+//   request.add=INODE,MTIME_NS,SIZE,SHA1   a request file the show took and may not have
+//   request.change=...                     deleted yet (see WebRequest.h); absent when none
+//   slot=0<TAB>number<TAB>title<TAB>tag<TAB>detail<TAB>file<TAB>note
+//   slot=1...                           slots 0 to reservationCount in order
+//
+// In the slot fields a backslash is written "\\", a tab "\t", CR "\r" and LF "\n". Unknown keys
+// are skipped, so that later versions may add some.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "platform/Result.h"
+#include "show/ReservationQueue.h"
+
+namespace vemo::show {
+
+// The identity of a request file as it lay in the online folder: the show takes a request, writes
+// this mark with the queue, and only then deletes the file; a file that still carries the mark
+// after a crash was taken already.
+struct RequestMark {
+    qint64 inode = 0;
+    qint64 modifiedNs = 0;
+    qint64 size = -1;
+    QByteArray digest;  // SHA-1 of the bytes, hex
+
+    bool isSet() const { return !digest.isEmpty(); }
+    bool operator==(const RequestMark&) const = default;
+};
+// The mark of the file at `path` whose bytes were read as `bytes`; unset when it cannot be stat'ed.
+RequestMark requestMark(const QString& path, const QByteArray& bytes);
+
+struct RecoveryState {
+    enum class Running { None, Song, Setlist };
+
+    std::vector<QueueEntry> slots;  // slots 0..reservationCount
+    Running running = Running::None;
+    qint64 positionMs = 0;  // Song: playing position
+    int setlistTag = 0;     // Setlist: the tag of tmr_setlist
+    int volume = -1;        // -1: not known
+    bool jukeboxOn = false;
+    int setlistSteps = 0;   // setlist steps whose reservation was made
+    bool setlistLoaded = false;
+    RequestMark addRequest;
+    RequestMark changeRequest;
+
+    int reservationCount() const { return slots.empty() ? 0 : int(slots.size()) - 1; }
+    bool operator==(const RecoveryState&) const = default;
+};
+
+QByteArray encodeRecovery(const RecoveryState& state);
+// An error for a file that is not a recovery file or whose slots do not read.
+Result<RecoveryState> decodeRecovery(const QByteArray& bytes);
+
+// The question the operator is asked before the show opens.
+QString recoveryQuestionTitle();
+QString recoveryQuestion(const RecoveryState& state);
+
+// The files the recovery file lives in; full paths. Tests pass one that fails or stops the
+// process at a chosen step.
+class RecoveryFiles {
+public:
+    virtual ~RecoveryFiles() = default;
+    virtual bool exists(const QString& path) = 0;
+    virtual Result<QByteArray> read(const QString& path) = 0;
+    // Replaces the file as a whole: never half a file, the old one intact on failure.
+    virtual Status writeWhole(const QString& path, const QByteArray& bytes) = 0;
+    // Never replaces an existing target.
+    virtual Status renameNoReplace(const QString& from, const QString& to) = 0;
+    virtual bool remove(const QString& path) = 0;
+};
+// The real file system (the platform's safe writes).
+RecoveryFiles& diskRecoveryFiles();
+
+// The one reader and writer of system/recovery.txt.
+class RecoveryStore {
+public:
+    explicit RecoveryStore(RecoveryFiles& files = diskRecoveryFiles());
+
+    static QString path();  // <app>/system/recovery.txt
+
+    // The state found; nullopt when there is no file; an error when it cannot be read.
+    Result<std::optional<RecoveryState>> read() const;
+    // Writes the state unless it is what the file already holds (force: write anyway).
+    Status write(const RecoveryState& state, bool force = false);
+    // The show ended as the operator ends it.
+    bool remove();
+    // The operator chose not to restore: the file is renamed to system/recovery-YYYYMMDD-hhmmss.txt
+    // (a number added when that name is taken). The new path, or an error.
+    Result<QString> setAside(const QDateTime& now);
+
+    RecoveryFiles& files() { return files_; }
+
+private:
+    RecoveryFiles& files_;
+    std::optional<RecoveryState> lastWritten_;
+};
+
+}  // namespace vemo::show

@@ -1,0 +1,366 @@
+// The recovery file: its format, the show writing it as it goes and removing it at a clean end,
+// and a second show going on from it (queue, names, the playing song's place, the setlist's
+// progress, web requests taken exactly once).
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <unistd.h>
+
+#include "ShowFakes.h"
+#include "platform/TextCodec.h"
+#include "platform/TextFile.h"
+#include "show/SetlistExecution.h"
+#include "show/ShowRecovery.h"
+
+using namespace vemo;
+using namespace vemo::show;
+using namespace vemo::show::test;
+
+namespace {
+
+QueueEntry entry(int number, const QString& title, const QString& note = {})
+{
+    QueueEntry e;
+    e.number = number;
+    e.title = title;
+    e.file = title + QStringLiteral(".mp4");
+    e.note = note;
+    return e;
+}
+
+// A show with the real setlist execution whose process can be "restarted": a new controller on
+// the same application folder, with players that start afresh.
+struct RecoveryShow : ShowRig {
+    RecoveryShow()
+    {
+        home.write("movies/Anime/[100005]Opening.mp4", "v");
+        home.write("movies/Anime/[100007]Ending.mp4", "v");
+        home.write("system/default.mp4", "ad");
+        wire();
+    }
+    void wire()
+    {
+        execution = std::make_unique<SetlistExecution>(*show, stage, player, gomStart);
+        show->setSetlistRunner(execution.get());
+    }
+    // The process ends without a word; a new one opens the show, restoring what the file holds
+    // when `restore` is set.
+    void restart(bool restore)
+    {
+        show->setSetlistRunner(nullptr);
+        execution.reset();
+        show.reset();
+        player = FakePlayer{};
+        gomStart = FakePlayer{};
+        ShowEnvironment env;
+        env.settingsEntry = [this](int n) { return settings.value(n); };
+        env.now = [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); };
+        show = std::make_unique<ShowController>(player, *bar, env);
+        show->setStage(&stage);
+        show->setListWindow(&list);
+        wire();
+        if (restore) {
+            auto found = RecoveryStore().read();
+            ASSERT_TRUE(found.ok()) << found.message().toStdString();
+            ASSERT_TRUE(found.value().has_value());
+            show->restoreOnLoad(*found.value());
+        }
+        start();
+    }
+    // The start tick: the advertisement, then the loading.
+    void start() { show->onActiveTick(); }
+    void setlist(const QString& text) { home.write("system/setlist.txt", platform::encodeText(text)); }
+    void request(const char* file, const QString& line)
+    {
+        home.write(QStringLiteral("web/vemo/") + file, platform::encodeText(line + "\r\n"));
+    }
+    std::optional<RecoveryState> onDisk() const
+    {
+        auto found = RecoveryStore().read();
+        return found.ok() ? found.value() : std::nullopt;
+    }
+    std::vector<QueueEntry> slots() const
+    {
+        std::vector<QueueEntry> out;
+        for (int s = 0; s <= show->state().reservationCount; ++s)
+            out.push_back(show->state().queue.at(s));
+        return out;
+    }
+    // The advertisement ends, the interval runs, the next entry starts.
+    void nextEntry()
+    {
+        player.finish();
+        show->onCheckerTick();
+        show->onMarginTick();
+    }
+    QStringList snapshot() const
+    {
+        auto lines = platform::readLines(home.path("web/vemo/pr_list.db"));
+        return lines.ok() ? lines.value() : QStringList{};
+    }
+
+    FakePlayer gomStart;
+    std::unique_ptr<SetlistExecution> execution;
+};
+
+bool sameSlots(const std::vector<QueueEntry>& a, const std::vector<QueueEntry>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const QueueEntry& x = a[i];
+        const QueueEntry& y = b[i];
+        if (x.number != y.number || x.title != y.title || x.tag != y.tag || x.detail != y.detail ||
+            x.file != y.file || x.note != y.note)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(RecoveryFormat, EveryFieldComesBackAsItWas)
+{
+    RecoveryState s;
+    s.slots = {entry(100005, QStringLiteral("Tab\there \\ back\\slash")),
+               entry(1000, QStringLiteral("SETLIST-PRINT")),
+               entry(120001, QStringLiteral("夜に駆ける / 〜 Pokémon 🎤"), QStringLiteral(" (予約：山田, 太郎)"))};
+    s.slots[1].tag = "5";
+    s.slots[1].detail = "1";
+    s.slots[1].file = QStringLiteral("ようこそ\\n[tj]\r\nline two");
+    s.running = RecoveryState::Running::Song;
+    s.positionMs = 83250;
+    s.volume = 70;
+    s.jukeboxOn = true;
+    s.setlistSteps = 4;
+    s.setlistLoaded = true;
+    s.addRequest = {1234, 1700000000123456789, 14, "0123456789abcdef0123456789abcdef01234567"};
+    auto back = decodeRecovery(encodeRecovery(s));
+    ASSERT_TRUE(back.ok()) << back.message().toStdString();
+    EXPECT_TRUE(back.value() == s);
+    EXPECT_TRUE(sameSlots(back.value().slots, s.slots));
+
+    s.running = RecoveryState::Running::Setlist;
+    s.positionMs = 0;
+    s.setlistTag = -1;
+    s.slots.front() = QueueEntry{};  // nothing started yet
+    back = decodeRecovery(encodeRecovery(s));
+    ASSERT_TRUE(back.ok());
+    EXPECT_TRUE(back.value() == s);
+}
+
+TEST(RecoveryFormat, DamagedFilesAreRefused)
+{
+    const char* cases[] = {
+        "",
+        "vemo-recovery=x\r\n",
+        "volume=50\r\nvemo-recovery=1\r\n",
+        // Slots out of order, a free waiting slot, a number that is none, a field missing.
+        "vemo-recovery=1\r\nslot=0\t0\t\t\t\t\t\r\nslot=2\t100005\tA\t\t\t\t\r\n",
+        "vemo-recovery=1\r\nslot=0\t0\t\t\t\t\t\r\nslot=1\t0\t\t\t\t\t\r\n",
+        "vemo-recovery=1\r\nslot=0\tx\tA\t\t\t\t\r\n",
+        "vemo-recovery=1\r\nslot=0\t100005\tA\t\t\t\r\n",
+        "vemo-recovery=1\r\nrequest.add=1,2\r\n",
+    };
+    for (const char* bytes : cases)
+        EXPECT_FALSE(decodeRecovery(QByteArray(bytes)).ok()) << bytes;
+    // Keys of a later version are passed over.
+    EXPECT_TRUE(decodeRecovery("vemo-recovery=2\r\nfuture=1\r\nslot=0\t0\t\t\t\t\t\r\n").ok());
+}
+
+TEST(Recovery, TheShowKeepsTheFileUpToDateAndRemovesItAtTheEnd)
+{
+    RecoveryShow s;
+    s.setlist("");
+    s.start();
+    auto disk = s.onDisk();
+    ASSERT_TRUE(disk);  // written as soon as the loading is done
+    EXPECT_EQ(disk->reservationCount(), 0);
+
+    s.enter("100005");
+    s.request("add_song.tmp", QStringLiteral("100007,\"山田, 太郎\""));
+    s.show->webRequests().onOnlineCheckerTick();
+    disk = s.onDisk();
+    ASSERT_TRUE(disk);
+    EXPECT_TRUE(sameSlots(disk->slots, s.slots()));
+    EXPECT_EQ(disk->slots.at(2).note, QStringLiteral(" (予約：山田, 太郎)"));
+    EXPECT_TRUE(disk->addRequest.isSet());
+
+    // A song plays: its position goes in at the next tick; volume and jukebox at once.
+    s.nextEntry();
+    s.player.pos = 42.5;
+    s.show->onRecoveryTick();
+    disk = s.onDisk();
+    EXPECT_EQ(disk->running, RecoveryState::Running::Song);
+    EXPECT_EQ(disk->positionMs, 42500);
+    EXPECT_EQ(disk->slots.at(0).title, QStringLiteral("Opening"));
+    s.show->onKeyDown(keys::kScrollLock);
+    s.show->onKeyDown(keys::kPageDown);
+    disk = s.onDisk();
+    EXPECT_TRUE(disk->jukeboxOn);
+    EXPECT_EQ(disk->volume, 90);
+
+    // Esc, Esc: the show ended as the operator ends it.
+    s.show->onKeyDown(keys::kEscape);
+    s.show->onKeyDown(keys::kEscape);
+    EXPECT_FALSE(s.home.exists("system/recovery.txt"));
+}
+
+TEST(Recovery, TheProgramEndingWithTheShowRemovesItButNotDuringTheLoading)
+{
+    RecoveryShow s;
+    s.start();
+    ASSERT_TRUE(s.home.exists("system/recovery.txt"));
+    s.show->endWithProgram();
+    EXPECT_FALSE(s.home.exists("system/recovery.txt"));
+
+    // A file left by a crash stays while a new show has not finished loading (a catalogue
+    // failure ends the program there).
+    RecoveryShow t;
+    t.home.write("system/recovery.txt", "vemo-recovery=1\r\nslot=0\t0\t\t\t\t\t\r\n");
+    t.show->endWithProgram();
+    EXPECT_TRUE(t.home.exists("system/recovery.txt"));
+}
+
+TEST(Recovery, ARestoredShowGoesOnWhereTheCrashStoppedIt)
+{
+    RecoveryShow s;
+    s.setlist(QStringLiteral("print(3,1,Hello)\r\nplay(100005,開幕)\r\nstart(23:59)\r\n"));
+    s.start();
+    s.request("add_song.tmp", QStringLiteral("100007,Hanako"));
+    s.show->webRequests().onOnlineCheckerTick();
+    s.nextEntry();  // the text entry
+    s.execution->onSetlistTick();
+    s.execution->onSetlistTick();
+    s.execution->onSetlistTick();  // its end
+    s.show->onCheckerTick();
+    s.show->onMarginTick();        // 開幕 plays
+    ASSERT_EQ(s.st().queue.at(0).title, QStringLiteral("開幕"));
+    s.player.pos = 95.0;
+    s.show->onKeyDown(keys::kScrollLock);
+    s.show->onRecoveryTick();
+    const std::vector<QueueEntry> before = s.slots();
+    ASSERT_EQ(before.size(), 3u);  // 開幕 playing; the start wait and Hanako's song waiting
+
+    s.restart(true);
+    const ShowState& st = s.st();
+    EXPECT_TRUE(sameSlots(s.slots(), before));
+    EXPECT_TRUE(st.jukeboxOn);
+    EXPECT_TRUE(st.setlistLoaded);
+    EXPECT_EQ(st.setlistSteps, 3);
+    // The song goes on a few seconds before where it stood.
+    EXPECT_EQ(s.player.media, s.home.path("movies/Anime/[100005]Opening.mp4"));
+    EXPECT_TRUE(s.player.calls.contains(QStringLiteral("PlayFrom 92")));
+    EXPECT_EQ(s.barText(), QStringLiteral("再生 ＞ 10-0005 開幕"));
+    // The list window and the snapshot show the restored queue.
+    EXPECT_EQ(s.snapshot(), (QStringList{QStringLiteral("100005/開幕///"), "1101/SETLIST-START/23/59/",
+                                         "100007/Ending///Hanako"}));
+    EXPECT_TRUE(s.list.left.contains(QStringLiteral("\r\n2/10-0007/Ending")));
+
+    // Its end leads to the start wait, as before the crash; the text entry does not run again.
+    s.nextEntry();
+    EXPECT_EQ(st.queue.at(0).number, 1101);
+    EXPECT_EQ(s.execution->setlistTag(), SetlistExecution::kStartWaitTag);
+}
+
+TEST(Recovery, ASetlistEntryOnScreenGoesOnWithTheTimeItHadLeft)
+{
+    RecoveryShow s;
+    s.setlist(QStringLiteral("print(20,2,[tj])\r\nplay(100005)\r\n"));
+    s.start();
+    s.nextEntry();
+    for (int i = 0; i < 5; ++i)
+        s.execution->onSetlistTick();
+    ASSERT_EQ(s.execution->setlistTag(), 14);
+    s.show->onRecoveryTick();
+
+    s.restart(true);
+    EXPECT_TRUE(s.execution->entryRunning());
+    EXPECT_EQ(s.execution->setlistTag(), 14);
+    EXPECT_EQ(s.stage.setlistInfo, QStringLiteral("14秒"));
+    EXPECT_EQ(s.st().reservationCount, 1);  // the song after it waits, once
+    EXPECT_EQ(s.st().queue.at(1).number, 100005);
+}
+
+TEST(Recovery, AKillDuringTheSetlistLoadingReservesOnlyTheRestOfIt)
+{
+    RecoveryShow s;
+    s.setlist(QStringLiteral("play(100005)\r\nplay(100007)\r\nprint(3,1,Hi)\r\n"));
+    // The file as it stood after the first two steps (the show was killed before the third).
+    s.start();
+    RecoveryState state = s.show->recoveryState();
+    state.slots.resize(3);
+    state.setlistSteps = 2;
+    state.setlistLoaded = false;
+    ASSERT_TRUE(RecoveryStore().write(state).ok());
+
+    s.restart(true);
+    QStringList numbers;
+    for (int slot = 1; slot <= s.st().reservationCount; ++slot)
+        numbers << QString::number(s.st().queue.at(slot).number);
+    EXPECT_EQ(numbers, (QStringList{"100005", "100007", "1000"}));
+    EXPECT_TRUE(s.st().setlistLoaded);
+}
+
+TEST(Recovery, AWebRequestTakenJustBeforeTheCrashIsReservedOnce)
+{
+    RecoveryShow s;
+    s.setlist("");
+    s.start();
+    s.request("add_song.tmp", QStringLiteral("100007,Taro"));
+    s.request("change_song.tmp", QStringLiteral("1,1"));
+    s.enter("100005");
+    s.enter("100005");
+    // The show is killed after it wrote the queue and before it deleted the request files: a
+    // link keeps each file (the same file, as a kill would have left it).
+    const QByteArray add = QFile::encodeName(s.home.path("web/vemo/add_song.tmp"));
+    const QByteArray change = QFile::encodeName(s.home.path("web/vemo/change_song.tmp"));
+    ASSERT_EQ(::link(add.constData(), (add + ".kept").constData()), 0);
+    ASSERT_EQ(::link(change.constData(), (change + ".kept").constData()), 0);
+    s.show->webRequests().onOnlineCheckerTick();
+    const std::vector<QueueEntry> taken = s.slots();
+    ASSERT_EQ(taken.size(), 3u);  // one 100005 cancelled, Taro's song added
+    ASSERT_EQ(::rename((add + ".kept").constData(), add.constData()), 0);
+    ASSERT_EQ(::rename((change + ".kept").constData(), change.constData()), 0);
+
+    s.restart(true);
+    s.show->webRequests().onOnlineCheckerTick();
+    EXPECT_TRUE(sameSlots(s.slots(), taken));
+    EXPECT_FALSE(s.home.exists("web/vemo/add_song.tmp"));
+    EXPECT_FALSE(s.home.exists("web/vemo/change_song.tmp"));
+
+    // A new request with the same bytes is a new request.
+    s.request("add_song.tmp", QStringLiteral("100007,Taro"));
+    s.show->webRequests().onOnlineCheckerTick();
+    EXPECT_EQ(s.st().reservationCount, 3);
+    EXPECT_EQ(s.st().queue.at(3).note, QStringLiteral(" (予約：Taro)"));
+}
+
+TEST(Recovery, SettingAsideKeepsTheFileUnderANewName)
+{
+    RecoveryShow s;
+    s.start();
+    s.enter("100005");
+    const QDateTime at(QDate(2026, 12, 16), QTime(21, 5, 9));
+    for (const char* expected : {"system/recovery-20261216-210509.txt", "system/recovery-20261216-210509-2.txt"}) {
+        s.home.write("system/recovery.txt", encodeRecovery(s.show->recoveryState()));
+        auto aside = RecoveryStore().setAside(at);
+        ASSERT_TRUE(aside.ok()) << aside.message().toStdString();
+        EXPECT_EQ(aside.value(), s.home.path(QString::fromLatin1(expected)));
+        EXPECT_TRUE(s.home.exists(QString::fromLatin1(expected)));
+    }
+    EXPECT_FALSE(s.home.exists("system/recovery.txt"));
+}
+
+TEST(Recovery, TheQuestionNamesTheSongsAndTheSongPlaying)
+{
+    RecoveryState s;
+    s.slots = {entry(123456, QStringLiteral("夜に駆ける")), entry(100005, "A"), entry(100007, "B")};
+    s.running = RecoveryState::Running::Song;
+    s.positionMs = 83000;
+    const QString text = recoveryQuestion(s);
+    EXPECT_TRUE(text.contains(QStringLiteral("予約：2曲"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("再生中：12-3456 夜に駆ける（1:23）"))) << text.toStdString();
+    s.running = RecoveryState::Running::None;
+    EXPECT_TRUE(recoveryQuestion(s).contains(QStringLiteral("再生中の曲はありません")));
+}
