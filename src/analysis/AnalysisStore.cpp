@@ -1,5 +1,6 @@
 #include "analysis/AnalysisStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <cmath>
 #include <sys/stat.h>
@@ -140,6 +141,7 @@ QByteArray AnalysisStore::serialize() const
 
 Status AnalysisStore::save(const QString& appFolder) const
 {
+    QDir().mkpath(appFolder + QStringLiteral("/system"));  // a library laid out without it yet
     return platform::writeBytesAtomic(filePath(appFolder), serialize());
 }
 

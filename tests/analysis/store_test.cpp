@@ -59,6 +59,11 @@ TEST(AnalysisStoreFile, KeepsBytesPathsAndEveryOutcomeAndDropsOnlyBrokenLines)
     EXPECT_EQ(back.find("system/default.mp4")->measurement.reason, bad.reason);
     // Written again it is the same file: nothing changes when nothing did.
     EXPECT_EQ(back.serialize(), store.serialize());
+    // Saved into an application folder that has no system folder yet, and read back.
+    TempHome home;
+    ASSERT_TRUE(store.save(home.path()));
+    EXPECT_EQ(AnalysisStore::load(home.path()).value().serialize(), store.serialize());
+
     // Another format (or none): everything is measured again.
     EXPECT_EQ(AnalysisStore::parse("# something else\r\n" + store.serialize().mid(25)).size(), 0);
 }
