@@ -17,6 +17,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Format.h"
 #include "player/MpvPlayer.h"
+#include "show/ShowRecovery.h"
 #include "show/ShowScreen.h"
 #include "show/ui/frm_playing.h"
 #include "show/ui/frm_run.h"
@@ -331,8 +332,10 @@ TEST_F(ShowOnTwoScreens, AScreenNamedInTheSettingsThatIsNotConnectedFallsBackToA
         return w->runTop()->bar().text() == QStringLiteral("設定の画面「HDMI-9」がありません ＞ 自動: DUMMY1 (1280×720)");
     })) << w->runTop()->bar().text().toStdString();
 
-    // A screen named by number goes there, also when it is the operator's own.
+    // A screen named by number goes there, also when it is the operator's own. The show deleted
+    // here ends as a crash would, so its recovery file goes first, or the next show would ask.
     delete window.data();
+    QFile::remove(RecoveryStore::path());
     w = openShow(QStringLiteral("1"));
     ASSERT_TRUE(w);
     expectOn(w, QStringLiteral("DUMMY0"));
