@@ -241,6 +241,14 @@ public:
 
 }  // namespace
 
+// The sanitizers make the show process several times slower to start and to run: the kills are
+// spread over a longer time, so that they still fall after the loading as often.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowdown = 8;
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 TEST(RecoveryKill, RandomKillsKeepTheQueueTheNamesTheSetlistAndTheWebRequests)
 {
     constexpr int kKills = 25;
@@ -251,7 +259,7 @@ TEST(RecoveryKill, RandomKillsKeepTheQueueTheNamesTheSetlistAndTheWebRequests)
         evening.start(run == 0 ? QStringList{} : QStringList{QStringLiteral("restore")});
         QElapsedTimer alive;
         alive.start();
-        const int killAfter = std::uniform_int_distribution<int>(40, 400)(rng);
+        const int killAfter = std::uniform_int_distribution<int>(40, 400)(rng) * kSlowdown;
         while (alive.elapsed() < killAfter && evening.process->state() == QProcess::Running) {
             evening.frontEnd(60);
             evening.process->waitForFinished(2);
