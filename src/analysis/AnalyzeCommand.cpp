@@ -6,15 +6,17 @@
 
 #include "analysis/AnalysisRun.h"
 #include "analysis/Levelling.h"
+#include "catalogue/CatalogueCommands.h"
 #include "catalogue/CatalogueScan.h"
 #include "player/PlayerConfig.h"
 
 namespace vemo::analysis {
 
+using catalogue::failure;
+
 namespace {
 
 constexpr int kExitOk = 0;
-constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 int usage(QTextStream& err, const QString& message)
@@ -24,13 +26,6 @@ int usage(QTextStream& err, const QString& message)
     return kExitUsage;
 }
 
-int failure(QTextStream& err, QString message)
-{
-    message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    err << message << '\n';
-    err.flush();
-    return kExitFailure;
-}
 
 QString decibels(double value)
 {

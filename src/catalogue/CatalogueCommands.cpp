@@ -24,14 +24,6 @@ int usageError(QTextStream& err, const QString& command, const QStringList& args
     return kExitUsage;
 }
 
-int failure(QTextStream& err, QString message)
-{
-    // The messages are written for message boxes (CR LF); a terminal gets LF.
-    message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    err << message << '\n';
-    err.flush();
-    return kExitFailure;
-}
 
 // The library root must exist: a wrong --home would otherwise look like an empty library.
 bool libraryMissing(const QString& appFolder, QTextStream& err)
@@ -151,6 +143,15 @@ int runBuildDbCommand(const QStringList& args, const QString& appFolder, int num
                .arg(QDir::toNativeSeparators(catalogueDatabasePath(appFolder)));
     out.flush();
     return kExitOk;
+}
+
+int failure(QTextStream& err, QString message)
+{
+    // The messages are written for message boxes (CR LF); a terminal gets LF.
+    message.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    err << message << '\n';
+    err.flush();
+    return kExitFailure;
 }
 
 }  // namespace vemo::catalogue

@@ -25,4 +25,8 @@ inline constexpr char kScanUsage[] = "scan [--from-db]   ライブラリを読�
                                      "（--from-db: system/run.db から）";
 inline constexpr char kBuildDbUsage[] = "build-db           ライブラリを読み込み、system/run.db を書き込みます";
 
+// Writes a failure message to a terminal (its CR LF line breaks as LF) and returns the exit
+// status of a reported failure.
+int failure(QTextStream& err, QString message);
+
 }  // namespace vemo::catalogue
