@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <sys/prctl.h>
 
+#include <utility>
+
 #include "webpage/WebDesk.h"
 #include "webpage/WebSettings.h"
 
@@ -40,6 +42,7 @@ void WebPageProcess::start()
     if (alive())
         return;
     addresses_.clear();
+    headingAddresses_.clear();
     output_.clear();
     problem_.clear();
     operatorLink_.clear();
@@ -77,9 +80,11 @@ void WebPageProcess::readOutput()
         partial_.remove(0, end + 1);
         // The addresses are the indented lines "  http://..." after the page's heading; the QR
         // code drawn in block characters is left out of what the window shows.
+        // They count once the heading is complete, at the operator's link that follows them: the
+        // page's output may come in pieces, and the window shows the addresses and both QR codes
+        // together.
         if (line.startsWith(QLatin1String("http://"))) {
-            addresses_ << line;
-            addressesChanged = true;
+            headingAddresses_ << line;
             continue;
         }
         if (line.isEmpty() || line.contains(u'█') || line.contains(u'▀') || line.contains(u'▄'))
@@ -87,6 +92,8 @@ void WebPageProcess::readOutput()
         if (line.startsWith(QString::fromUtf8(kOperatorLinkLine))) {
             // Kept for its QR code, never shown as text among the output.
             operatorLink_ = line.mid(QString::fromUtf8(kOperatorLinkLine).size());
+            if (addresses_.isEmpty())
+                addresses_ = std::exchange(headingAddresses_, {});
             addressesChanged = true;
             continue;
         }
@@ -109,6 +116,7 @@ void WebPageProcess::onFinished()
 {
     readOutput();
     addresses_.clear();
+    headingAddresses_.clear();
     Q_EMIT changed();
 }
 

@@ -24,7 +24,7 @@ public:
 
     // The process is alive (it may still be loading the song list).
     bool alive() const { return process_.state() != QProcess::NotRunning; }
-    // Alive and serving: it has printed its addresses.
+    // Alive and serving: it has printed its addresses and the operator's link after them.
     bool serving() const { return alive() && !addresses_.isEmpty(); }
     // The page's addresses as the page printed them, the one to show first first.
     QStringList addresses() const { return serving() ? addresses_ : QStringList(); }
@@ -50,6 +50,7 @@ private:
     QString appFolder_;
     QProcess process_;
     QStringList addresses_;
+    QStringList headingAddresses_;
     QString output_;
     QString problem_;
     QString operatorLink_;
