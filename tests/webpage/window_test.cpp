@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QPixmap>
 #include <QPointer>
 
@@ -131,6 +132,29 @@ TEST(WebPageWindow, AKilledPageShowsAsStopped)
     EXPECT_FALSE(window.cmd_stop->isEnabled());
     EXPECT_TRUE(window.lbl_address->text().isEmpty());
     EXPECT_TRUE(page.screenAddress().isEmpty());
+}
+
+// The page's output reaches the window in pieces (a slow or busy machine): the addresses alone
+// do not make the page count as serving before the operator's link that completes the heading.
+TEST(WebPageWindow, AHeadingThatArrivesInPiecesCountsOnceComplete)
+{
+    vemo::test::TempHome home;
+    home.write("page.sh",
+               QByteArray("#!/bin/sh\n"
+                          "printf '予約ページ（1曲）：\\n  http://127.0.0.1:8123/\\n'\n"
+                          "sleep 1\n"
+                          "printf '%s\\n' '") +
+                   kOperatorLinkLine + "http://127.0.0.1:8123/admin/key?k=abc'\nsleep 30\n");
+    QFile::setPermissions(home.path("page.sh"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    WebPageProcess page(home.path("page.sh"), home.path());
+    page.start();
+    ASSERT_TRUE(vemo::test::waitFor([&] { return page.output().contains(QStringLiteral("予約ページ")); }, 5000));
+    EXPECT_FALSE(page.serving());
+    EXPECT_TRUE(page.addresses().isEmpty());
+    ASSERT_TRUE(waitServing(page)) << page.output().toStdString();
+    EXPECT_EQ(page.addresses(), QStringList{QStringLiteral("http://127.0.0.1:8123/")});
+    EXPECT_EQ(page.operatorLink(), QStringLiteral("http://127.0.0.1:8123/admin/key?k=abc"));
+    page.stop();
 }
 
 TEST(WebPageWindow, NoPageIsLeftWhenItsOwnerGoes)
