@@ -157,3 +157,27 @@ TEST(LibraryManager, DatabaseBuildStartsTheAnalysisWhichListsTheUndecodableSongs
         << manager.musicInfo().toStdString();
     EXPECT_TRUE(manager.musicInfo().contains(QStringLiteral("[100002]broken.mp4: ")));
 }
+
+// The loading texts of a real scan, in the order the window shows them: phase 1 counts the files
+// of each folder after its first, phase 2 the percentage before each numbered file.
+TEST(LibraryManager, ScanShowsEveryProgressTextInOrder)
+{
+    vemo::test::TempHome home;
+    for (const char* name : {"a1", "a2", "a3"})
+        home.write(QStringLiteral("movies/01_A/%1.mp4").arg(QLatin1String(name)), "x");
+    for (const char* name : {"b1", "b2"})
+        home.write(QStringLiteral("movies/02_B/%1.mp4").arg(QLatin1String(name)), "x");
+    LibraryManager manager(contextFor(home, "1"));
+    QStringList shown;
+    manager.changed = [&] {
+        if (shown.isEmpty() || shown.last() != manager.loadingText())
+            shown << manager.loadingText();
+    };
+    ASSERT_EQ(manager.scan().end, LibraryManager::ScanEnd::Listed);
+    const QString head = QStringLiteral("Now Loading...\r\n");
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Now Loading..."), head + "(1/2) 1counts", head + "(1/2) 2counts", head + "(1/2) 1counts",
+                                  head + "(2/2) 20.0%", head + "(2/2) 40.0%", head + "(2/2) 60.0%",
+                                  head + "(2/2) 80.0%", head + "(2/2) 100.0%"}))
+        << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(manager.songList().rowCount(), 5);
+}
