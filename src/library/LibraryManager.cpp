@@ -191,12 +191,17 @@ bool LibraryManager::search(const QString& text, SearchFields fields)
 
     auto result = std::make_shared<SearchResult>();
     job_.start(
-        [this, result, text, fields, numbers = songs_.numbers(), index = searchIndex_](const BackgroundJob::Control& control) {
+        [this, result, text, fields, numbers = songs_.numbers(), index = searchIndex_,
+         interval = context_.progressIntervalMs](const BackgroundJob::Control& control) {
+            // A search over the whole list takes milliseconds: its caption changes only when it
+            // runs longer than one interval.
+            ProgressThrottle throttle(interval, ProgressThrottle::First::AfterInterval);
             *result = searchSongList(numbers, *index, text, fields, [&](int percent, int hits) {
-                control.post([this, caption = searchProgressCaption(text, hits, percent)] {
-                    caption_ = caption;
-                    notify();
-                });
+                if (throttle.due())
+                    control.post([this, caption = searchProgressCaption(text, hits, percent)] {
+                        caption_ = caption;
+                        notify();
+                    });
             });
         },
         [this, result, text] { endSearch(text, *result); });
