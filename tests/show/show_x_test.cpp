@@ -14,7 +14,7 @@
 #include <QScreen>
 
 #include "platform/AppFolder.h"
-#include "platform/Format.h"
+#include "platform/ui/Twips.h"
 #include "show/ui/frm_playing.h"
 #include "show/ui/frm_run.h"
 #include "show/ui/frm_run_top.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "platform/Format.h"
+#include "platform/ui/Twips.h"
 #include "support/TestSupport.h"
 #include "web/TestServers.h"
 #include "web/WebRecorders.h"
