@@ -22,41 +22,30 @@
 #include "library/MusicInfo.h"
 #include "library/ui/frm_musicmanage.h"
 #include "platform/TextCodec.h"
+#include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
 using namespace vemo::library;
 
 namespace {
 
-struct FakeDialogs : vemo::platform::Dialogs {
-    QStringList errors;
-    QStringList questions;  // title + "|" + text
-    bool answerYes = true;
-    QStringList prompts;
-    QStringList defaults;
-    QStringList answers;  // taken in order; empty text when none left
+using Kind = vemo::test::RecordingDialogs::Kind;
 
-    // Errors are titled "エラー" with the stop icon.
-    void message(const QString& title, const QString& text, vemo::platform::MessageIcon icon) override
+// Errors are titled "エラー" with the stop icon; questions have the question icon and Qt's own
+// default button, and are answered Yes unless a test says otherwise.
+struct FakeDialogs : vemo::test::RecordingDialogs {
+    FakeDialogs()
     {
-        EXPECT_EQ(title, QStringLiteral("エラー"));
-        EXPECT_EQ(icon, vemo::platform::MessageIcon::Error);
-        errors.append(text);
-    }
-    // Questions have the question icon and Qt's own default button.
-    bool askYesNo(const QString& title, const QString& text, vemo::platform::MessageIcon icon,
-                  vemo::platform::Preselect preselected) override
-    {
-        EXPECT_EQ(icon, vemo::platform::MessageIcon::Question);
-        EXPECT_EQ(preselected, vemo::platform::Preselect::Platform);
-        questions.append(title + u'|' + text);
-        return answerYes;
-    }
-    QString askText(const QString& title, const QString& prompt, const QString& defaultAnswer) override
-    {
-        prompts.append(title + u'|' + prompt);
-        defaults.append(defaultAnswer);
-        return answers.isEmpty() ? QString() : answers.takeFirst();
+        answerWhenNoneLeft = true;
+        onBox = [](const Box& box) {
+            if (box.kind == Kind::Message) {
+                EXPECT_EQ(box.title, QStringLiteral("エラー"));
+                EXPECT_EQ(box.icon, vemo::platform::MessageIcon::Error);
+            } else if (box.kind == Kind::Question) {
+                EXPECT_EQ(box.icon, vemo::platform::MessageIcon::Question);
+                EXPECT_EQ(box.preselected, vemo::platform::Preselect::Platform);
+            }
+        };
     }
 };
 
@@ -161,7 +150,7 @@ TEST_F(LibraryWindow, OpeningScansAndListsEverySong)
     EXPECT_TRUE(window->cmd_dbput->isEnabled());
     EXPECT_TRUE(window->cmd_run->isEnabled());
     EXPECT_EQ(window->musicInfo(), blankMusicInfo());
-    EXPECT_TRUE(dialogs->errors.isEmpty());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("楽曲管理"));
 }
 
@@ -231,7 +220,7 @@ TEST_F(LibraryWindow, SetlistCopyIsReadOnceAtOpening)
     EXPECT_EQ(window->setlistCopy(), QStringLiteral("text(開演)\r\nplay(100000,x)\r\nplay(110000,ABC カタカナ)"));
     EXPECT_EQ(vemo::platform::decodeText(home.read("system/setlist.txt")),
               QStringLiteral("text(開演)\r\nplay(100000,x)\r\nplay(110000,ABC カタカナ)\r\n"));
-    EXPECT_TRUE(dialogs->errors.isEmpty());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 
 TEST_F(LibraryWindow, SearchNarrowsAndCloseBringsTheListBack)
@@ -324,14 +313,14 @@ TEST_F(LibraryWindow, RescanCannotStartWhileALoopRuns)
         window->renameSelected();  // and the rename's rescan
     });
     probe.start(0);
-    dialogs->answers = {"renamed"};
+    dialogs->textAnswers = {"renamed"};
     QTest::keyClick(window->txt_narrow, Qt::Key_Return);
     window->closeSearch();
     window->exportSongList();
     probe.stop();
     EXPECT_GT(clicksSeen, 0);
     EXPECT_TRUE(window->m_rename->isEnabled());
-    EXPECT_TRUE(dialogs->prompts.isEmpty());
+    EXPECT_TRUE(dialogs->prompts().isEmpty());
     EXPECT_EQ(window->searchResults().size(), 3);  // the empty text finds every title
     EXPECT_EQ(window->songList().size(), 3);
     EXPECT_TRUE(home.exists("list.html"));
@@ -341,12 +330,12 @@ TEST_F(LibraryWindow, RenameReportsRescansAndKeepsTheReport)
 {
     open();
     click(window->lst_allfile, 1);
-    dialogs->answers = {QStringLiteral("[100005]Opening【TV】")};
+    dialogs->textAnswers = {QStringLiteral("[100005]Opening【TV】")};
     window->renameSelected();
-    ASSERT_EQ(dialogs->prompts.size(), 1);
-    EXPECT_EQ(dialogs->prompts[0], QStringLiteral("ファイル名変更|「ファイル」名を入力してください。ファイル拡張子は自動付与されます\r\nBeforeName > ")
+    ASSERT_EQ(dialogs->prompts().size(), 1);
+    EXPECT_EQ(dialogs->titledTexts(Kind::TextInput)[0], QStringLiteral("ファイル名変更|「ファイル」名を入力してください。ファイル拡張子は自動付与されます\r\nBeforeName > ")
                                        + home.path(kOpening));
-    EXPECT_EQ(dialogs->defaults[0], QStringLiteral("【TV】Opening｛TV size｝"));
+    EXPECT_EQ(dialogs->of(Kind::TextInput)[0].defaultAnswer, QStringLiteral("【TV】Opening｛TV size｝"));
     EXPECT_TRUE(home.exists(QStringLiteral("movies/Anime/[100005]Opening【TV】.mp4")));
     EXPECT_FALSE(home.exists(kOpening));
     EXPECT_EQ(window->musicInfo(), renameReport("Anime", QStringLiteral("【TV】Opening｛TV size｝.mp4"),
@@ -364,13 +353,13 @@ TEST_F(LibraryWindow, RenameCancelRefusalAndExistingTarget)
     open();
     click(window->lst_allfile, 0);
     const QString before = window->musicInfo();
-    dialogs->answers = {QString(), QStringLiteral("../escape"), QStringLiteral(".."),
+    dialogs->textAnswers = {QString(), QStringLiteral("../escape"), QStringLiteral(".."),
                         QStringLiteral("【TV】Opening｛TV size｝")};
     for (int i = 0; i < 4; ++i)
         window->renameSelected();
-    EXPECT_EQ(dialogs->prompts.size(), 4);
-    ASSERT_EQ(dialogs->errors.size(), 3);  // cancel says nothing
-    EXPECT_TRUE(dialogs->errors[2].contains(QStringLiteral("既にある"))) << dialogs->errors[2].toStdString();
+    EXPECT_EQ(dialogs->prompts().size(), 4);
+    ASSERT_EQ(dialogs->messages().size(), 3);  // cancel says nothing
+    EXPECT_TRUE(dialogs->messages()[2].contains(QStringLiteral("既にある"))) << dialogs->messages()[2].toStdString();
     EXPECT_TRUE(home.exists(kAbc));
     EXPECT_TRUE(home.exists(kOpening));
     EXPECT_EQ(window->musicInfo(), before);
@@ -382,7 +371,7 @@ TEST_F(LibraryWindow, RenameFromTheResultsRunsTheSearchAgain)
     open();
     search("abc");
     click(window->lst_allfile_search, 0);
-    dialogs->answers = {QStringLiteral("xyz【Live】")};
+    dialogs->textAnswers = {QStringLiteral("xyz【Live】")};
     window->renameSelected();
     EXPECT_TRUE(home.exists(QStringLiteral("movies/Anime/xyz【Live】.mp4")));
     EXPECT_TRUE(window->searchShown());
@@ -396,7 +385,7 @@ TEST_F(LibraryWindow, RenameFromTheResultsRunsTheSearchAgain)
     QApplication::processEvents();
     EXPECT_EQ(window->txt_narrow->text(), QStringLiteral("絞り込み検索"));
     click(window->lst_allfile_search, 0);
-    dialogs->answers = {QStringLiteral("uvw")};
+    dialogs->textAnswers = {QStringLiteral("uvw")};
     window->renameSelected();
     EXPECT_EQ(window->searchResults().size(), 3);
     EXPECT_EQ(window->frameCaption(), QStringLiteral("[]の検索結果(3)"));
@@ -426,7 +415,7 @@ TEST_F(LibraryWindow, ExportWritesTheSameBytesAsTheCommand)
     QFile::remove(home.path("list.html"));
     home.mkdir("list.html");
     window->exportSongList();
-    ASSERT_EQ(dialogs->errors.size(), 1);
+    ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(window->cmd_reload->isEnabled());
 }
 
@@ -434,13 +423,13 @@ TEST_F(LibraryWindow, DatabaseBuildAsksWritesAndRestoresTheTitle)
 {
     settings[3] = "1";
     open();
-    dialogs->answerYes = false;
+    dialogs->answerWhenNoneLeft = false;
     QTest::mouseClick(window->cmd_run, Qt::LeftButton);
-    EXPECT_EQ(dialogs->questions,
+    EXPECT_EQ(dialogs->titledTexts(Kind::Question),
               QStringList{QStringLiteral("DB構築|DB構築を行います\r\n※この処理には数分かかる場合があります")});
     EXPECT_FALSE(home.exists("system/run.db"));
 
-    dialogs->answerYes = true;
+    dialogs->answerWhenNoneLeft = true;
     click(window->lst_allfile, 1);
     QStringList titles;
     QTimer probe;
@@ -467,8 +456,8 @@ TEST_F(LibraryWindow, DatabaseBuildAsksWritesAndRestoresTheTitle)
     QFile::remove(home.path("system/run.db"));
     home.mkdir("system/run.db");
     QTest::mouseClick(window->cmd_run, Qt::LeftButton);
-    ASSERT_EQ(dialogs->errors.size(), 1);
-    EXPECT_TRUE(dialogs->errors[0].contains("run.db")) << dialogs->errors[0].toStdString();
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains("run.db")) << dialogs->messages()[0].toStdString();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("楽曲管理"));
     EXPECT_TRUE(window->cmd_run->isEnabled());
     EXPECT_TRUE(window->cmd_reload->isEnabled());
@@ -478,8 +467,8 @@ TEST_F(LibraryWindow, RangeFailureClosesTheWindow)
 {
     home.write("movies/Anime/[000123]bad.mp4", "");
     open();
-    ASSERT_EQ(dialogs->errors.size(), 1);
-    EXPECT_TRUE(dialogs->errors[0].contains(QStringLiteral("楽曲番号は100000-899999の範囲で決めてください")));
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains(QStringLiteral("楽曲番号は100000-899999の範囲で決めてください")));
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -488,8 +477,8 @@ TEST_F(LibraryWindow, FolderFailureLeavesTheWindowLoading)
     settings[1] = "0";
     home.write(QStringLiteral("movies/Anime/[110001]stray.mp4"), "");  // prefix 11 is "J&<Pop>"
     open();
-    ASSERT_EQ(dialogs->errors.size(), 1);
-    EXPECT_TRUE(dialogs->errors[0].contains(QStringLiteral("楽曲番号とフォルダが一致しません")));
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains(QStringLiteral("楽曲番号とフォルダが一致しません")));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->frame_loading->isVisible());
     EXPECT_FALSE(window->cmd_reload->isEnabled());
@@ -511,5 +500,5 @@ TEST_F(LibraryWindow, ClosingDuringTheScanStopsItThenCloses)
     QTimer::singleShot(0, window, [this] { window->close(); });
     window->onFileloadTick();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(dialogs->errors.isEmpty());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
 }

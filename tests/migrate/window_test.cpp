@@ -78,7 +78,7 @@ TEST(Pord2VemoWindow, TheButtonRunsTheMigrationWithProgressInTheCaption)
     HomeGuard guard(tool.path());
     writePord(pord, {{"123456", "Blue"}, {"234567", "Red"}});
     ScriptedDialogs dialogs;
-    dialogs.folder = pord.path();
+    dialogs.textWhenNoneLeft = pord.path();
     frm_pord2vemo w(&dialogs);
     w.show();
     w.Command1->click();
@@ -86,7 +86,7 @@ TEST(Pord2VemoWindow, TheButtonRunsTheMigrationWithProgressInTheCaption)
     EXPECT_EQ(w.lastRun().outcome, RunOutcome::Succeeded);
     EXPECT_TRUE(tool.exists("change_pord2vemo/12/Blue.flv"));
     EXPECT_TRUE(tool.exists("change_pord2vemo/23/Red.flv"));
-    EXPECT_EQ(dialogs.defaultAnswer, tool.path());
+    EXPECT_EQ(dialogs.folderDefault(), tool.path());
     EXPECT_EQ(w.windowTitle(), "change...2/2[100%] > Red");
     EXPECT_TRUE(w.Command1->isEnabled());
 }
