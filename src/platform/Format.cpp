@@ -10,13 +10,6 @@ QString displayNumberText(const QString& digits) { return digits.left(2) + u'-' 
 
 QString displayNumber(int number) { return displayNumberText(sixDigits(number)); }
 
-int twipsToPixels(int twips) { return static_cast<int>(std::lround(twips / double(kTwipsPerPixel))); }
-
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
 double leadingNumber(const QString& text)
 {
     QString digits;

@@ -1,6 +1,5 @@
 #pragma once
-// Small conversions shared by every window: song number forms, twips, leading numbers.
-#include <QRect>
+// Small conversions shared by every area: song number forms, leading numbers.
 #include <QString>
 
 namespace vemo::platform {
@@ -12,11 +11,6 @@ QString displayNumber(int number);
 // The display form of a six-character number text ("123456" -> "12-3456"); shorter texts are
 // split the same way (first two characters, "-", the rest).
 QString displayNumberText(const QString& digits);
-
-// Window measurements are kept in twips: 15 twips make one logical pixel.
-inline constexpr int kTwipsPerPixel = 15;
-int twipsToPixels(int twips);
-QRect twipsRect(int left, int top, int width, int height);
 
 // The leading decimal number of a text, the way the old BASIC Val() reads it: spaces and tabs are
 // skipped, an optional sign, digits with at most one decimal point; anything else ends the

@@ -5,11 +5,11 @@
 #include <QResizeEvent>
 #include <algorithm>
 
-#include "platform/Format.h"
+#include "platform/ui/Twips.h"
 
 namespace vemo::player {
 
-using platform::kTwipsPerPixel;
+using platform::pixelsToTwips;
 using platform::twipsToPixels;
 
 frm_testplayer::frm_testplayer(QWidget* parent)
@@ -38,8 +38,8 @@ void frm_testplayer::fitPlayer()
     // The margins are measured on the whole window, frame included, as the window's own size
     // is; the player never reaches past the client area.
     const QSize outer = frameGeometry().size();
-    const int w = twipsToPixels(outer.width() * kTwipsPerPixel - kWidthMargin);
-    const int h = twipsToPixels(outer.height() * kTwipsPerPixel - kHeightMargin);
+    const int w = twipsToPixels(pixelsToTwips(outer.width()) - kWidthMargin);
+    const int h = twipsToPixels(pixelsToTwips(outer.height()) - kHeightMargin);
     surface_->setGeometry(0, 0, std::clamp(w, 0, width()), std::clamp(h, 0, height()));
 }
 

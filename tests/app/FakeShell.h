@@ -7,38 +7,29 @@
 #include <deque>
 
 #include "app/ui/Shell.h"
-#include "platform/Dialogs.h"
+#include "support/RecordingDialogs.h"
 
 namespace vemo::test {
 
-class FakeShell : public vemo::app::Shell, public vemo::platform::Dialogs {
+class FakeShell : public vemo::app::Shell, public RecordingDialogs {
 public:
-    struct Message {
-        vemo::platform::MessageIcon icon;
-        QString title;
-        QString text;
-        bool splashVisible;  // whether a splash window was on screen when the box opened
-    };
-    QList<Message> messages;
+    FakeShell()
+    {
+        onBox = [this](const Box&) {
+            bool splash = false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                splash = splash || (w->objectName() == "frm_logo" && w->isVisible());
+            splashVisible.append(splash);
+        };
+    }
+    // Per box (boxes), whether a splash window was on screen when it opened.
+    QList<bool> splashVisible;
     QStringList fonts{"DejaVu Sans", "メイリオ", "Noto Sans CJK JP"};
     QList<QUrl> opened;
     bool openResult = true;
     QList<int> exits;
     std::deque<double> randoms;
 
-    void message(const QString& title, const QString& text, vemo::platform::MessageIcon icon) override
-    {
-        bool splash = false;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            splash = splash || (w->objectName() == "frm_logo" && w->isVisible());
-        messages.append({icon, title, text, splash});
-    }
-    // The main window asks no questions.
-    bool askYesNo(const QString&, const QString&, vemo::platform::MessageIcon, vemo::platform::Preselect) override
-    {
-        return false;
-    }
-    QString askText(const QString&, const QString&, const QString&) override { return {}; }
     QStringList fontFamilies() override { return fonts; }
     bool openUrl(const QUrl& url) override
     {

@@ -81,11 +81,11 @@ TEST(MainWindowStartup, MissingAdvertisementClosesSplashThenEndsWithoutFolders)
     FakeShell shell;
     frm_main w(shell, &shell);
     EXPECT_FALSE(w.start());
-    ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_EQ(shell.messages[0].icon, MessageIcon::Error);
-    EXPECT_EQ(shell.messages[0].title, "エラー");
-    EXPECT_EQ(shell.messages[0].text, "エラーコード：ER-04\n広告動画不正ErrPropaty[100]");
-    EXPECT_FALSE(shell.messages[0].splashVisible);
+    ASSERT_EQ(shell.boxes.size(), 1);
+    EXPECT_EQ(shell.boxes[0].icon, MessageIcon::Error);
+    EXPECT_EQ(shell.boxes[0].title, "エラー");
+    EXPECT_EQ(shell.boxes[0].text, "エラーコード：ER-04\n広告動画不正ErrPropaty[100]");
+    EXPECT_FALSE(shell.splashVisible[0]);
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(installed.home.exists("system"));
     EXPECT_FALSE(installed.home.exists("movies"));
@@ -98,8 +98,8 @@ TEST(MainWindowStartup, WrongAdvertisementSizeIsNamed)
     FakeShell shell;
     frm_main w(shell, &shell);
     EXPECT_FALSE(w.start());
-    ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_EQ(shell.messages[0].text, "エラーコード：ER-04\n広告動画不正ErrPropaty[5]");
+    ASSERT_EQ(shell.boxes.size(), 1);
+    EXPECT_EQ(shell.boxes[0].text, "エラーコード：ER-04\n広告動画不正ErrPropaty[5]");
     EXPECT_FALSE(installed.home.exists("movies"));
 }
 
@@ -110,10 +110,10 @@ TEST(MainWindowStartup, MissingFontsWarnAfterTheSplashClosesThenTheWindowOpens)
     shell.fonts = {"DejaVu Sans"};
     frm_main w(shell, &shell);
     ASSERT_TRUE(w.start());
-    ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_EQ(shell.messages[0].text,
+    ASSERT_EQ(shell.boxes.size(), 1);
+    EXPECT_EQ(shell.boxes[0].text,
               "エラーコード：ER-02\nフォント「メイリオ」「Noto Sans CJK JP」がインストールされていません");
-    EXPECT_FALSE(shell.messages[0].splashVisible);
+    EXPECT_FALSE(shell.splashVisible[0]);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(QFileInfo(installed.home.path("movies")).isDir());
     EXPECT_TRUE(installed.home.exists(kIni));
@@ -126,7 +126,7 @@ TEST(MainWindowStartup, QuietStartShowsWindowSplashAndStartsTheUpdateTimer)
     FakeShell shell;
     frm_main w(shell, &shell);
     ASSERT_TRUE(w.start());
-    EXPECT_TRUE(shell.messages.isEmpty());
+    EXPECT_TRUE(shell.boxes.isEmpty());
     EXPECT_EQ(w.windowTitle(), "vemo =べも= (Ver 2.00)");
     ASSERT_NE(w.splash(), nullptr);
     EXPECT_TRUE(w.splash()->isVisible());
@@ -175,11 +175,11 @@ TEST(MainWindowStartup, ResetShowsTheInformationMessage)
     FakeShell shell;
     frm_main w(shell, &shell);
     ASSERT_TRUE(w.start());
-    ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_EQ(shell.messages[0].icon, MessageIcon::Information);
-    EXPECT_EQ(shell.messages[0].title, "初期化");
-    EXPECT_EQ(shell.messages[0].text, "バージョン違いを検出したため、システム構成を初期化しました");
-    EXPECT_FALSE(shell.messages[0].splashVisible);
+    ASSERT_EQ(shell.boxes.size(), 1);
+    EXPECT_EQ(shell.boxes[0].icon, MessageIcon::Information);
+    EXPECT_EQ(shell.boxes[0].title, "初期化");
+    EXPECT_EQ(shell.boxes[0].text, "バージョン違いを検出したため、システム構成を初期化しました");
+    EXPECT_FALSE(shell.splashVisible[0]);
     EXPECT_EQ(w.startupOnlineId(), "guest");
 }
 
@@ -259,20 +259,20 @@ TEST(MainWindowMenus, HelpOpensThePageOrSaysWhyNot)
     FakeShell shell;
     frm_main w(shell, &shell);
     w.m_htmlhelp->trigger();  // no help/readme.html yet
-    ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_EQ(shell.messages[0].title, "エラー");
-    EXPECT_TRUE(shell.messages[0].text.contains("readme.html"));
+    ASSERT_EQ(shell.boxes.size(), 1);
+    EXPECT_EQ(shell.boxes[0].title, "エラー");
+    EXPECT_TRUE(shell.boxes[0].text.contains("readme.html"));
     EXPECT_TRUE(shell.opened.isEmpty());
 
     installed.home.write("help/readme.html", "<html></html>");
     w.m_htmlhelp->trigger();
     ASSERT_EQ(shell.opened.size(), 1);
     EXPECT_EQ(shell.opened[0], QUrl::fromLocalFile(installed.home.path("help/readme.html")));
-    EXPECT_EQ(shell.messages.size(), 1);
+    EXPECT_EQ(shell.boxes.size(), 1);
 
     shell.openResult = false;  // no browser
     w.m_htmlhelp->trigger();
-    EXPECT_EQ(shell.messages.size(), 2);
+    EXPECT_EQ(shell.boxes.size(), 2);
 }
 
 TEST(MainWindowMenus, VersionItemShowsTheSplashAgainWithANewTip)
@@ -345,9 +345,9 @@ TEST(MainWindowClose, UnwritableSettingsAreReportedOnClose)
     QFile::remove(installed.home.path(kIni));
     installed.home.mkdir(QString(kIni) + "/x");
     w.close();
-    ASSERT_EQ(shell.messages.size(), 1);
-    EXPECT_EQ(shell.messages[0].title, "エラー");
-    EXPECT_TRUE(shell.messages[0].text.contains(installed.home.path(kIni)));
+    ASSERT_EQ(shell.boxes.size(), 1);
+    EXPECT_EQ(shell.boxes[0].title, "エラー");
+    EXPECT_TRUE(shell.boxes[0].text.contains(installed.home.path(kIni)));
     EXPECT_EQ(shell.exits, QList<int>{0});
 }
 
@@ -378,17 +378,17 @@ TEST(MainWindowClose, SettingsThatCouldNotBeReadAreNeverWritten)
         FakeShell shell;
         frm_main w(shell, &shell);
         ASSERT_TRUE(w.start());
-        ASSERT_EQ(shell.messages.size(), 1);
-        EXPECT_EQ(shell.messages[0].title, "エラー");
-        EXPECT_TRUE(shell.messages[0].text.contains(QStringLiteral("標準の設定で続けます")));
-        EXPECT_TRUE(shell.messages[0].text.contains(QStringLiteral("この設定は保存されず")));
+        ASSERT_EQ(shell.boxes.size(), 1);
+        EXPECT_EQ(shell.boxes[0].title, "エラー");
+        EXPECT_TRUE(shell.boxes[0].text.contains(QStringLiteral("標準の設定で続けます")));
+        EXPECT_TRUE(shell.boxes[0].text.contains(QStringLiteral("この設定は保存されず")));
         EXPECT_EQ(w.settings().entry(SettingEntry::onlineId), "guest");
 
         // Options changed during the run stay in memory only.
         w.settings().setId("someone-else");
         w.close();
         EXPECT_EQ(shell.exits, QList<int>{0});
-        EXPECT_EQ(shell.messages.size(), 1);
+        EXPECT_EQ(shell.boxes.size(), 1);
         if (c.bytes.isEmpty()) {
             EXPECT_TRUE(QFileInfo(installed.home.path(kIni)).isDir());
             EXPECT_EQ(installed.home.read(QString(kIni) + "/inside"), QByteArray("kept"));

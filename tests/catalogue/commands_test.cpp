@@ -17,8 +17,7 @@ namespace {
 
 void song(const TempHome& home, const QString& path, int minutes)
 {
-    home.write(u"movies/"_s + path, {});
-    home.touch(u"movies/"_s + path, QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9)).addSecs(minutes * 60));
+    vemo::test::addSongFile(home, path, minutes, QDateTime(QDate(2021, 5, 6), QTime(7, 8, 9)));
 }
 
 struct Outcome {

@@ -19,16 +19,11 @@
 using namespace vemo::catalogue;
 using namespace Qt::StringLiterals;
 using vemo::test::TempHome;
+using vemo::test::addSongFile;
 
 namespace {
 
-const QDateTime kBase(QDate(2020, 1, 2), QTime(3, 4, 5));
-
-void song(const TempHome& home, const QString& path, int minutes = 0)
-{
-    home.write(u"movies/"_s + path, {});
-    home.touch(u"movies/"_s + path, kBase.addSecs(minutes * 60));
-}
+const QDateTime kBase = vemo::test::kSongFilesBase;
 
 // number, folder, file, title, tag, detail and the kind of number of every song.
 QStringList dump(const SongCatalogue& c)
@@ -49,13 +44,13 @@ std::vector<int> sorted(std::vector<int> v)
 
 void buildLibrary(const TempHome& home)
 {
-    song(home, u"A/new.mp4"_s, 30);
-    song(home, u"A/old【t】.mp4"_s, 10);
-    song(home, u"A/[100001]fixed｛d｝.mp4"_s, 0);
-    song(home, u"A/[100007]shared.mp4"_s, 0);
-    song(home, u"B/[100007]shared.mp4"_s, 0);
-    song(home, u"B/曲〜です.mp4"_s, 5);
-    song(home, u"B/Zed.mp4"_s, 5);
+    addSongFile(home, u"A/new.mp4"_s, 30);
+    addSongFile(home, u"A/old【t】.mp4"_s, 10);
+    addSongFile(home, u"A/[100001]fixed｛d｝.mp4"_s, 0);
+    addSongFile(home, u"A/[100007]shared.mp4"_s, 0);
+    addSongFile(home, u"B/[100007]shared.mp4"_s, 0);
+    addSongFile(home, u"B/曲〜です.mp4"_s, 5);
+    addSongFile(home, u"B/Zed.mp4"_s, 5);
 }
 
 struct Loaded {
@@ -76,9 +71,9 @@ std::unique_ptr<Loaded> loadDb(const TempHome& home, int mode, const ScanProgres
 TEST(CatalogueDatabase, WritesACountLineThenPrefixAndFileNamePerSong)
 {
     TempHome home;
-    song(home, u"A/b.mp4"_s, 1);
-    song(home, u"A/[100005]x.mp4"_s);
-    song(home, u"B/曲.mp4"_s);
+    addSongFile(home, u"A/b.mp4"_s, 1);
+    addSongFile(home, u"A/[100005]x.mp4"_s);
+    addSongFile(home, u"B/曲.mp4"_s);
     SongCatalogue c;
     ASSERT_TRUE(load_file(c, home.path(), kUpdateTimeOrder).ok());
     ASSERT_TRUE(writeCatalogueDatabase(c, home.path()).ok());
@@ -86,14 +81,14 @@ TEST(CatalogueDatabase, WritesACountLineThenPrefixAndFileNamePerSong)
               QByteArray(" 3 \r\n10b.mp4\r\n10[100005]x.mp4\r\n11\x8b\xc8.mp4\r\n"));
 
     // A name CP932 cannot hold makes the file UTF-8 with a byte-order mark.
-    song(home, u"B/〜.mp4x"_s);
+    addSongFile(home, u"B/〜.mp4x"_s);
     ASSERT_TRUE(load_file(c, home.path(), kUpdateTimeOrder).ok());
     ASSERT_TRUE(writeCatalogueDatabase(c, home.path()).ok());
     EXPECT_TRUE(home.read(u"system/run.db"_s).startsWith("\xEF\xBB\xBF 4 \r\n"));
 
     // A line break in a file name would break the file: refused, the old file kept.
     const QByteArray before = home.read(u"system/run.db"_s);
-    song(home, u"B/two\nlines.mp4"_s);
+    addSongFile(home, u"B/two\nlines.mp4"_s);
     ASSERT_TRUE(load_file(c, home.path(), kUpdateTimeOrder).ok());
     const vemo::Status refused = writeCatalogueDatabase(c, home.path());
     ASSERT_FALSE(refused.ok());
@@ -143,7 +138,7 @@ TEST(CatalogueDatabase, ChangesToTheLibraryAfterTheBuildShow)
     const QByteArray built = home.read(u"system/run.db"_s);
 
     // A file added since is not in the catalogue.
-    song(home, u"A/added.mp4"_s, 1);
+    addSongFile(home, u"A/added.mp4"_s, 1);
     auto l = loadDb(home, kUpdateTimeOrder);
     ASSERT_TRUE(l->status.ok());
     EXPECT_EQ(dump(l->catalogue), dump(scanned));
@@ -165,7 +160,7 @@ TEST(CatalogueDatabase, ChangesToTheLibraryAfterTheBuildShow)
     QFile::rename(home.path(u"movies/A/renamed.mp4"_s), home.path(u"movies/A/new.mp4"_s));
 
     // A folder listed ahead of the others shifts the prefixes.
-    song(home, u"0first/x.mp4"_s);
+    addSongFile(home, u"0first/x.mp4"_s);
     l = loadDb(home, kUpdateTimeOrder);
     EXPECT_EQ(l->failure(), ScanFailure::FolderMismatch);
     EXPECT_EQ(l->status.message(), u"楽曲番号とフォルダが一致しません\r\n0first\\old【t】.mp4"_s);
@@ -175,8 +170,8 @@ TEST(CatalogueDatabase, ChangesToTheLibraryAfterTheBuildShow)
 TEST(CatalogueDatabase, ADamagedFileIsReportedAndNeverReadPastItsEnd)
 {
     TempHome home;
-    song(home, u"A/a.mp4"_s);
-    song(home, u"B/b.mp4"_s);
+    addSongFile(home, u"A/a.mp4"_s);
+    addSongFile(home, u"B/b.mp4"_s);
     struct Case {
         QByteArray bytes;
         QString messageStart;  // empty: the folder message
@@ -224,7 +219,7 @@ TEST(CatalogueDatabase, LinesThatGoBackToAnEarlierFolderAreCheckedAgainstTheirOw
 {
     TempHome home;
     for (const QString& path : {u"A/a1.mp4"_s, u"A/a2.mp4"_s, u"B/b1.mp4"_s, u"B/b2.mp4"_s, u"C/c.mp4"_s})
-        song(home, path);
+        addSongFile(home, path);
     home.write(u"system/run.db"_s, " 5 \r\n10a1.mp4\r\n11b1.mp4\r\n12c.mp4\r\n10a2.mp4\r\n11b2.mp4\r\n");
     auto l = loadDb(home, kUpdateTimeOrder);
     ASSERT_TRUE(l->status.ok()) << l->status.message().toStdString();

@@ -13,17 +13,9 @@
 using namespace vemo::catalogue;
 using namespace Qt::StringLiterals;
 using vemo::test::TempHome;
+using vemo::test::addSongFile;
 
 namespace {
-
-const QDateTime kBase(QDate(2020, 1, 2), QTime(3, 4, 5));
-
-// A song file under movies/ whose modification time is `minutes` after a fixed moment.
-void song(const TempHome& home, const QString& path, int minutes = 0)
-{
-    home.write(u"movies/"_s + path, {});
-    home.touch(u"movies/"_s + path, kBase.addSecs(minutes * 60));
-}
 
 struct Scanned {
     SongCatalogue catalogue;
@@ -52,11 +44,11 @@ QStringList contents(const SongCatalogue& c)
 TEST(Scan, UpdateTimeOrderNumbersFixedFirstThenByAge)
 {
     TempHome home;
-    song(home, u"A/new.mp4"_s, 30);
-    song(home, u"A/old.mp4"_s, 10);
-    song(home, u"A/mid【tag】｛det｝.mp4"_s, 20);
-    song(home, u"A/[100001]fixed.mp4"_s, 0);
-    song(home, u"B/b.mp4"_s, 5);
+    addSongFile(home, u"A/new.mp4"_s, 30);
+    addSongFile(home, u"A/old.mp4"_s, 10);
+    addSongFile(home, u"A/mid【tag】｛det｝.mp4"_s, 20);
+    addSongFile(home, u"A/[100001]fixed.mp4"_s, 0);
+    addSongFile(home, u"B/b.mp4"_s, 5);
     auto s = scan(home, kUpdateTimeOrder);
     ASSERT_TRUE(s->status.ok()) << s->status.message().toStdString();
     EXPECT_EQ(contents(s->catalogue), (QStringList{"100000 old", "100001 fixed", "100002 mid",
@@ -76,9 +68,9 @@ TEST(Scan, EqualTimesAreOrderedByPrefixThenNameIgnoringCase)
 {
     TempHome home;
     for (const QString& name : {u"B.mp4"_s, u"c.mp4"_s, u"a.mp4"_s})
-        song(home, u"A/"_s + name);
-    song(home, u"Z/a.mp4"_s);
-    song(home, u"Z/0.mp4"_s, -1);
+        addSongFile(home, u"A/"_s + name);
+    addSongFile(home, u"Z/a.mp4"_s);
+    addSongFile(home, u"Z/0.mp4"_s, -1);
     auto s = scan(home, kUpdateTimeOrder);
     ASSERT_TRUE(s->status.ok());
     EXPECT_EQ(contents(s->catalogue), (QStringList{"100000 a", "100001 B", "100002 c", "110000 0",
@@ -90,11 +82,11 @@ TEST(Scan, EqualTimesAreOrderedByPrefixThenNameIgnoringCase)
 TEST(Scan, NameOrderIgnoresFixedNumbersButStillRemovesAndChecksThem)
 {
     TempHome home;
-    song(home, u"A/zeta.mp4"_s, 0);
-    song(home, u"A/beta【x】.mp4"_s, 1);
-    song(home, u"A/beta【a】.mp4"_s, 2);  // same title: the file name decides
-    song(home, u"A/[110005]Alpha.mp4"_s, 3);
-    song(home, u"B/[100000]b.mp4"_s, 4);
+    addSongFile(home, u"A/zeta.mp4"_s, 0);
+    addSongFile(home, u"A/beta【x】.mp4"_s, 1);
+    addSongFile(home, u"A/beta【a】.mp4"_s, 2);  // same title: the file name decides
+    addSongFile(home, u"A/[110005]Alpha.mp4"_s, 3);
+    addSongFile(home, u"B/[100000]b.mp4"_s, 4);
     auto s = scan(home, kNameOrder);
     ASSERT_TRUE(s->status.ok()) << s->status.message().toStdString();
     EXPECT_EQ(contents(s->catalogue), (QStringList{"100000 Alpha", "100001 beta", "100002 beta",
@@ -103,16 +95,16 @@ TEST(Scan, NameOrderIgnoresFixedNumbersButStillRemovesAndChecksThem)
     EXPECT_EQ(s->catalogue.autoNumbers().size(), 5u);
     EXPECT_TRUE(s->catalogue.isAutoNumber(110000));
 
-    song(home, u"C/[950000]x.mp4"_s);
+    addSongFile(home, u"C/[950000]x.mp4"_s);
     EXPECT_EQ(scan(home, kNameOrder)->failure(), ScanFailure::NumberRange);
 }
 
 TEST(Scan, TheLaterOfTwoFilesWithOneFixedNumberHoldsIt)
 {
     TempHome home;
-    song(home, u"A/[100005]b.mp4"_s, 0);
-    song(home, u"A/[100005]a.mp4"_s, 9);
-    song(home, u"A/c.mp4"_s, 5);
+    addSongFile(home, u"A/[100005]b.mp4"_s, 0);
+    addSongFile(home, u"A/[100005]a.mp4"_s, 9);
+    addSongFile(home, u"A/c.mp4"_s, 5);
     auto s = scan(home, kUpdateTimeOrder);
     ASSERT_TRUE(s->status.ok());
     EXPECT_EQ(contents(s->catalogue), (QStringList{"100000 c", "100005 b"}));
@@ -121,21 +113,21 @@ TEST(Scan, TheLaterOfTwoFilesWithOneFixedNumberHoldsIt)
 TEST(Scan, AFixedNumberOfAnotherFolderNeedsASameNamedFileThere)
 {
     TempHome home;
-    song(home, u"A/a.mp4"_s);
-    song(home, u"B/[100007]song.mp4"_s);
+    addSongFile(home, u"A/a.mp4"_s);
+    addSongFile(home, u"B/[100007]song.mp4"_s);
     auto s = scan(home, kUpdateTimeOrder);
     EXPECT_EQ(s->failure(), ScanFailure::FolderMismatch);
     EXPECT_EQ(s->status.message(), u"100007楽曲番号とフォルダが一致しません\r\nA\\[100007]song.mp4"_s);
 
     // With a file of that name in A the song refers to A's file.
-    song(home, u"A/[100007]song.mp4"_s);
+    addSongFile(home, u"A/[100007]song.mp4"_s);
     s = scan(home, kUpdateTimeOrder);
     ASSERT_TRUE(s->status.ok()) << s->status.message().toStdString();
     EXPECT_EQ(s->catalogue.path(home.path(), 100007), home.path(u"movies/A/[100007]song.mp4"_s));
     EXPECT_EQ(s->catalogue.count(), 2);
 
     // A number whose folder slot has no entry at all.
-    song(home, u"B/[150000]x.mp4"_s);
+    addSongFile(home, u"B/[150000]x.mp4"_s);
     s = scan(home, kUpdateTimeOrder);
     EXPECT_EQ(s->status.message(), u"150000楽曲番号とフォルダが一致しません\r\n\\[150000]x.mp4"_s);
 }
@@ -157,9 +149,9 @@ TEST(Scan, RangeMessageNamesTheFirstFileOfAFolderDifferently)
     };
     for (const Case& c : cases) {
         TempHome home;
-        song(home, u"A/ok.mp4"_s);  // an earlier folder does not make a file "later"
+        addSongFile(home, u"A/ok.mp4"_s);  // an earlier folder does not make a file "later"
         for (const QString& f : c.files)
-            song(home, u"B/"_s + f);
+            addSongFile(home, u"B/"_s + f);
         for (int mode : {kUpdateTimeOrder, kNameOrder}) {
             auto s = scan(home, mode);
             EXPECT_EQ(s->failure(), ScanFailure::NumberRange);
@@ -173,9 +165,9 @@ TEST(Scan, EveryRootEntryTakesAFolderSlot)
     TempHome home;
     home.write(u"movies/0readme.txt"_s, "x");  // a plain file shifts every later prefix
     home.write(u"movies/.hidden/x.mp4"_s, "");  // hidden entries take none
-    song(home, u"b/x.mp4"_s);
-    song(home, u"A/sub/deep.mp4"_s);  // deeper folders are not visited
-    song(home, u"A/y.mp4"_s);
+    addSongFile(home, u"b/x.mp4"_s);
+    addSongFile(home, u"A/sub/deep.mp4"_s);  // deeper folders are not visited
+    addSongFile(home, u"A/y.mp4"_s);
     home.mkdir(u"movies/_empty"_s);
     auto s = scan(home, kUpdateTimeOrder);
     ASSERT_TRUE(s->status.ok());
@@ -187,9 +179,9 @@ TEST(Scan, EveryRootEntryTakesAFolderSlot)
 TEST(Scan, AnEmptyTitleLeavesItsSlotToTheNextFile)
 {
     TempHome home;
-    song(home, u"A/【only tag】.mp4"_s, 0);
-    song(home, u"A/next.mp4"_s, 1);
-    song(home, u"A/[100009].mp4"_s, 2);
+    addSongFile(home, u"A/【only tag】.mp4"_s, 0);
+    addSongFile(home, u"A/next.mp4"_s, 1);
+    addSongFile(home, u"A/[100009].mp4"_s, 2);
     for (int mode : {kUpdateTimeOrder, kNameOrder}) {
         auto s = scan(home, mode);
         ASSERT_TRUE(s->status.ok());
@@ -202,7 +194,7 @@ TEST(Scan, ReportsProgressInTwoPhases)
 {
     TempHome home;
     for (const char* f : {"A/1.mp4", "A/2.mp4", "A/3.mp4", "B/1.mp4", "C/1.mp4", "C/2.mp4"})
-        song(home, QString::fromUtf8(f));
+        addSongFile(home, QString::fromUtf8(f));
     QList<int> counts;
     QStringList percents;
     ScanProgress every;
@@ -252,7 +244,7 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
         QDir(home.path(u"movies/f101"_s)).removeRecursively();
         EXPECT_TRUE(scan(home, kUpdateTimeOrder)->status.ok());  // 101 entries are allowed
         // ... but no songs from slot 80 on: their numbers would pass 899999.
-        song(home, u"f080/x.mp4"_s);
+        addSongFile(home, u"f080/x.mp4"_s);
         s = scan(home, kUpdateTimeOrder);
         EXPECT_EQ(s->failure(), ScanFailure::Limit);
         EXPECT_TRUE(s->status.message().endsWith(u"\r\nf080"_s));
@@ -263,7 +255,7 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
         home.mkdir(u"movies/A"_s);
         for (int i = 0; i < 10000; ++i)
             QFile(home.path(u"movies/A/%1.mp4"_s.arg(i, 5, 10, QChar(u'0')))).open(QIODevice::WriteOnly);
-        song(home, u"B/b.mp4"_s);
+        addSongFile(home, u"B/b.mp4"_s);
         for (int mode : {kUpdateTimeOrder, kNameOrder}) {
             auto s = scan(home, mode);
             ASSERT_TRUE(s->status.ok());
@@ -273,7 +265,7 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
                 EXPECT_EQ(s->catalogue.title(109999), "09999");
             }
         }
-        song(home, u"A/more.mp4"_s);
+        addSongFile(home, u"A/more.mp4"_s);
         auto s = scan(home, kUpdateTimeOrder);
         EXPECT_EQ(s->failure(), ScanFailure::Limit);
         EXPECT_TRUE(s->status.message().endsWith(u"\r\nA"_s));
@@ -285,7 +277,7 @@ TEST(Scan, LibrariesBeyondTheNumberingFailWithAMessage)
 TEST(Scan, AFolderThatCannotBeReadIsReported)
 {
     TempHome home;
-    song(home, u"A/a.mp4"_s);
+    addSongFile(home, u"A/a.mp4"_s);
     home.mkdir(u"movies"_s);
     QFile::link(home.path(u"movies/loop2"_s), home.path(u"movies/loop1"_s));
     QFile::link(home.path(u"movies/loop1"_s), home.path(u"movies/loop2"_s));

@@ -10,6 +10,7 @@
 
 #include "library/ui/frm_musicmanage.h"
 #include "player/frm_testplayer.h"
+#include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
 using vemo::test::waitFor;
@@ -19,16 +20,6 @@ using vemo::player::PlayState;
 using vemo::player::frm_testplayer;
 
 namespace {
-
-struct SilentDialogs : vemo::platform::Dialogs {
-    QStringList errors;
-    void message(const QString&, const QString& text, vemo::platform::MessageIcon) override { errors << text; }
-    bool askYesNo(const QString&, const QString&, vemo::platform::MessageIcon, vemo::platform::Preselect) override
-    {
-        return false;
-    }
-    QString askText(const QString&, const QString&, const QString&) override { return {}; }
-};
 
 QList<frm_testplayer*> previewWindows()
 {
@@ -48,7 +39,7 @@ TEST(LibraryPreview, PlaysTheSongInOnePreviewWindow)
     ASSERT_TRUE(QFile::copy(vemo::test::fixturePath("media/clip2s.mp4"), home.path("movies/Anime/[100000]first.mp4")));
     ASSERT_TRUE(QFile::copy(vemo::test::fixturePath("media/clip1s.mp4"), home.path("movies/Anime/[100001]second.mp4")));
 
-    auto dialogs = std::make_shared<SilentDialogs>();
+    auto dialogs = std::make_shared<vemo::test::RecordingDialogs>();
     vemo::library::LibraryContext context;
     context.appFolder = home.path();
     context.setting = [](int) { return QStringLiteral("0"); };
@@ -74,7 +65,7 @@ TEST(LibraryPreview, PlaysTheSongInOnePreviewWindow)
     EXPECT_EQ(preview->windowTitle(), QStringLiteral("[100001] Anime/[100001]second.mp4"));
     EXPECT_EQ(preview->player().mediaFile(), home.path("movies/Anime/[100001]second.mp4"));
     EXPECT_TRUE(waitFor([&] { return preview->player().playState() == PlayState::Playing; }));
-    EXPECT_TRUE(dialogs->errors.isEmpty());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
 
     preview->close();  // deletes itself
     EXPECT_TRUE(waitFor([] { return previewWindows().isEmpty(); }));

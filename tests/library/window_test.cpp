@@ -22,41 +22,30 @@
 #include "library/MusicInfo.h"
 #include "library/ui/frm_musicmanage.h"
 #include "platform/TextCodec.h"
+#include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
 using namespace vemo::library;
 
 namespace {
 
-struct FakeDialogs : vemo::platform::Dialogs {
-    QStringList errors;
-    QStringList questions;  // title + "|" + text
-    bool answerYes = true;
-    QStringList prompts;
-    QStringList defaults;
-    QStringList answers;  // taken in order; empty text when none left
+using Kind = vemo::test::RecordingDialogs::Kind;
 
-    // Errors are titled "エラー" with the stop icon.
-    void message(const QString& title, const QString& text, vemo::platform::MessageIcon icon) override
+// Errors are titled "エラー" with the stop icon; questions have the question icon and Qt's own
+// default button, and are answered Yes unless a test says otherwise.
+struct FakeDialogs : vemo::test::RecordingDialogs {
+    FakeDialogs()
     {
-        EXPECT_EQ(title, QStringLiteral("エラー"));
-        EXPECT_EQ(icon, vemo::platform::MessageIcon::Error);
-        errors.append(text);
-    }
-    // Questions have the question icon and Qt's own default button.
-    bool askYesNo(const QString& title, const QString& text, vemo::platform::MessageIcon icon,
-                  vemo::platform::Preselect preselected) override
-    {
-        EXPECT_EQ(icon, vemo::platform::MessageIcon::Question);
-        EXPECT_EQ(preselected, vemo::platform::Preselect::Platform);
-        questions.append(title + u'|' + text);
-        return answerYes;
-    }
-    QString askText(const QString& title, const QString& prompt, const QString& defaultAnswer) override
-    {
-        prompts.append(title + u'|' + prompt);
-        defaults.append(defaultAnswer);
-        return answers.isEmpty() ? QString() : answers.takeFirst();
+        answerWhenNoneLeft = true;
+        onBox = [](const Box& box) {
+            if (box.kind == Kind::Message) {
+                EXPECT_EQ(box.title, QStringLiteral("エラー"));
+                EXPECT_EQ(box.icon, vemo::platform::MessageIcon::Error);
+            } else if (box.kind == Kind::Question) {
+                EXPECT_EQ(box.icon, vemo::platform::MessageIcon::Question);
+                EXPECT_EQ(box.preselected, vemo::platform::Preselect::Platform);
+            }
+        };
     }
 };
 
@@ -176,7 +165,7 @@ TEST_F(LibraryWindow, OpeningScansAndListsEverySong)
     EXPECT_TRUE(window->cmd_dbput->isEnabled());
     EXPECT_TRUE(window->cmd_run->isEnabled());
     EXPECT_EQ(window->musicInfo(), blankMusicInfo());
-    EXPECT_TRUE(dialogs->errors.isEmpty());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("楽曲管理"));
 }
 
@@ -247,7 +236,7 @@ TEST_F(LibraryWindow, SetlistCopyIsReadOnceAtOpening)
     EXPECT_EQ(window->setlistCopy(), QStringLiteral("text(開演)\r\nplay(100000,x)\r\nplay(110000,ABC カタカナ)"));
     EXPECT_EQ(vemo::platform::decodeText(home.read("system/setlist.txt")),
               QStringLiteral("text(開演)\r\nplay(100000,x)\r\nplay(110000,ABC カタカナ)\r\n"));
-    EXPECT_TRUE(dialogs->errors.isEmpty());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 
 TEST_F(LibraryWindow, SearchNarrowsAndCloseBringsTheListBack)
@@ -344,7 +333,7 @@ TEST_F(LibraryWindow, RescanCannotStartWhileALoopRuns)
         window->load_file();      // what a click on "更新" would run
         window->renameSelected();  // and the rename's rescan
     });
-    dialogs->answers = {"renamed"};
+    dialogs->textAnswers = {"renamed"};
     QTest::keyClick(window->txt_narrow, Qt::Key_Return);
     settle();
     window->closeSearch();
@@ -352,7 +341,7 @@ TEST_F(LibraryWindow, RescanCannotStartWhileALoopRuns)
     settle();
     EXPECT_GT(clicksSeen, 0);
     EXPECT_TRUE(window->m_rename->isEnabled());
-    EXPECT_TRUE(dialogs->prompts.isEmpty());
+    EXPECT_TRUE(dialogs->prompts().isEmpty());
     EXPECT_EQ(window->searchResults().size(), 3);  // the empty text finds every title
     EXPECT_EQ(window->songList().size(), 3);
     EXPECT_TRUE(home.exists("list.html"));
@@ -362,13 +351,13 @@ TEST_F(LibraryWindow, RenameReportsRescansAndKeepsTheReport)
 {
     open();
     click(window->lst_allfile, 1);
-    dialogs->answers = {QStringLiteral("[100005]Opening【TV】")};
+    dialogs->textAnswers = {QStringLiteral("[100005]Opening【TV】")};
     window->renameSelected();
     settle();
-    ASSERT_EQ(dialogs->prompts.size(), 1);
-    EXPECT_EQ(dialogs->prompts[0], QStringLiteral("ファイル名変更|「ファイル」名を入力してください。ファイル拡張子は自動付与されます\r\nBeforeName > ")
+    ASSERT_EQ(dialogs->prompts().size(), 1);
+    EXPECT_EQ(dialogs->titledTexts(Kind::TextInput)[0], QStringLiteral("ファイル名変更|「ファイル」名を入力してください。ファイル拡張子は自動付与されます\r\nBeforeName > ")
                                        + home.path(kOpening));
-    EXPECT_EQ(dialogs->defaults[0], QStringLiteral("【TV】Opening｛TV size｝"));
+    EXPECT_EQ(dialogs->of(Kind::TextInput)[0].defaultAnswer, QStringLiteral("【TV】Opening｛TV size｝"));
     EXPECT_TRUE(home.exists(QStringLiteral("movies/Anime/[100005]Opening【TV】.mp4")));
     EXPECT_FALSE(home.exists(kOpening));
     EXPECT_EQ(window->musicInfo(), renameReport("Anime", QStringLiteral("【TV】Opening｛TV size｝.mp4"),
@@ -387,13 +376,13 @@ TEST_F(LibraryWindow, RenameCancelRefusalAndExistingTarget)
     open();
     click(window->lst_allfile, 0);
     const QString before = window->musicInfo();
-    dialogs->answers = {QString(), QStringLiteral("../escape"), QStringLiteral(".."),
+    dialogs->textAnswers = {QString(), QStringLiteral("../escape"), QStringLiteral(".."),
                         QStringLiteral("【TV】Opening｛TV size｝")};
     for (int i = 0; i < 4; ++i)
         window->renameSelected();
-    EXPECT_EQ(dialogs->prompts.size(), 4);
-    ASSERT_EQ(dialogs->errors.size(), 3);  // cancel says nothing
-    EXPECT_TRUE(dialogs->errors[2].contains(QStringLiteral("既にある"))) << dialogs->errors[2].toStdString();
+    EXPECT_EQ(dialogs->prompts().size(), 4);
+    ASSERT_EQ(dialogs->messages().size(), 3);  // cancel says nothing
+    EXPECT_TRUE(dialogs->messages()[2].contains(QStringLiteral("既にある"))) << dialogs->messages()[2].toStdString();
     EXPECT_TRUE(home.exists(kAbc));
     EXPECT_TRUE(home.exists(kOpening));
     EXPECT_EQ(window->musicInfo(), before);
@@ -405,7 +394,7 @@ TEST_F(LibraryWindow, RenameFromTheResultsRunsTheSearchAgain)
     open();
     search("abc");
     click(window->lst_allfile_search, 0);
-    dialogs->answers = {QStringLiteral("xyz【Live】")};
+    dialogs->textAnswers = {QStringLiteral("xyz【Live】")};
     window->renameSelected();
     settle();
     EXPECT_TRUE(home.exists(QStringLiteral("movies/Anime/xyz【Live】.mp4")));
@@ -420,7 +409,7 @@ TEST_F(LibraryWindow, RenameFromTheResultsRunsTheSearchAgain)
     QApplication::processEvents();
     EXPECT_EQ(window->txt_narrow->text(), QStringLiteral("絞り込み検索"));
     click(window->lst_allfile_search, 0);
-    dialogs->answers = {QStringLiteral("uvw")};
+    dialogs->textAnswers = {QStringLiteral("uvw")};
     window->renameSelected();
     settle();
     EXPECT_EQ(window->searchResults().size(), 3);
@@ -453,7 +442,7 @@ TEST_F(LibraryWindow, ExportWritesTheSameBytesAsTheCommand)
     home.mkdir("list.html");
     window->exportSongList();
     settle();
-    ASSERT_EQ(dialogs->errors.size(), 1);
+    ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(window->cmd_reload->isEnabled());
 }
 
@@ -461,13 +450,13 @@ TEST_F(LibraryWindow, DatabaseBuildAsksWritesAndRestoresTheTitle)
 {
     settings[3] = "1";
     open();
-    dialogs->answerYes = false;
+    dialogs->answerWhenNoneLeft = false;
     QTest::mouseClick(window->cmd_run, Qt::LeftButton);
-    EXPECT_EQ(dialogs->questions,
+    EXPECT_EQ(dialogs->titledTexts(Kind::Question),
               QStringList{QStringLiteral("DB構築|DB構築を行います\r\n※この処理には数分かかる場合があります")});
     EXPECT_FALSE(home.exists("system/run.db"));
 
-    dialogs->answerYes = true;
+    dialogs->answerWhenNoneLeft = true;
     click(window->lst_allfile, 1);
     QStringList titles;
     auto watch = QObject::connect(&window->manager(), &LibraryManager::changed, window,
@@ -495,8 +484,8 @@ TEST_F(LibraryWindow, DatabaseBuildAsksWritesAndRestoresTheTitle)
     home.mkdir("system/run.db");
     QTest::mouseClick(window->cmd_run, Qt::LeftButton);
     settle();
-    ASSERT_EQ(dialogs->errors.size(), 1);
-    EXPECT_TRUE(dialogs->errors[0].contains("run.db")) << dialogs->errors[0].toStdString();
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains("run.db")) << dialogs->messages()[0].toStdString();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("楽曲管理"));
     EXPECT_TRUE(window->cmd_run->isEnabled());
     EXPECT_TRUE(window->cmd_reload->isEnabled());
@@ -506,8 +495,8 @@ TEST_F(LibraryWindow, RangeFailureClosesTheWindow)
 {
     home.write("movies/Anime/[000123]bad.mp4", "");
     open();
-    ASSERT_EQ(dialogs->errors.size(), 1);
-    EXPECT_TRUE(dialogs->errors[0].contains(QStringLiteral("楽曲番号は100000-899999の範囲で決めてください")));
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains(QStringLiteral("楽曲番号は100000-899999の範囲で決めてください")));
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -516,8 +505,8 @@ TEST_F(LibraryWindow, FolderFailureLeavesTheWindowLoading)
     settings[1] = "0";
     home.write(QStringLiteral("movies/Anime/[110001]stray.mp4"), "");  // prefix 11 is "J&<Pop>"
     open();
-    ASSERT_EQ(dialogs->errors.size(), 1);
-    EXPECT_TRUE(dialogs->errors[0].contains(QStringLiteral("楽曲番号とフォルダが一致しません")));
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].contains(QStringLiteral("楽曲番号とフォルダが一致しません")));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->frame_loading->isVisible());
     EXPECT_FALSE(window->cmd_reload->isEnabled());
@@ -545,7 +534,7 @@ TEST_F(LibraryWindow, ClosingDuringTheScanStopsItThenCloses)
     EXPECT_FALSE(window->isVisible());
     vemo::test::runFor(100);
     EXPECT_EQ(scansEnded, 0);
-    EXPECT_TRUE(dialogs->errors.isEmpty());
+    EXPECT_TRUE(dialogs->messages().isEmpty());
 }
 
 // While the database is written the window's thread runs its events (each progress step arrives
@@ -579,7 +568,7 @@ TEST_F(LibraryWindow, WindowAnswersWhileTheDatabaseIsBuilt)
         expected << QStringLiteral("DB構築...%1%").arg(percent);
     titles.removeDuplicates();
     EXPECT_EQ(titles, expected);
-    EXPECT_EQ(dialogs->questions.size(), 1);
+    EXPECT_EQ(dialogs->questions().size(), 1);
     EXPECT_FALSE(home.exists("list.html"));
     EXPECT_TRUE(home.read("system/run.db").startsWith(" 3003 \r\n"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("楽曲管理"));

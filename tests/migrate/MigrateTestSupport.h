@@ -4,6 +4,7 @@
 
 #include "migrate/Pord2Vemo.h"
 #include "platform/TextCodec.h"
+#include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
 namespace vemo::migrate::test {
@@ -27,26 +28,12 @@ inline void writePord(const vemo::test::TempHome& pord, const QList<Song>& songs
     pord.write("db/musiclist.txt", platform::encodeCp932(list));
 }
 
-struct ScriptedDialogs : platform::Dialogs {
-    bool proceed = true;
-    QString folder;
-    QStringList warnings;
-    QString defaultAnswer;
-    bool askedFolder = false;
-    QStringList messages;
-
-    bool askYesNo(const QString&, const QString& warning, platform::MessageIcon, platform::Preselect) override
-    {
-        warnings.append(warning);
-        return proceed;
-    }
-    QString askText(const QString&, const QString&, const QString& def) override
-    {
-        askedFolder = true;
-        defaultAnswer = def;
-        return folder;
-    }
-    void message(const QString&, const QString& text, platform::MessageIcon) override { messages.append(text); }
+// The migration's dialogs: Yes to the warning, and the pord folder (textWhenNoneLeft) whenever it
+// is asked for.
+struct ScriptedDialogs : vemo::test::RecordingDialogs {
+    ScriptedDialogs() { answerWhenNoneLeft = true; }
+    // The answer the folder's input box started from.
+    QString folderDefault() const { return of(Kind::TextInput).value(0).defaultAnswer; }
 };
 
 // err.txt as its lines (the file is CP932 or UTF-8 with BOM, lines ended by CR LF).

@@ -22,7 +22,7 @@ struct MigrationRun {
     QStringList captions;
     RunResult result;
 
-    MigrationRun() { dialogs.folder = pord.path(); }
+    MigrationRun() { dialogs.textWhenNoneLeft = pord.path(); }
     const RunResult& go()
     {
         result = runUpdateNow(dialogs, tool.path(), [this](const QString& c) { captions.append(c); });
@@ -47,10 +47,10 @@ TEST(Pord2Vemo, MovesEachVideoIntoTheFolderOfItsFirstTwoDigits)
     EXPECT_FALSE(run.pord.exists("src/234567"));
     EXPECT_FALSE(run.tool.exists("err.txt"));
 
-    EXPECT_EQ(run.dialogs.warnings, QStringList{warningText()});
+    EXPECT_EQ(run.dialogs.questions(), QStringList{warningText()});
     EXPECT_EQ(warningText().count('\n'), 6);
-    EXPECT_EQ(run.dialogs.defaultAnswer, run.tool.path());
-    EXPECT_EQ(run.dialogs.messages, QStringList{successText()});
+    EXPECT_EQ(run.dialogs.folderDefault(), run.tool.path());
+    EXPECT_EQ(run.dialogs.messages(), QStringList{successText()});
     const QStringList captions{"reading list...0/*", "reading list...1/*", "change...1/2[50%] > Blue",
                                QStringLiteral("change...2/2[100%] > 夏の歌")};
     EXPECT_EQ(run.captions, captions);
@@ -73,7 +73,7 @@ TEST(Pord2Vemo, ThreeFailuresAreListedInOrderAndCounted)
     EXPECT_EQ(reportLines(run.tool), expected);
     // err.txt is CP932 with CR LF line ends.
     EXPECT_EQ(run.tool.read("err.txt"), vemo::platform::encodeCp932(expected.join("\r\n") + "\r\n"));
-    EXPECT_EQ(run.dialogs.messages,
+    EXPECT_EQ(run.dialogs.messages(),
               QStringList{QStringLiteral("3件の動画が正常に処理できませんでした。詳細は、err.txtに記載しております")});
 
     // The failed videos stay where they were; the first Blue is not replaced.
@@ -93,8 +93,8 @@ TEST(Pord2Vemo, OnlyTheFailingSongIsListedAmongGoodOnes)
     run.go();
 
     EXPECT_EQ(reportLines(run.tool), QStringList{QStringLiteral("ERR(元動画がない)  > 111111 Missing")});
-    EXPECT_EQ(run.dialogs.messages, QStringList{failureSummaryText(1)});
-    EXPECT_TRUE(run.dialogs.messages.value(0).startsWith(QStringLiteral("1件の")));
+    EXPECT_EQ(run.dialogs.messages(), QStringList{failureSummaryText(1)});
+    EXPECT_TRUE(run.dialogs.messages().value(0).startsWith(QStringLiteral("1件の")));
     EXPECT_TRUE(run.tool.exists(kOut + "12/Blue.flv"));
     EXPECT_TRUE(run.tool.exists(kOut + "20/Red.flv"));
 }
@@ -112,7 +112,7 @@ TEST(Pord2Vemo, LeadingDotIsRefusedTrailingDotAndSpaceAreMoved)
     EXPECT_FALSE(run.tool.exists(kOut + "12/.hidden.flv"));
     EXPECT_EQ(run.tool.read(kOut + "12/Mr..flv"), QByteArray("video 124000"));
     EXPECT_EQ(run.tool.read(kOut + "12/Blue .flv"), QByteArray("video 125000"));
-    EXPECT_EQ(run.dialogs.messages, QStringList{failureSummaryText(1)});
+    EXPECT_EQ(run.dialogs.messages(), QStringList{failureSummaryText(1)});
 }
 
 TEST(Pord2Vemo, NonNumericNumberLineIsSkippedAndReported)
@@ -125,7 +125,7 @@ TEST(Pord2Vemo, NonNumericNumberLineIsSkippedAndReported)
                                QStringLiteral("ERR(番号不正)> 12x456 Mixed"),
                                QStringLiteral("ERR(番号不正)> -123456 Negative")};
     EXPECT_EQ(reportLines(run.tool), expected);
-    EXPECT_EQ(run.dialogs.messages, QStringList{failureSummaryText(3)});
+    EXPECT_EQ(run.dialogs.messages(), QStringList{failureSummaryText(3)});
     EXPECT_TRUE(run.pord.exists("src/abc"));
     EXPECT_TRUE(run.tool.exists(kOut + "12/Blue.flv"));
 }
@@ -138,7 +138,7 @@ TEST(Pord2Vemo, EmptyListSucceedsAndKeepsAnOldReport)
     run.go();
 
     EXPECT_EQ(run.result.outcome, RunOutcome::Succeeded);
-    EXPECT_EQ(run.dialogs.messages, QStringList{successText()});
+    EXPECT_EQ(run.dialogs.messages(), QStringList{successText()});
     EXPECT_EQ(run.tool.read("err.txt"), QByteArray("old report\r\n"));
     EXPECT_TRUE(QFileInfo(run.tool.path("change_pord2vemo")).isDir());
 }
@@ -151,12 +151,12 @@ TEST(Pord2Vemo, SecondRunReportsTheMovedSongsAsMissing)
     ASSERT_EQ(run.result.outcome, RunOutcome::Succeeded);
     run.tool.write("err.txt", "old report\r\n");
 
-    run.dialogs.messages.clear();
+    run.dialogs.boxes.clear();
     run.go();
     const QStringList expected{QStringLiteral("ERR(元動画がない)  > 123456 Blue"),
                                QStringLiteral("ERR(元動画がない)  > 234567 Red")};
     EXPECT_EQ(reportLines(run.tool), expected);
-    EXPECT_EQ(run.dialogs.messages, QStringList{failureSummaryText(2)});
+    EXPECT_EQ(run.dialogs.messages(), QStringList{failureSummaryText(2)});
     EXPECT_EQ(run.tool.read(kOut + "12/Blue.flv"), QByteArray("video 123456"));
 }
 
@@ -165,19 +165,19 @@ TEST(Pord2Vemo, StopsBeforeMovingWhenNotConfirmedOrTheFolderIsWrong)
     {
         MigrationRun run;  // No to the warning: nothing else is asked
         writePord(run.pord, {{"123456", "Blue"}});
-        run.dialogs.proceed = false;
+        run.dialogs.answerWhenNoneLeft = false;
         EXPECT_EQ(run.go().outcome, RunOutcome::Cancelled);
-        EXPECT_FALSE(run.dialogs.askedFolder);
-        EXPECT_TRUE(run.dialogs.messages.isEmpty());
+        EXPECT_TRUE(run.dialogs.prompts().isEmpty());
+        EXPECT_TRUE(run.dialogs.messages().isEmpty());
         EXPECT_TRUE(run.pord.exists("src/123456"));
         EXPECT_FALSE(run.tool.exists("change_pord2vemo"));
     }
     {
         MigrationRun run;  // empty answer or Cancel
         writePord(run.pord, {{"123456", "Blue"}});
-        run.dialogs.folder.clear();
+        run.dialogs.textWhenNoneLeft.clear();
         EXPECT_EQ(run.go().outcome, RunOutcome::Cancelled);
-        EXPECT_TRUE(run.dialogs.messages.isEmpty());
+        EXPECT_TRUE(run.dialogs.messages().isEmpty());
         EXPECT_FALSE(run.tool.exists("change_pord2vemo"));
     }
     for (const char* broken : {"no list", "list is a folder"}) {
@@ -186,7 +186,7 @@ TEST(Pord2Vemo, StopsBeforeMovingWhenNotConfirmedOrTheFolderIsWrong)
         if (QByteArray(broken) == "list is a folder")
             run.pord.mkdir("db/musiclist.txt");
         EXPECT_EQ(run.go().outcome, RunOutcome::InvalidPath) << broken;
-        EXPECT_EQ(run.dialogs.messages, QStringList{QStringLiteral("入力されたパスは不正です")});
+        EXPECT_EQ(run.dialogs.messages(), QStringList{QStringLiteral("入力されたパスは不正です")});
         EXPECT_FALSE(run.tool.exists("change_pord2vemo"));
         EXPECT_FALSE(run.tool.exists("err.txt"));
     }
@@ -201,7 +201,7 @@ TEST(Pord2Vemo, AMoveThatFailsForAnotherReasonIsReportedNotTakenForSuccess)
 
     EXPECT_EQ(run.result.outcome, RunOutcome::HadFailures);
     EXPECT_EQ(reportLines(run.tool), QStringList{QStringLiteral("ERR(移動失敗)> 123456 Blue")});
-    EXPECT_EQ(run.dialogs.messages, QStringList{failureSummaryText(1)});
+    EXPECT_EQ(run.dialogs.messages(), QStringList{failureSummaryText(1)});
     EXPECT_TRUE(run.pord.exists("src/123456"));
     EXPECT_TRUE(run.tool.exists(kOut + "23/Red.flv"));
 }
@@ -215,10 +215,10 @@ TEST(Pord2Vemo, AReportThatCannotBeWrittenIsSaid)
 
     EXPECT_EQ(run.result.outcome, RunOutcome::HadFailures);
     EXPECT_FALSE(run.result.reportWritten.ok());
-    ASSERT_EQ(run.dialogs.messages.size(), 2);
-    EXPECT_EQ(run.dialogs.messages[0], failureSummaryText(1));
-    EXPECT_EQ(run.dialogs.messages[1], run.result.reportWritten.message());
-    EXPECT_TRUE(run.dialogs.messages[1].contains("err.txt"));
+    ASSERT_EQ(run.dialogs.messages().size(), 2);
+    EXPECT_EQ(run.dialogs.messages()[0], failureSummaryText(1));
+    EXPECT_EQ(run.dialogs.messages()[1], run.result.reportWritten.message());
+    EXPECT_TRUE(run.dialogs.messages()[1].contains("err.txt"));
 }
 
 TEST(Pord2Vemo, MovesAcrossFileSystems)
@@ -247,7 +247,7 @@ TEST(Pord2Vemo, MovesAcrossFileSystems)
     tool.write(kOut + "23/Taken.flv", "already here");
 
     ScriptedDialogs dialogs;
-    dialogs.folder = shm.path();
+    dialogs.textWhenNoneLeft = shm.path();
     const RunResult r = runUpdateNow(dialogs, tool.path());
     EXPECT_EQ(tool.read(kOut + "12/Blue.flv"), video);
     EXPECT_FALSE(QFile::exists(shm.path() + "/src/123456"));

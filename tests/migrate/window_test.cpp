@@ -78,7 +78,7 @@ TEST(Pord2VemoWindow, TheButtonRunsTheMigrationWithProgressInTheCaption)
     HomeGuard guard(tool.path());
     writePord(pord, {{"123456", "Blue"}, {"234567", "Red"}});
     ScriptedDialogs dialogs;
-    dialogs.folder = pord.path();
+    dialogs.textWhenNoneLeft = pord.path();
     frm_pord2vemo w(&dialogs);
     w.show();
     w.Command1->click();
@@ -87,7 +87,7 @@ TEST(Pord2VemoWindow, TheButtonRunsTheMigrationWithProgressInTheCaption)
     EXPECT_EQ(w.lastRun().outcome, RunOutcome::Succeeded);
     EXPECT_TRUE(tool.exists("change_pord2vemo/12/Blue.flv"));
     EXPECT_TRUE(tool.exists("change_pord2vemo/23/Red.flv"));
-    EXPECT_EQ(dialogs.defaultAnswer, tool.path());
+    EXPECT_EQ(dialogs.folderDefault(), tool.path());
     EXPECT_EQ(w.windowTitle(), "change...2/2[100%] > Red");
     EXPECT_TRUE(w.Command1->isEnabled());
 }
@@ -104,7 +104,7 @@ TEST(Pord2VemoWindow, WhileTheRunMovesTheWindowWaitsForItsEnd)
     songs.append({"399999", "Lost", false});
     writePord(pord, songs);
     ScriptedDialogs dialogs;
-    dialogs.folder = pord.path();
+    dialogs.textWhenNoneLeft = pord.path();
     frm_pord2vemo w(&dialogs);
     int ends = 0;
     QObject::connect(&w, &frm_pord2vemo::runFinished, &w, [&] { ++ends; });
@@ -113,15 +113,15 @@ TEST(Pord2VemoWindow, WhileTheRunMovesTheWindowWaitsForItsEnd)
     ASSERT_TRUE(w.running());
     EXPECT_FALSE(w.Command1->isEnabled());
     w.Command1_Click();
-    EXPECT_EQ(dialogs.warnings.size(), 1);
+    EXPECT_EQ(dialogs.questions().size(), 1);
     EXPECT_FALSE(w.close());
     EXPECT_TRUE(w.isVisible());
-    EXPECT_TRUE(dialogs.messages.isEmpty());  // nothing is said before the run has ended
+    EXPECT_TRUE(dialogs.messages().isEmpty());  // nothing is said before the run has ended
 
     ASSERT_TRUE(vemo::test::waitFor([&] { return !w.running(); }, 20000));
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(w.lastRun().outcome, RunOutcome::HadFailures);
-    EXPECT_EQ(dialogs.messages, QStringList{failureSummaryText(1)});
+    EXPECT_EQ(dialogs.messages(), QStringList{failureSummaryText(1)});
     EXPECT_EQ(reportLines(tool).size(), 1);
     EXPECT_TRUE(tool.exists("change_pord2vemo/30/Song 199.flv"));
     EXPECT_EQ(w.windowTitle(), changeCaption(200, 201, "Lost"));

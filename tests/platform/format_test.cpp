@@ -7,15 +7,12 @@
 
 using namespace vemo::platform;
 
-TEST(Format, SongNumbersAndTwips)
+TEST(Format, SongNumbers)
 {
     EXPECT_EQ(displayNumber(123456), QStringLiteral("12-3456"));
     EXPECT_EQ(displayNumber(1000), QStringLiteral("00-1000"));
     EXPECT_EQ(displayNumber(999999), QStringLiteral("99-9999"));
     EXPECT_EQ(sixDigits(42), QStringLiteral("000042"));
-    EXPECT_EQ(twipsToPixels(6090), 406);
-    EXPECT_EQ(twipsToPixels(15), 1);
-    EXPECT_EQ(twipsRect(120, 0, 5895, 3375), QRect(8, 0, 393, 225));
 }
 
 TEST(Format, LeadingNumberReadsLikeVal)

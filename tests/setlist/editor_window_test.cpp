@@ -16,6 +16,7 @@
 #include "platform/AppFolder.h"
 #include "platform/TextCodec.h"
 #include "setlist/ui/frm_setlist.h"
+#include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
 using namespace vemo::setlist;
@@ -23,34 +24,21 @@ using vemo::test::TempHome;
 
 namespace {
 
-struct ScriptedPrompts : vemo::platform::Dialogs {
-    QStringList answers;  // taken in order; none left means Cancel
-    QStringList asked;    // title + "|" + prompt
-    QStringList errors;
-    QStringList closeQuestions;
-    bool closeAnyway = false;
+using Kind = vemo::test::RecordingDialogs::Kind;
 
-    QString askText(const QString& title, const QString& prompt, const QString&) override
+// Errors are titled "エラー" with the stop icon. The one question (the text could not be saved on
+// closing) is an error too, with No preselected; Yes closes the window all the same.
+struct ScriptedPrompts : vemo::test::RecordingDialogs {
+    ScriptedPrompts()
     {
-        asked.append(title + "|" + prompt);
-        return answers.isEmpty() ? QString() : answers.takeFirst();
-    }
-    // An error titled "エラー" with the stop icon.
-    void message(const QString& title, const QString& text, vemo::platform::MessageIcon icon) override
-    {
-        EXPECT_EQ(title, QStringLiteral("エラー"));
-        EXPECT_EQ(icon, vemo::platform::MessageIcon::Error);
-        errors.append(text);
-    }
-    // The text could not be saved on closing: Yes closes the window all the same.
-    bool askYesNo(const QString& title, const QString& text, vemo::platform::MessageIcon icon,
-                  vemo::platform::Preselect preselected) override
-    {
-        EXPECT_EQ(title, QStringLiteral("エラー"));
-        EXPECT_EQ(icon, vemo::platform::MessageIcon::Error);
-        EXPECT_EQ(preselected, vemo::platform::Preselect::No);
-        closeQuestions.append(text);
-        return closeAnyway;
+        onBox = [](const Box& box) {
+            if (box.kind == Kind::TextInput)
+                return;
+            EXPECT_EQ(box.title, QStringLiteral("エラー"));
+            EXPECT_EQ(box.icon, vemo::platform::MessageIcon::Error);
+            if (box.kind == Kind::Question)
+                EXPECT_EQ(box.preselected, vemo::platform::Preselect::No);
+        };
     }
 };
 
@@ -139,7 +127,7 @@ TEST_F(SetlistEditor, WithoutAFileOpensEmptyAndClosingWritesOneLineBreak)
 {
     frm_setlist* w = open();
     EXPECT_EQ(w->text(), "");
-    EXPECT_TRUE(prompts.errors.isEmpty());
+    EXPECT_TRUE(prompts.messages().isEmpty());
     EXPECT_TRUE(closeWindow());
     EXPECT_EQ(file(), QByteArray("\r\n"));
     EXPECT_TRUE(window.isNull());  // deleted on close; opening again re-reads the file
@@ -248,15 +236,15 @@ TEST_F(SetlistEditor, StartAsksForTheTimeAndInsertsItAsTyped)
     writeFile("play(123456)\r\n");
     frm_setlist* w = open();
     w->setCaret(0);
-    prompts.answers = QStringList{""};  // Cancel
+    prompts.textAnswers = QStringList{""};  // Cancel
     w->cmd_ins[3]->click();
     EXPECT_EQ(w->text(), "play(123456)");
     EXPECT_EQ(file(), QByteArray("play(123456)\r\n"));
-    ASSERT_EQ(prompts.asked.size(), 1);
-    EXPECT_EQ(prompts.asked[0],
+    ASSERT_EQ(prompts.prompts().size(), 1);
+    EXPECT_EQ(prompts.titledTexts(Kind::TextInput)[0],
               QStringLiteral("start(hh:mm) を挿入|開始する時間を入力してください\nhh:mm形式で入力してください"));
 
-    prompts.answers = QStringList{"18:30"};
+    prompts.textAnswers = QStringList{"18:30"};
     w->cmd_ins[3]->click();
     EXPECT_EQ(w->text(), "start(18:30)\nplay(123456)");
     EXPECT_EQ(w->caret(), 13);
@@ -290,14 +278,14 @@ TEST_F(SetlistEditor, AFileThatCannotBeReadIsNeverOverwritten)
 {
     home.mkdir("system/setlist.txt");  // exists, but is no file
     frm_setlist* w = open();
-    ASSERT_EQ(prompts.errors.size(), 1);
+    ASSERT_EQ(prompts.messages().size(), 1);
     EXPECT_FALSE(w->isLoaded());
     EXPECT_TRUE(w->txt_setlist->isReadOnly());
     EXPECT_FALSE(w->cmd_ins[0]->isEnabled());
     EXPECT_FALSE(w->cmd_ins[1]->isEnabled());
     EXPECT_TRUE(closeWindow());
     EXPECT_TRUE(QFileInfo(home.path("system/setlist.txt")).isDir());
-    EXPECT_TRUE(prompts.closeQuestions.isEmpty());
+    EXPECT_TRUE(prompts.questions().isEmpty());
 }
 
 // Bytes that do not decode: the editor would show a repaired text and write it back over the
@@ -320,13 +308,13 @@ TEST_F(SetlistEditor, AFileThatDoesNotDecodeOpensReadOnlyAndIsKept)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        prompts.errors.clear();
+        prompts.boxes.clear();
         writeFile(c.bytes);
         frm_setlist* w = open();
-        ASSERT_EQ(prompts.errors.size(), 1);
-        EXPECT_TRUE(prompts.errors[0].contains(QDir::toNativeSeparators(home.path("system/setlist.txt"))));
-        EXPECT_TRUE(prompts.errors[0].contains(c.offset.isEmpty() ? QStringLiteral("オフセット ") : c.offset))
-            << prompts.errors[0].toStdString();
+        ASSERT_EQ(prompts.messages().size(), 1);
+        EXPECT_TRUE(prompts.messages()[0].contains(QDir::toNativeSeparators(home.path("system/setlist.txt"))));
+        EXPECT_TRUE(prompts.messages()[0].contains(c.offset.isEmpty() ? QStringLiteral("オフセット ") : c.offset))
+            << prompts.messages()[0].toStdString();
         EXPECT_FALSE(w->isLoaded());
         EXPECT_TRUE(w->txt_setlist->isReadOnly());
         EXPECT_FALSE(w->cmd_ins[0]->isEnabled());
@@ -345,16 +333,16 @@ TEST_F(SetlistEditor, AFailedSaveIsReportedAndClosingAsks)
     home.mkdir("system/setlist.txt");
 
     w->cmd_ins[0]->click();
-    EXPECT_EQ(prompts.errors.size(), 1);
+    EXPECT_EQ(prompts.messages().size(), 1);
 
-    prompts.closeAnyway = false;
+    prompts.answerWhenNoneLeft = false;
     EXPECT_FALSE(closeWindow());
     ASSERT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
-    ASSERT_EQ(prompts.closeQuestions.size(), 1);
-    EXPECT_TRUE(prompts.closeQuestions[0].endsWith(QStringLiteral("保存せずに閉じますか？")));
+    ASSERT_EQ(prompts.questions().size(), 1);
+    EXPECT_TRUE(prompts.questions()[0].endsWith(QStringLiteral("保存せずに閉じますか？")));
 
-    prompts.closeAnyway = true;
+    prompts.answerWhenNoneLeft = true;
     EXPECT_TRUE(closeWindow());
     EXPECT_TRUE(window.isNull());
 }

@@ -19,6 +19,7 @@
 #include "show/ui/frm_run.h"
 #include "show/ui/frm_run_top.h"
 #include "support/TestSupport.h"
+#include "support/XDisplay.h"
 #include "webpage/WebSettings.h"
 #include "webpage/ui/QrImage.h"
 #include "webpage/ui/WebPageProcess.h"
@@ -27,19 +28,11 @@ using namespace vemo::show;
 
 namespace {
 
-QByteArray fixture(const char* name)
-{
-    QFile f(vemo::test::fixturePath(QStringLiteral("media/") + QString::fromLatin1(name)));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray fixture(const char* name) { return vemo::test::fixtureBytes(QStringLiteral("media/") + QString::fromLatin1(name)); }
 
 QString grabScreen(const QString& name)
 {
-    const QString dir = QStringLiteral(VEMO_SHOTS_DIR);
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name;
-    QGuiApplication::primaryScreen()->grabWindow(0).save(path);
-    return path;
+    return vemo::test::saveShot(vemo::test::grabScreen(), QStringLiteral(VEMO_SHOTS_DIR), name);
 }
 
 struct Song {

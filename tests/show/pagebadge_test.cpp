@@ -16,6 +16,7 @@
 #include "show/ui/frm_run.h"
 #include "show/ui/frm_run_top.h"
 #include "support/TestSupport.h"
+#include "support/XDisplay.h"
 #include "webpage/WebSettings.h"
 #include "webpage/ui/QrImage.h"
 #include "webpage/ui/WebPageProcess.h"
@@ -24,25 +25,12 @@ using namespace vemo::show;
 
 namespace {
 
-QByteArray fixture(const char* name)
-{
-    QFile f(vemo::test::fixturePath(QStringLiteral("media/") + QString::fromLatin1(name)));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString shotPath(const QString& name)
-{
-    const QString dir = QStringLiteral(VEMO_SHOTS_DIR);
-    QDir().mkpath(dir);
-    return dir + u'/' + name;
-}
+QByteArray fixture(const char* name) { return vemo::test::fixtureBytes(QStringLiteral("media/") + QString::fromLatin1(name)); }
 
 // The whole screen as the audience sees it, saved; the path.
 QString grabScreen(const QString& name)
 {
-    const QString path = shotPath(name);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(path);
-    return path;
+    return vemo::test::saveShot(vemo::test::grabScreen(), QStringLiteral(VEMO_SHOTS_DIR), name);
 }
 
 // What zbarimg reads from the picture: its exit status (0: a code found, 4: none) and the text.

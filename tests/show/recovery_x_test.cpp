@@ -16,7 +16,10 @@
 
 #include "platform/AppFolder.h"
 #include "support/TestSupport.h"
+#include "support/XDisplay.h"
 
+using vemo::test::grabScreen;
+using vemo::test::keepShot;
 using vemo::test::runFor;
 using vemo::test::waitFor;
 
@@ -24,27 +27,7 @@ namespace {
 
 bool run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-QImage grabScreen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
-
-void keepShot(const QImage& shot, const char* name)
-{
-    const QByteArray folder = qgetenv("VEMO_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(QString::fromLocal8Bit(folder));
-    shot.save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
+    return vemo::test::runProgram(program, arguments, 20000, output);
 }
 
 // One run of the show process and what it reported.
@@ -108,37 +91,10 @@ bool press(const QString& windowId, const QStringList& keys)
            run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
 }
 
-class RecoveryUnderWindowManager : public ::testing::Test {
+class RecoveryUnderWindowManager : public vemo::test::UnderWindowManager {
 protected:
-    static void SetUpTestSuite()
-    {
-        wm = new QProcess;
-        wm->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        ASSERT_TRUE(wm->waitForStarted(5000));
-        ASSERT_TRUE(waitFor([] { return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}); }, 10000));
-    }
-    static void TearDownTestSuite()
-    {
-        wm->terminate();
-        if (!wm->waitForFinished(5000)) {
-            wm->kill();
-            wm->waitForFinished(2000);
-        }
-        delete wm;
-        wm = nullptr;
-    }
-    void copyFixture(const char* fixture, const QString& to)
-    {
-        QFile f(vemo::test::fixturePath(QString::fromLatin1(fixture)));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        home.write(to, f.readAll());
-    }
-
-    static QProcess* wm;
     vemo::test::TempHome home;
 };
-
-QProcess* RecoveryUnderWindowManager::wm = nullptr;
 
 TEST_F(RecoveryUnderWindowManager, AKillDuringASongThenYesBringsBackTheListAndTheSong)
 {
@@ -149,9 +105,9 @@ TEST_F(RecoveryUnderWindowManager, AKillDuringASongThenYesBringsBackTheListAndTh
     ASSERT_TRUE(run(QStringLiteral("ffmpeg"),
                     {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=60", "-pix_fmt",
                      "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", longSong}));
-    copyFixture("media/clip2s.mp4", QStringLiteral("movies/10 Anime/[100001]次の曲.mp4"));
-    copyFixture("media/clip1s.mp4", QStringLiteral("movies/10 Anime/[100002]三曲目.mp4"));
-    copyFixture("media/ad1s.mp4", QStringLiteral("system/default.mp4"));
+    home.writeFixture(QStringLiteral("movies/10 Anime/[100001]次の曲.mp4"), QStringLiteral("media/clip2s.mp4"));
+    home.writeFixture(QStringLiteral("movies/10 Anime/[100002]三曲目.mp4"), QStringLiteral("media/clip1s.mp4"));
+    home.writeFixture(QStringLiteral("system/default.mp4"), QStringLiteral("media/ad1s.mp4"));
     home.write("system/setlist.txt", "play(100000)\r\nplay(100001)\r\n");
 
     ShowProcess first(home.path());

@@ -15,7 +15,6 @@
 #include <QScreen>
 
 #include "platform/AppFolder.h"
-#include "platform/Format.h"
 #include "player/MpvPlayer.h"
 #include "show/ShowRecovery.h"
 #include "show/ShowScreen.h"
@@ -23,8 +22,11 @@
 #include "show/ui/frm_run.h"
 #include "show/ui/frm_run_top.h"
 #include "support/TestSupport.h"
+#include "support/XDisplay.h"
 
 using namespace vemo::show;
+using vemo::test::grabScreen;
+using vemo::test::keepShot;
 using vemo::test::runFor;
 using vemo::test::waitFor;
 
@@ -32,14 +34,7 @@ namespace {
 
 bool run(const QString& program, const QStringList& arguments, int ms = 20000)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(ms)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return vemo::test::runProgram(program, arguments, ms);
 }
 
 bool xrandr(const QStringList& arguments) { return run(QStringLiteral("xrandr"), arguments); }
@@ -65,19 +60,7 @@ std::string describeScreens()
     return text.toStdString();
 }
 
-// The whole picture of one monitor, as the audience or the operator sees it.
-QImage grabScreen(QScreen* screen) { return screen->grabWindow(0).toImage(); }
-
 bool lit(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 3 * 60; }
-
-void keepShot(const QImage& shot, const QString& name)
-{
-    const QByteArray folder = qgetenv("VEMO_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(QString::fromLocal8Bit(folder));
-    shot.save(QString::fromLocal8Bit(folder) + u'/' + name);
-}
 
 // Share of the pixels in the rectangle that are not black.
 double litShare(const QImage& image, const QRect& area)
@@ -93,31 +76,12 @@ double litShare(const QImage& image, const QRect& area)
     return all ? double(count) / all : 0;
 }
 
-class ShowOnTwoScreens : public ::testing::Test {
+class ShowOnTwoScreens : public vemo::test::UnderWindowManager {
 protected:
     static void SetUpTestSuite()
     {
-        if (!qEnvironmentVariableIsEmpty("VEMO_NO_DUMMY_XORG"))
-            return;
-        wm = new QProcess;
-        wm->setProgram(QStringLiteral("openbox"));
-        wm->setArguments({QStringLiteral("--sm-disable")});
-        wm->start();
-        ASSERT_TRUE(wm->waitForStarted(5000)) << "openbox did not start (is the openbox package installed?)";
-        ASSERT_TRUE(waitFor([] { return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}); }, 10000))
-            << "openbox manages no window: " << wm->readAllStandardError().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        if (!wm)
-            return;
-        wm->terminate();
-        if (!wm->waitForFinished(5000)) {
-            wm->kill();
-            wm->waitForFinished(2000);
-        }
-        delete wm;
-        wm = nullptr;
+        if (qEnvironmentVariableIsEmpty("VEMO_NO_DUMMY_XORG"))
+            startWindowManager();
     }
 
     void SetUp() override
@@ -139,7 +103,7 @@ protected:
 
         frm_playing::forgetKeptPlace();
         vemo::platform::setAppFolder(home.path());
-        copyFixture("media/ad1s.mp4", "system/default.mp4");
+        home.writeFixture(QStringLiteral("system/default.mp4"), QStringLiteral("media/ad1s.mp4"));
         home.mkdir(QStringLiteral("movies/10 Anime"));
         home.mkdir(QStringLiteral("movies/11 Pops"));
         home.mkdir(QStringLiteral("movies/12 Rock"));
@@ -158,13 +122,6 @@ protected:
         delete window.data();
         delete operatorWindow.data();
         frm_playing::forgetKeptPlace();
-    }
-
-    void copyFixture(const char* fixture, const char* to)
-    {
-        QFile f(vemo::test::fixturePath(QString::fromLatin1(fixture)));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        home.write(QString::fromUtf8(to), f.readAll());
     }
 
     // A song long enough to pull and plug monitors while it plays: a test picture with a tone.
@@ -212,15 +169,12 @@ protected:
         EXPECT_EQ(bar.width(), window.width());
     }
 
-    static QProcess* wm;
     vemo::test::TempHome home;
     QStringList settings;
     QPointer<QWidget> operatorWindow;
     QPointer<frm_run> window;
     int ended = 0;
 };
-
-QProcess* ShowOnTwoScreens::wm = nullptr;
 
 TEST_F(ShowOnTwoScreens, TheShowTakesTheSecondMonitorAndTheOperatorKeepsTheFirst)
 {

@@ -14,6 +14,7 @@
 #include "show/ui/frm_playing.h"
 #include "show/ui/frm_run.h"
 #include "show/ui/frm_run_top.h"
+#include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 
 using namespace vemo::show;
@@ -191,28 +192,6 @@ TEST(ShowWindow, CatalogueFailureShowsTheMessageAndEndsTheProgram)
 
 }  // namespace
 
-namespace {
-
-// Answers the show's question as told and records what it was asked.
-class AnsweringDialogs : public vemo::platform::Dialogs {
-public:
-    void message(const QString&, const QString& text, vemo::platform::MessageIcon) override { messages << text; }
-    bool askYesNo(const QString& title, const QString& text, vemo::platform::MessageIcon,
-                  vemo::platform::Preselect preselected) override
-    {
-        questions << title + u'\n' + text;
-        preselectedYes = preselected == vemo::platform::Preselect::Yes;
-        return answer;
-    }
-    QString askText(const QString&, const QString&, const QString&) override { return {}; }
-    bool answer = true;
-    bool preselectedYes = false;
-    QStringList questions;
-    QStringList messages;
-};
-
-}  // namespace
-
 // A recovery file left by a crash: the operator is asked before the show opens; yes restores,
 // no keeps the file aside and starts empty, a damaged file is said so and kept aside.
 TEST(ShowWindow, ARecoveryFileIsAskedAboutBeforeTheShowOpens)
@@ -230,8 +209,8 @@ TEST(ShowWindow, ARecoveryFileIsAskedAboutBeforeTheShowOpens)
         SCOPED_TRACE(c.name);
         WindowRig rig;
         rig.home.write(QStringLiteral("system/recovery.txt"), c.file);
-        AnsweringDialogs dialogs;
-        dialogs.answer = c.answer;
+        vemo::test::RecordingDialogs dialogs;
+        dialogs.answerWhenNoneLeft = c.answer;
         RunOptions options;
         options.settingsEntry = [&rig](int n) { return rig.settings.value(n); };
         options.videoSurface = false;
@@ -243,13 +222,14 @@ TEST(ShowWindow, ARecoveryFileIsAskedAboutBeforeTheShowOpens)
         const QStringList aside = QDir(rig.home.path(QStringLiteral("system")))
                                       .entryList({QStringLiteral("recovery-*.txt")}, QDir::Files);
         if (c.file == left) {
-            ASSERT_EQ(dialogs.questions.size(), 1);
-            EXPECT_TRUE(dialogs.preselectedYes);
-            EXPECT_TRUE(dialogs.questions.first().contains(QStringLiteral("予約：1曲")));
+            const auto questions = dialogs.of(vemo::test::RecordingDialogs::Kind::Question);
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_EQ(questions[0].preselected, vemo::platform::Preselect::Yes);
+            EXPECT_TRUE((questions[0].title + u'\n' + questions[0].text).contains(QStringLiteral("予約：1曲")));
             EXPECT_EQ(aside.size(), c.answer ? 0 : 1);
         } else {
-            EXPECT_TRUE(dialogs.questions.isEmpty());
-            EXPECT_EQ(dialogs.messages.size(), 1);
+            EXPECT_TRUE(dialogs.questions().isEmpty());
+            EXPECT_EQ(dialogs.messages().size(), 1);
             EXPECT_EQ(aside.size(), 1);
         }
         if (c.restored)

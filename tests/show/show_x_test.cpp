@@ -14,13 +14,16 @@
 #include <QScreen>
 
 #include "platform/AppFolder.h"
-#include "platform/Format.h"
+#include "platform/ui/Twips.h"
 #include "show/ui/frm_playing.h"
 #include "show/ui/frm_run.h"
 #include "show/ui/frm_run_top.h"
 #include "support/TestSupport.h"
+#include "support/XDisplay.h"
 
 using namespace vemo::show;
+using vemo::test::grabScreen;
+using vemo::test::keepShot;
 using vemo::test::runFor;
 using vemo::test::waitFor;
 
@@ -31,14 +34,7 @@ const QString kQuestion = QStringLiteral("vemoを終了しますか？ Y>Esc");
 // Runs a command to its end, within a bounded time.
 bool run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(2000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return vemo::test::runProgram(program, arguments, 10000);
 }
 
 // Gives the window the focus the way a user would, then presses the key there.
@@ -50,49 +46,16 @@ bool pressOn(QWidget* window, const QStringList& keys)
 }
 bool pressOn(QWidget* window, const QString& key) { return pressOn(window, QStringList{key}); }
 
-QImage grabScreen() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
-
 bool lit(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 3 * 60; }
 
-void keepShot(const QImage& shot, const char* name)
-{
-    const QByteArray folder = qgetenv("VEMO_SHOTS");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(QString::fromLocal8Bit(folder));
-    shot.save(QString::fromLocal8Bit(folder) + u'/' + QLatin1String(name));
-}
-
-class ShowUnderWindowManager : public ::testing::Test {
+class ShowUnderWindowManager : public vemo::test::UnderWindowManager {
 protected:
-    static void SetUpTestSuite()
-    {
-        wm = new QProcess;
-        wm->setProgram(QStringLiteral("openbox"));
-        wm->setArguments({QStringLiteral("--sm-disable")});
-        wm->start();
-        ASSERT_TRUE(wm->waitForStarted(5000)) << "openbox did not start (is the openbox package installed?)";
-        // The manager is at work once it answers for the desktops (xdotool asks the root window).
-        ASSERT_TRUE(waitFor([] { return run(QStringLiteral("xdotool"), {QStringLiteral("get_desktop")}); }, 10000))
-            << "openbox manages no window: " << wm->readAllStandardError().toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        wm->terminate();
-        if (!wm->waitForFinished(5000)) {
-            wm->kill();
-            wm->waitForFinished(2000);
-        }
-        delete wm;
-        wm = nullptr;
-    }
-
     void SetUp() override
     {
         frm_playing::forgetKeptPlace();
         vemo::platform::setAppFolder(home.path());
-        copyFixture("media/ad1s.mp4", "system/default.mp4");
-        copyFixture("media/clip2s.mp4", "movies/12 Rock/[123456]夜に駆ける.mp4");
+        home.writeFixture(QStringLiteral("system/default.mp4"), QStringLiteral("media/ad1s.mp4"));
+        home.writeFixture(QStringLiteral("movies/12 Rock/[123456]夜に駆ける.mp4"), QStringLiteral("media/clip2s.mp4"));
         home.mkdir(QStringLiteral("movies/10 Anime"));
         home.mkdir(QStringLiteral("movies/11 Pops"));
         settings = {"guest", "0", "0", "0", "0", home.path(QStringLiteral("web/vemo"))};
@@ -101,13 +64,6 @@ protected:
     {
         delete window.data();
         frm_playing::forgetKeptPlace();
-    }
-
-    void copyFixture(const char* fixture, const char* to)
-    {
-        QFile f(vemo::test::fixturePath(QString::fromLatin1(fixture)));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        home.write(QString::fromUtf8(to), f.readAll());
     }
 
     // Opens the show as the main window does and lets its start tick and loading run.
@@ -126,14 +82,11 @@ protected:
         return window;
     }
 
-    static QProcess* wm;
     vemo::test::TempHome home;
     QStringList settings;
     QPointer<frm_run> window;
     int ended = 0;
 };
-
-QProcess* ShowUnderWindowManager::wm = nullptr;
 
 TEST_F(ShowUnderWindowManager, AltF4AsksFirstAndASecondCloseEndsTheShow)
 {

@@ -32,6 +32,16 @@ QString fixturePath(const QString& relative)
     return relative.isEmpty() ? base : base + QLatin1Char('/') + relative;
 }
 
+QByteArray fixtureBytes(const QString& relative)
+{
+    QFile f(fixturePath(relative));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read the fixture " << relative.toStdString();
+        return {};
+    }
+    return f.readAll();
+}
+
 TempHome::TempHome()
 {
     if (!dir_.isValid())
@@ -55,6 +65,16 @@ void TempHome::write(const QString& relative, const QByteArray& bytes) const
     f.write(bytes);
 }
 
+void TempHome::writeFixture(const QString& relative, const QString& fixture) const
+{
+    QFile f(fixturePath(fixture));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read the fixture " << fixture.toStdString();
+        return;
+    }
+    write(relative, f.readAll());
+}
+
 void TempHome::mkdir(const QString& relative) const { QDir().mkpath(path(relative)); }
 
 QByteArray TempHome::read(const QString& relative) const
@@ -72,6 +92,13 @@ void TempHome::touch(const QString& relative, const QDateTime& when) const
     QFile f(path(relative));
     if (!f.open(QIODevice::ReadWrite) || !f.setFileTime(when, QFileDevice::FileModificationTime))
         ADD_FAILURE() << "cannot set the time of " << relative.toStdString();
+}
+
+void addSongFile(const TempHome& home, const QString& path, int minutes, const QDateTime& base)
+{
+    const QString relative = QStringLiteral("movies/") + path;
+    home.write(relative, {});
+    home.touch(relative, base.addSecs(qint64(minutes) * 60));
 }
 
 }  // namespace vemo::test

@@ -17,6 +17,8 @@ void runFor(int ms);
 
 // The committed fixtures folder (tests/fixtures).
 QString fixturePath(const QString& relative = {});
+// A fixture file's bytes (a test failure and no bytes when it cannot be read).
+QByteArray fixtureBytes(const QString& relative);
 
 // A temporary application folder, removed when the object goes away.
 class TempHome {
@@ -25,6 +27,8 @@ public:
     QString path(const QString& relative = {}) const;
     // Creates the file (and its parent folders) with the given bytes.
     void write(const QString& relative, const QByteArray& bytes) const;
+    // Creates the file with a fixture's bytes.
+    void writeFixture(const QString& relative, const QString& fixture) const;
     void mkdir(const QString& relative) const;
     QByteArray read(const QString& relative) const;
     bool exists(const QString& relative) const;
@@ -34,5 +38,12 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The moment the song files of a test library are dated from.
+inline const QDateTime kSongFilesBase(QDate(2020, 1, 2), QTime(3, 4, 5));
+// An empty song file under the home's movies/ (path: "folder/file name"), modified `minutes`
+// after `base`.
+void addSongFile(const TempHome& home, const QString& path, int minutes = 0,
+                 const QDateTime& base = kSongFilesBase);
 
 }  // namespace vemo::test

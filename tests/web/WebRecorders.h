@@ -7,44 +7,12 @@
 #include <functional>
 
 #include "platform/Dialogs.h"
+#include "support/RecordingDialogs.h"
 #include "support/TestSupport.h"
 #include "web/WebInterfaces.h"
 #include "web/WebSettingLogic.h"
 
 namespace vemo::test {
-
-struct Box {
-    QString title;
-    QString text;
-    platform::MessageIcon icon;
-    bool question;
-};
-
-class RecordingBoxes : public platform::Dialogs {
-public:
-    void message(const QString& title, const QString& text, platform::MessageIcon icon) override
-    {
-        shown.append({title, text, icon, false});
-    }
-    bool askYesNo(const QString& title, const QString& text, platform::MessageIcon icon,
-                  platform::Preselect) override
-    {
-        shown.append({title, text, icon, true});
-        return answers.isEmpty() ? false : answers.takeFirst();
-    }
-    // The web rules ask for no typed answer.
-    QString askText(const QString&, const QString&, const QString&) override { return {}; }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const Box& b : shown)
-            out.append(b.text);
-        return out;
-    }
-
-    QList<Box> shown;
-    QList<bool> answers;  // Yes (true) or No for the next questions; No when empty
-};
 
 class RecordingBrowser : public web::Browser {
 public:

@@ -12,7 +12,6 @@
 using namespace vemo;
 using namespace vemo::web;
 using vemo::platform::MessageIcon;
-using test::Box;
 
 namespace {
 
@@ -47,7 +46,7 @@ protected:
 
     struct Window {
         test::RecordingWebSettingView view;
-        test::RecordingBoxes boxes;
+        test::RecordingDialogs boxes;
         test::RecordingBrowser shell;
         test::FakeSettings settings;
         std::unique_ptr<WebSettingLogic> logic;
@@ -90,13 +89,13 @@ TEST_F(AccountCheckTest, EachAnswerCodeHasItsMessageAndEffect)
         w_->logic->checkAccount(QStringLiteral("abc"), QStringLiteral("pw"));
 
         if (c.message.isEmpty()) {
-            EXPECT_TRUE(w_->boxes.shown.isEmpty());
+            EXPECT_TRUE(w_->boxes.boxes.isEmpty());
         } else {
-            ASSERT_EQ(w_->boxes.shown.size(), 1);
-            EXPECT_EQ(w_->boxes.shown[0].title, QStringLiteral("認証"));
-            EXPECT_EQ(w_->boxes.shown[0].text, c.message);
-            EXPECT_EQ(w_->boxes.shown[0].icon, MessageIcon::Information);
-            EXPECT_FALSE(w_->boxes.shown[0].question);
+            ASSERT_EQ(w_->boxes.boxes.size(), 1);
+            EXPECT_EQ(w_->boxes.boxes[0].title, QStringLiteral("認証"));
+            EXPECT_EQ(w_->boxes.boxes[0].text, c.message);
+            EXPECT_EQ(w_->boxes.boxes[0].icon, MessageIcon::Information);
+            EXPECT_EQ(w_->boxes.boxes[0].kind, test::RecordingDialogs::Kind::Message);
         }
         EXPECT_EQ(w_->logic->uploadUnlocked(), c.unlocks);
         EXPECT_EQ(w_->view.sectionEnabled, c.unlocks);
@@ -126,13 +125,13 @@ TEST_F(AccountCheckTest, GuestOffersTheRegistrationPageAndLoadsNoHistory)
         SCOPED_TRACE(yes);
         openWindow();
         answer("G");
-        w_->boxes.answers = {yes};
+        w_->boxes.yesNoAnswers = {yes};
         w_->logic->checkAccount(QStringLiteral("guest"), QStringLiteral("anything"));
-        ASSERT_EQ(w_->boxes.shown.size(), 1);
-        EXPECT_TRUE(w_->boxes.shown[0].question);
-        EXPECT_EQ(w_->boxes.shown[0].title, QStringLiteral("認証"));
+        ASSERT_EQ(w_->boxes.boxes.size(), 1);
+        EXPECT_EQ(w_->boxes.boxes[0].kind, test::RecordingDialogs::Kind::Question);
+        EXPECT_EQ(w_->boxes.boxes[0].title, QStringLiteral("認証"));
         EXPECT_EQ(
-            w_->boxes.shown[0].text,
+            w_->boxes.boxes[0].text,
             QStringLiteral("ゲストアカウントです\n[はい]をクリックすると、登録ページへ移動します"));
         EXPECT_EQ(w_->shell.opened,
                   yes ? QStringList{server_->base() + QStringLiteral("/vemo/")} : QStringList{});
@@ -150,10 +149,10 @@ TEST_F(AccountCheckTest, NoReplyShowsOneErrorAndRequestsNoHistory)
         openWindow();
         answer(status == 200 ? QByteArray() : QByteArray("N"), status);
         w_->logic->checkAccount(QStringLiteral("abc"), QStringLiteral("pw"));
-        ASSERT_EQ(w_->boxes.shown.size(), 1);
-        EXPECT_EQ(w_->boxes.shown[0].title, QStringLiteral("エラー"));
-        EXPECT_EQ(w_->boxes.shown[0].text, QStringLiteral("ネットワーク接続に失敗しました"));
-        EXPECT_EQ(w_->boxes.shown[0].icon, MessageIcon::Error);
+        ASSERT_EQ(w_->boxes.boxes.size(), 1);
+        EXPECT_EQ(w_->boxes.boxes[0].title, QStringLiteral("エラー"));
+        EXPECT_EQ(w_->boxes.boxes[0].text, QStringLiteral("ネットワーク接続に失敗しました"));
+        EXPECT_EQ(w_->boxes.boxes[0].icon, MessageIcon::Error);
         EXPECT_EQ(server_->modes(), QStringList{QStringLiteral("online_id_check")});
         EXPECT_FALSE(w_->logic->uploadUnlocked());
         EXPECT_EQ(w_->settings.idsSet, QStringList{QStringLiteral("old")});  // rewritten unchanged
@@ -170,7 +169,7 @@ TEST_F(AccountCheckTest, AnEmptyHistoryReplyIsAnErrorAfterTheAnswer)
     EXPECT_EQ(w_->boxes.texts(),
               (QStringList{QStringLiteral("[abc]のアカウントは、一般と確認が取れました "),
                            QStringLiteral("ネットワーク接続に失敗しました")}));
-    EXPECT_EQ(w_->boxes.shown[1].icon, MessageIcon::Error);
+    EXPECT_EQ(w_->boxes.boxes[1].icon, MessageIcon::Error);
     EXPECT_TRUE(w_->logic->uploadUnlocked());
     EXPECT_EQ(w_->view.history, QString());  // the label keeps its text
 }
@@ -216,7 +215,7 @@ TEST_F(AccountCheckTest, TheWindowKeepsItsStateAcrossLaterChecks)
 TEST(WebSettingFields, CheckButtonEnablesOnceBothFieldsHoldText)
 {
     test::RecordingWebSettingView view;
-    test::RecordingBoxes boxes;
+    test::RecordingDialogs boxes;
     test::RecordingBrowser shell;
     test::FakeSettings settings;
     WebSettingLogic logic(view, boxes, shell, settings.access(), QString(), QStringLiteral("2.00"));
@@ -243,9 +242,9 @@ TEST_F(AccountCheckTest, AServiceThatIsNotSetUpIsAskedNothing)
     openWindow();
     answer("N");
     w_->logic->checkAccount(QStringLiteral("abc"), QStringLiteral("pw"));
-    ASSERT_EQ(w_->boxes.shown.size(), 1);
-    EXPECT_EQ(w_->boxes.shown[0].text, QString::fromUtf16(kServiceNotSetUpText));
-    EXPECT_EQ(w_->boxes.shown[0].icon, MessageIcon::Information);
+    ASSERT_EQ(w_->boxes.boxes.size(), 1);
+    EXPECT_EQ(w_->boxes.boxes[0].text, QString::fromUtf16(kServiceNotSetUpText));
+    EXPECT_EQ(w_->boxes.boxes[0].icon, MessageIcon::Information);
     EXPECT_TRUE(server_->requests().isEmpty());
     EXPECT_FALSE(w_->logic->uploadUnlocked());
     EXPECT_TRUE(w_->view.checkEnabled);

@@ -96,7 +96,7 @@ protected:
         logic_->load();
         logic_->checkAccount(QStringLiteral("abc"), QStringLiteral("pw"));
         ASSERT_TRUE(logic_->uploadUnlocked());
-        boxes_.shown.clear();
+        boxes_.boxes.clear();
         web_->clearRequests();
     }
 
@@ -130,7 +130,7 @@ protected:
     static test::FtpServer* ftp_;
     test::TempHome home_;
     test::RecordingWebSettingView view_;
-    test::RecordingBoxes boxes_;
+    test::RecordingDialogs boxes_;
     test::RecordingBrowser shell_;
     test::FakeSettings settings_;
     std::unique_ptr<WebSettingLogic> logic_;
@@ -145,15 +145,15 @@ test::FtpServer* UploadTest::ftp_ = nullptr;
 TEST_F(UploadTest, SendsTheSongListAndShowsTheNewHistory)
 {
     settings_.entries[1] = QStringLiteral("1");
-    boxes_.answers = {true};
+    boxes_.yesNoAnswers = {true};
     upload();
 
-    ASSERT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
-    EXPECT_TRUE(boxes_.shown[0].question);
-    EXPECT_EQ(boxes_.shown[0].title, QStringLiteral("アップロード"));
-    EXPECT_EQ(boxes_.shown[0].text,
+    ASSERT_EQ(boxes_.boxes.size(), 1) << boxes_.texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes_.boxes[0].kind, test::RecordingDialogs::Kind::Question);
+    EXPECT_EQ(boxes_.boxes[0].title, QStringLiteral("アップロード"));
+    EXPECT_EQ(boxes_.boxes[0].text,
               QStringLiteral("この処理は数分かかることがあります。実行しますか？"));
-    EXPECT_EQ(boxes_.shown[0].icon, MessageIcon::Question);
+    EXPECT_EQ(boxes_.boxes[0].icon, MessageIcon::Question);
     EXPECT_EQ(scanModes_, QList<int>{1});
 
     EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))), kThreeSongLines);
@@ -185,7 +185,7 @@ TEST_F(UploadTest, SendsTheSongListAndShowsTheNewHistory)
 // comes later through the window's events, and nothing else starts until the upload has ended.
 TEST_F(UploadTest, TheWindowsThreadIsFreeWhileTheUploadRuns)
 {
-    boxes_.answers = {true, true};
+    boxes_.yesNoAnswers = {true, true};
     logic_->upload();
     EXPECT_TRUE(logic_->busy());
     EXPECT_FALSE(view_.uploadEnabled);
@@ -193,9 +193,9 @@ TEST_F(UploadTest, TheWindowsThreadIsFreeWhileTheUploadRuns)
     EXPECT_TRUE(view_.captions.isEmpty());
     logic_->upload();  // a second click: no question
     logic_->checkAccount(QStringLiteral("abc"), QStringLiteral("pw"));  // refused while busy
-    EXPECT_EQ(boxes_.shown.size(), 1);
+    EXPECT_EQ(boxes_.boxes.size(), 1);
     ASSERT_TRUE(test::waitFor([this] { return !logic_->busy(); }, 30000));
-    EXPECT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes_.boxes.size(), 1) << boxes_.texts().join(u'|').toStdString();
     EXPECT_EQ(scanModes_.size(), 1);
     ASSERT_EQ(web_->requests().size(), 1);  // the history only, no account check
     EXPECT_EQ(web_->requests()[0].value("params").toObject().value("mode").toString(),
@@ -211,9 +211,9 @@ TEST_F(UploadTest, AnEmptyLibrarySendsAnEmptyFile)
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("100000/old/x/\r\n");
     old.close();
-    boxes_.answers = {true};
+    boxes_.yesNoAnswers = {true};
     upload();
-    EXPECT_EQ(boxes_.shown.size(), 1);
+    EXPECT_EQ(boxes_.boxes.size(), 1);
     EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))), QByteArray());
     expectRestored();
 }
@@ -221,7 +221,7 @@ TEST_F(UploadTest, AnEmptyLibrarySendsAnEmptyFile)
 TEST_F(UploadTest, TitlesOutsideCp932GoAsUtf8WithAByteOrderMark)
 {
     scanResult_ = std::vector<UploadSong>{{120001, QStringLiteral("Pokémon 〜"), {}, {}}};
-    boxes_.answers = {true};
+    boxes_.yesNoAnswers = {true};
     upload();
     EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))),
               QByteArray("\xEF\xBB\xBF") + QStringLiteral("120001/Pokémon 〜//\n").toUtf8());
@@ -240,7 +240,7 @@ TEST_F(UploadTest, TheFileReadsBackAsTheSameTextByTheProgramsCodec)
         SCOPED_TRACE(c.title);
         const QString title = QString::fromUtf8(c.title);
         scanResult_ = std::vector<UploadSong>{{120002, title, {}, {}}};
-        boxes_.answers = {true};
+        boxes_.yesNoAnswers = {true};
         upload();
         const QByteArray stored = storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt")));
         EXPECT_EQ(platform::decodeText(stored), QStringLiteral("120002/") + title + QStringLiteral("//\n"));
@@ -281,17 +281,17 @@ TEST_F(UploadTest, FtpFailuresShowTheirTextAndCodeThenTheHistoryIsStillRequested
             QDir(ftp_->root(QStringLiteral("upload_db/abc"))).removeRecursively();
         else
             QDir().mkpath(ftp_->root(QStringLiteral("upload_db/abc")));
-        boxes_.shown.clear();
+        boxes_.boxes.clear();
         view_.captions.clear();
         view_.history.clear();
         web_->clearRequests();
-        boxes_.answers = {true};
+        boxes_.yesNoAnswers = {true};
         upload();
 
-        ASSERT_EQ(boxes_.shown.size(), 2) << boxes_.texts().join(u'|').toStdString();
-        EXPECT_EQ(boxes_.shown[1].title, QStringLiteral("vemo"));
-        EXPECT_EQ(boxes_.shown[1].text, c.message);
-        EXPECT_EQ(boxes_.shown[1].icon, MessageIcon::None);
+        ASSERT_EQ(boxes_.boxes.size(), 2) << boxes_.texts().join(u'|').toStdString();
+        EXPECT_EQ(boxes_.boxes[1].title, QStringLiteral("vemo"));
+        EXPECT_EQ(boxes_.boxes[1].text, c.message);
+        EXPECT_EQ(boxes_.boxes[1].icon, MessageIcon::None);
         EXPECT_EQ(web_->modes(), QStringList{QStringLiteral("upload_history_add")});
         EXPECT_EQ(view_.history, QStringLiteral("2024/06/01 3曲"));
         EXPECT_FALSE(QFile::exists(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))));
@@ -304,9 +304,9 @@ TEST_F(UploadTest, FtpFailuresShowTheirTextAndCodeThenTheHistoryIsStillRequested
 
 TEST_F(UploadTest, NoScanNoFileNoRequestWhenTheAnswerIsNo)
 {
-    boxes_.answers = {false};
+    boxes_.yesNoAnswers = {false};
     upload();
-    EXPECT_EQ(boxes_.shown.size(), 1);
+    EXPECT_EQ(boxes_.boxes.size(), 1);
     EXPECT_TRUE(scanModes_.isEmpty());
     EXPECT_TRUE(view_.captions.isEmpty());
     EXPECT_TRUE(web_->requests().isEmpty());
@@ -322,13 +322,13 @@ TEST_F(UploadTest, AScanThatStopsUploadsNothing)
     old.write(before);
     old.close();
     scanResult_ = Error{QStringLiteral("999999/楽曲番号は100000-899999の範囲で決めてください")};
-    boxes_.answers = {true};
+    boxes_.yesNoAnswers = {true};
     upload();
 
-    ASSERT_EQ(boxes_.shown.size(), 2);
-    EXPECT_EQ(boxes_.shown[1].title, QStringLiteral("エラー"));
-    EXPECT_EQ(boxes_.shown[1].icon, MessageIcon::Error);
-    EXPECT_EQ(boxes_.shown[1].text,
+    ASSERT_EQ(boxes_.boxes.size(), 2);
+    EXPECT_EQ(boxes_.boxes[1].title, QStringLiteral("エラー"));
+    EXPECT_EQ(boxes_.boxes[1].icon, MessageIcon::Error);
+    EXPECT_EQ(boxes_.boxes[1].text,
               QStringLiteral("999999/楽曲番号は100000-899999の範囲で決めてください"));
     QFile after(ftp_->root(QStringLiteral("upload_db/abc/db.txt")));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
@@ -349,11 +349,11 @@ TEST_F(UploadTest, AnIdThatWouldLeaveTheAccountFolderIsRefusedBeforeAnything)
         logic_->checkAccount(id, QStringLiteral("pw"));  // the server answers N
         ASSERT_EQ(logic_->accountId(), id);
         web_->clearRequests();
-        boxes_.shown.clear();
+        boxes_.boxes.clear();
         upload();
-        ASSERT_EQ(boxes_.shown.size(), 1);
-        EXPECT_FALSE(boxes_.shown[0].question);
-        EXPECT_EQ(boxes_.shown[0].icon, MessageIcon::Error);
+        ASSERT_EQ(boxes_.boxes.size(), 1);
+        EXPECT_EQ(boxes_.boxes[0].kind, test::RecordingDialogs::Kind::Message);
+        EXPECT_EQ(boxes_.boxes[0].icon, MessageIcon::Error);
         EXPECT_TRUE(scanModes_.isEmpty());
         EXPECT_TRUE(web_->requests().isEmpty());
         EXPECT_TRUE(tempFiles().isEmpty());
@@ -367,9 +367,9 @@ TEST_F(UploadTest, ScansTheMoviesFolderOfTheApplication)
     home_.write(QStringLiteral("movies/Anime/AC／DC.mp4"), "x");
     home_.write(QStringLiteral("movies/Pops/Ballad.mp4"), "x");
     logic_->setScan(catalogueSongListScan());
-    boxes_.answers = {true};
+    boxes_.yesNoAnswers = {true};
     upload();
-    EXPECT_EQ(boxes_.shown.size(), 1) << boxes_.texts().join(u'|').toStdString();
+    EXPECT_EQ(boxes_.boxes.size(), 1) << boxes_.texts().join(u'|').toStdString();
     EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))),
               platform::encodeCp932(QStringLiteral(
                   "100000/AC／DC//\n101234/Opening/Anime/TV size\n110000/Ballad//\n")));
@@ -378,15 +378,15 @@ TEST_F(UploadTest, ScansTheMoviesFolderOfTheApplication)
 
     // A file whose number is out of range stops the scan: its message, and nothing is sent.
     home_.write(QStringLiteral("movies/Pops/[999999]Bad.mp4"), "x");
-    boxes_.shown.clear();
+    boxes_.boxes.clear();
     web_->clearRequests();
-    boxes_.answers = {true};
+    boxes_.yesNoAnswers = {true};
     upload();
-    ASSERT_EQ(boxes_.shown.size(), 2);
-    EXPECT_EQ(boxes_.shown[1].title, QStringLiteral("エラー"));
-    EXPECT_TRUE(boxes_.shown[1].text.contains(
+    ASSERT_EQ(boxes_.boxes.size(), 2);
+    EXPECT_EQ(boxes_.boxes[1].title, QStringLiteral("エラー"));
+    EXPECT_TRUE(boxes_.boxes[1].text.contains(
         QStringLiteral("楽曲番号は100000-899999の範囲で決めてください")))
-        << boxes_.shown[1].text.toStdString();
+        << boxes_.boxes[1].text.toStdString();
     EXPECT_TRUE(web_->requests().isEmpty());
     EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))),
               platform::encodeCp932(QStringLiteral(
@@ -423,11 +423,11 @@ TEST_F(UploadTest, AServiceThatIsNotSetUpIsAskedNothing)
         SCOPED_TRACE(ini);
         home_.write(QStringLiteral("system/service.ini"),
                     QByteArray(ini).replace("WEB", web_->base().toUtf8()));
-        boxes_.shown.clear();
-        boxes_.answers = {true};
+        boxes_.boxes.clear();
+        boxes_.yesNoAnswers = {true};
         upload();
-        ASSERT_EQ(boxes_.shown.size(), 1);
-        EXPECT_EQ(boxes_.shown[0].text, QString::fromUtf16(kServiceNotSetUpText));
+        ASSERT_EQ(boxes_.boxes.size(), 1);
+        EXPECT_EQ(boxes_.boxes[0].text, QString::fromUtf16(kServiceNotSetUpText));
         EXPECT_TRUE(scanModes_.isEmpty());
         EXPECT_TRUE(web_->requests().isEmpty());
         EXPECT_FALSE(QFile::exists(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))));

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include "platform/Format.h"
+#include "platform/ui/Twips.h"
 #include "support/TestSupport.h"
 #include "web/TestServers.h"
 #include "web/WebRecorders.h"
@@ -34,7 +34,7 @@ protected:
 
     test::TempHome home_;
     test::FakeSettings settings_;
-    test::RecordingBoxes boxes_;
+    test::RecordingDialogs boxes_;
     test::RecordingBrowser shell_;
     std::unique_ptr<frm_websetting> window_;
 };
@@ -142,7 +142,7 @@ TEST_F(WebWindowTest, ClosingOnlyHidesTheWindowAndKeepsItsState)
 TEST_F(WebWindowTest, TheGuestAnswerOpensTheRegistrationPageOnYes)
 {
     server_->reply(QStringLiteral("online_id_check"), "G");
-    boxes_.answers = {true};
+    boxes_.yesNoAnswers = {true};
     window_->txt_onlineid->setText(QStringLiteral("guest"));
     window_->txt_onlinepw->setText(QStringLiteral("x"));
     QTest::mouseClick(window_->cmd_onlineid, Qt::LeftButton);

@@ -6,12 +6,15 @@
 #include <QScreen>
 
 #include "app/Splash.h"
-#include "app/ui/Fonts.h"
-#include "platform/Format.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/WidgetNames.h"
 
 namespace vemo::app {
 
-using platform::twipsRect;
+using platform::japaneseFont;
+using platform::kFontMsPGothic;
+using platform::place;
+using platform::twipsSize;
 
 namespace {
 
@@ -52,26 +55,20 @@ frm_logo::frm_logo(double r, QWidget* parent)
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
-    setFixedSize(twipsRect(0, 0, 6495, 2895).size());
+    setFixedSize(twipsSize(6495, 2895));
     setWindowTitle(QStringLiteral("vemo"));
 
-    img_logo = new QLabel(this);
-    img_logo->setObjectName(QStringLiteral("img_logo"));
-    img_logo->setGeometry(twipsRect(240, 240, 2280, 2400));
+    img_logo = place(new QLabel(this), "img_logo", 240, 240, 2280, 2400);
     img_logo->setScaledContents(true);
     img_logo->setPixmap(QPixmap(QStringLiteral(":/vemo/logo.png")));
 
-    lbl_appinfo = new EvenLinesLabel(4, this);
-    lbl_appinfo->setObjectName(QStringLiteral("lbl_appinfo"));
-    lbl_appinfo->setGeometry(twipsRect(3120, 480, 3135, 1455));
+    lbl_appinfo = place(new EvenLinesLabel(4, this), "lbl_appinfo", 3120, 480, 3135, 1455);
     lbl_appinfo->setFont(japaneseFont(kFontMsPGothic, 14.25));
     lbl_appinfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl_appinfo->setText(appInfoText());
 
     tipIndex_ = vemo::app::tipIndex(r);
-    lbl_tips = new QLabel(this);
-    lbl_tips->setObjectName(QStringLiteral("lbl_tips"));
-    lbl_tips->setGeometry(twipsRect(3120, 1920, 3135, 855));
+    lbl_tips = place(new QLabel(this), "lbl_tips", 3120, 1920, 3135, 855);
     lbl_tips->setFont(japaneseFont(kFontMsPGothic, 9.75));
     lbl_tips->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl_tips->setWordWrap(true);

@@ -10,17 +10,20 @@
 #include <QUrl>
 
 #include "app/Startup.h"
-#include "app/ui/Fonts.h"
 #include "app/ui/Shell.h"
 #include "app/ui/WindowRaise.h"
 #include "app/ui/frm_logo.h"
 #include "app/ui/frm_systemsetting.h"
 #include "platform/AppFolder.h"
-#include "platform/Format.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/WidgetNames.h"
 
 namespace vemo::app {
 
-using platform::twipsRect;
+using platform::japaneseFont;
+using platform::kFontMeiryo;
+using platform::place;
+using platform::twipsSize;
 
 void InfoLabel::mouseReleaseEvent(QMouseEvent* event)
 {
@@ -92,25 +95,19 @@ frm_main::frm_main(Shell& shell, platform::Dialogs* dialogs, QWidget* parent)
     connect(m_ver, &QAction::triggered, this, &frm_main::showSplash);
 
     auto* client = new QWidget(this);
-    client->setFixedSize(twipsRect(0, 0, 6090, 3450).size());
+    client->setFixedSize(twipsSize(6090, 3450));
     setCentralWidget(client);
-    frame_info = new QGroupBox(QStringLiteral("Information"), client);
-    frame_info->setObjectName(QStringLiteral("frame_info"));
+    frame_info = place(new QGroupBox(QStringLiteral("Information"), client), "frame_info", 120, 0, 5895, 3375);
     frame_info->setFont(japaneseFont(kFontMeiryo, 9));
-    frame_info->setGeometry(twipsRect(120, 0, 5895, 3375));
-    lbl_info = new InfoLabel(frame_info);
-    lbl_info->setObjectName(QStringLiteral("lbl_info"));
-    lbl_info->setFont(japaneseFont(kFontMeiryo, 9));
     // The lowest line of the panel is the folder line below.
-    lbl_info->setGeometry(twipsRect(120, 480, 5655, 2475));
+    lbl_info = place(new InfoLabel(frame_info), "lbl_info", 120, 480, 5655, 2475);
+    lbl_info->setFont(japaneseFont(kFontMeiryo, 9));
     lbl_info->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     lbl_info->setWordWrap(true);
     lbl_info->setText(QStringLiteral("ネットワークに接続しています..."));
 
-    lbl_home = new QLabel(frame_info);
-    lbl_home->setObjectName(QStringLiteral("lbl_home"));
+    lbl_home = place(new QLabel(frame_info), "lbl_home", 120, 2955, 5655, 300);
     lbl_home->setFont(japaneseFont(kFontMeiryo, 9));
-    lbl_home->setGeometry(twipsRect(120, 2955, 5655, 300));
     lbl_home->setTextFormat(Qt::PlainText);
 
     tmr_act.setObjectName(QStringLiteral("tmr_act"));

@@ -10,16 +10,20 @@
 #include <QRadioButton>
 
 #include "app/SettingsStore.h"
-#include "app/ui/Fonts.h"
 #include "platform/AppFolder.h"
-#include "platform/Format.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/WidgetNames.h"
 #include "platform/ui/QtDialogs.h"
 #include "player/PlayerConfig.h"
 #include "show/ShowScreen.h"
 
 namespace vemo::app {
 
+using platform::japaneseFont;
+using platform::kFontMeiryo;
+using platform::place;
 using platform::twipsRect;
+using platform::twipsSize;
 
 frm_systemsetting::frm_systemsetting(SettingsStore& store, QWidget* parent, const QString& appFolder)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -32,7 +36,7 @@ frm_systemsetting::frm_systemsetting(SettingsStore& store, QWidget* parent, cons
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("システム構成"));
     // The design's 3750 twips high, and a row below for the show's screen.
-    setFixedSize(twipsRect(0, 0, 7995, 3750 + 975).size());
+    setFixedSize(twipsSize(7995, 3750 + 975));
 
     frame_musicnumbering = makeGroup("frame_musicnumbering", QStringLiteral("曲番号設定"), 120, 120,
                                      opt_musicnumbering, QStringLiteral("更新日時順（標準）"),
@@ -47,27 +51,19 @@ frm_systemsetting::frm_systemsetting(SettingsStore& store, QWidget* parent, cons
                           QStringLiteral("表示（標準）"), QStringLiteral("非表示"),
                           &SystemSettingState::listDisplay);
 
-    frame_online_path = new QGroupBox(QStringLiteral("オンラインファイル定義場所"), this);
-    frame_online_path->setObjectName(QStringLiteral("frame_online_path"));
+    frame_online_path = place(new QGroupBox(QStringLiteral("オンラインファイル定義場所"), this), "frame_online_path", 120, 2760, 7815, 855);
     frame_online_path->setFont(japaneseFont(kFontMeiryo, 9));
-    frame_online_path->setGeometry(twipsRect(120, 2760, 7815, 855));
-    txt_online_path = new QLineEdit(frame_online_path);
-    txt_online_path->setObjectName(QStringLiteral("txt_online_path"));
-    txt_online_path->setGeometry(twipsRect(120, 360, 7575, 375));
+    txt_online_path = place(new QLineEdit(frame_online_path), "txt_online_path", 120, 360, 7575, 375);
     txt_online_path->setText(state_.onlineFolder);
     connect(txt_online_path, &QLineEdit::textChanged, this,
             [this](const QString& text) { state_.onlineFolder = text; });
 
     // The show's screen: 自動, every connected screen, and a stored one that is not connected now
     // (kept as chosen until the operator picks another).
-    frame_showscreen = new QGroupBox(QStringLiteral("表示画面（ショーを出す画面）"), this);
-    frame_showscreen->setObjectName(QStringLiteral("frame_showscreen"));
+    frame_showscreen = place(new QGroupBox(QStringLiteral("表示画面（ショーを出す画面）"), this), "frame_showscreen", 120, 3720, 7815, 915);
     frame_showscreen->setFont(japaneseFont(kFontMeiryo, 9));
-    frame_showscreen->setGeometry(twipsRect(120, 3720, 7815, 915));
-    cmb_showscreen = new QComboBox(frame_showscreen);
-    cmb_showscreen->setObjectName(QStringLiteral("cmb_showscreen"));
+    cmb_showscreen = place(new QComboBox(frame_showscreen), "cmb_showscreen", 120, 360, 7575, 420);
     cmb_showscreen->setFont(japaneseFont(kFontMeiryo, 9));
-    cmb_showscreen->setGeometry(twipsRect(120, 360, 7575, 420));
     cmb_showscreen->addItem(QStringLiteral("自動（標準）"), QString());
     // A screen the window system gives no name (or a name another one has) is kept by its number.
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -97,10 +93,8 @@ QGroupBox* frm_systemsetting::makeGroup(const char* name, const QString& caption
                                         QRadioButton* (&options)[2], const QString& option0,
                                         const QString& option1, int SystemSettingState::*choice)
 {
-    auto* frame = new QGroupBox(caption, this);
-    frame->setObjectName(QLatin1String(name));
+    auto* frame = place(new QGroupBox(caption, this), name, left, top, 3855, 1215);
     frame->setFont(japaneseFont(kFontMeiryo, 9));
-    frame->setGeometry(twipsRect(left, top, 3855, 1215));
     auto* group = new QButtonGroup(frame);
     const QString captions[2] = {option0, option1};
     for (int k = 0; k < 2; ++k) {

@@ -21,12 +21,14 @@
 #include "library/ui/InfoLabel.h"
 #include "library/ui/Preview.h"
 #include "platform/ui/QtDialogs.h"
-#include "platform/Format.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/WidgetNames.h"
 
 namespace vemo::library {
 
 namespace {
 
+using platform::named;
 using platform::twipsRect;
 using platform::twipsToPixels;
 
@@ -34,34 +36,12 @@ using platform::twipsToPixels;
 constexpr int kClientWidth = 7065;
 constexpr int kClientHeight = 9225;
 
-const QString kFontFallback = QStringLiteral("Noto Sans CJK JP");
+QFont windowFont() { return platform::japaneseFont(platform::kFontMsPGothic, 9); }
 
-QFont windowFont()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), kFontFallback});
-    f.setPointSize(9);
-    return f;
-}
-
-QFont fixedPitchFont()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("Noto Sans Mono CJK JP"), kFontFallback});
-    f.setStyleHint(QFont::Monospace);
-    f.setPixelSize(12);  // 9 points at 96 dots per inch
-    return f;
-}
+QFont fixedPitchFont() { return platform::fixedPitchJapaneseFont(12); }  // 9 points at 96 dots per inch
 
 // Labels break lines at LF; the window keeps its texts with CR LF.
 QString forDisplay(const QString& text) { return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
-
-template <typename W>
-W* named(W* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 }  // namespace
 

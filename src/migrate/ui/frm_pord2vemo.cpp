@@ -6,6 +6,7 @@
 #include "platform/AppFolder.h"
 #include "platform/Format.h"
 #include "platform/ProgressThrottle.h"
+#include "platform/ui/Twips.h"
 
 namespace vemo::migrate {
 
@@ -16,7 +17,7 @@ frm_pord2vemo::frm_pord2vemo(platform::Dialogs* dialogs, QWidget* parent)
       dialogs_(dialogs ? *dialogs : qtDialogs_)
 {
     setWindowTitle(windowCaption());
-    setFixedSize(platform::twipsToPixels(2640), platform::twipsToPixels(1680));
+    setFixedSize(platform::twipsSize(2640, 1680));
     Command1 = new QPushButton(QStringLiteral("update now"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(platform::twipsRect(0, 0, 2655, 1695));

@@ -13,7 +13,8 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "platform/Format.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Twips.h"
 
 namespace vemo::setlist {
 
@@ -21,13 +22,7 @@ namespace {
 
 const QString kHelpText = QStringLiteral("t = 表示時間(秒)c = 表示色str = 表示文字列");
 
-QFont editorFont()
-{
-    // The classic Windows font first; Qt's default has no Japanese glyphs.
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"), QStringLiteral("Noto Sans CJK JP")});
-    return font;
-}
+QFont editorFont() { return platform::japaneseFont(platform::kFontMsPGothic); }
 
 QLabel* helpLabel(QWidget* parent)
 {
@@ -45,7 +40,7 @@ frm_setlist::frm_setlist(QWidget* parent, platform::Dialogs* dialogs)
     setObjectName(QStringLiteral("frm_setlist"));
     setWindowTitle(QStringLiteral(" セットリスト管理"));
     // The panels (8175 twips wide) and the button row (down to 6840 + 735) fix the size.
-    setFixedSize(platform::twipsToPixels(8175), platform::twipsToPixels(6840 + 735));
+    setFixedSize(platform::twipsSize(8175, 6840 + 735));
 
     txt_setlist = new QPlainTextEdit(this);
     txt_setlist->setObjectName(QStringLiteral("txt_setlist"));

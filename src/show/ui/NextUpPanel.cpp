@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "platform/ui/Fonts.h"
+
 namespace vemo::show {
 
 namespace {
@@ -70,7 +72,7 @@ void NextUpPanel::paintEvent(QPaintEvent*)
     painter.setBrush(QColor(0, 0, 0, 190));
     painter.drawRoundedRect(rect(), pad, pad);
 
-    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    QFont font(platform::kFontFallback);
     font.setPixelSize(std::max(8, lineHeight * 58 / 100));
     QFont bold = font;
     bold.setBold(true);

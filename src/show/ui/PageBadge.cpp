@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "platform/ui/Fonts.h"
+
 namespace vemo::show {
 
 namespace {
@@ -72,7 +74,7 @@ void PageBadge::paintEvent(QPaintEvent*)
     const int module = std::max(1, area / shown_.qr.width());
     const int drawn = module * shown_.qr.width();
     painter.drawImage(QRect((side - drawn) / 2, (area - drawn) / 2, drawn, drawn), shown_.qr);
-    QFont font(QStringLiteral("Noto Sans CJK JP"));
+    QFont font(platform::kFontFallback);
     font.setPixelSize(std::max(8, textHeight * 6 / 10));
     QString text = shown_.address;
     if (text.startsWith(QLatin1String("http://")))

@@ -7,7 +7,8 @@
 #include <QPainter>
 #include <QTime>
 
-#include "platform/Format.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Twips.h"
 #include "show/ShowController.h"
 
 namespace vemo::show {
@@ -56,11 +57,9 @@ frm_playing::frm_playing(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::Windo
     setWindowTitle(QStringLiteral(" lists - vemo"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    resize(platform::twipsToPixels(kClientWidth), platform::twipsToPixels(kClientHeight));
+    resize(platform::twipsSize(kClientWidth, kClientHeight));
 
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"), QStringLiteral("Noto Sans CJK JP")});
-    font.setPointSizeF(8.25);
+    const QFont font = platform::japaneseFont(platform::kFontMsGothic, 8.25);
     for (int i = 0; i < 2; ++i) {
         auto* label = new ListColumnLabel(this);
         label->setObjectName(QStringLiteral("lbl_list%1").arg(i));

@@ -14,7 +14,8 @@
 
 #include "analysis/Levelling.h"
 #include "platform/AppFolder.h"
-#include "platform/Format.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Twips.h"
 #include "platform/ui/QtDialogs.h"
 #include "player/MpvPlayer.h"
 #include "player/VideoSurface.h"
@@ -58,13 +59,7 @@ QColor toQColor(Colour colour)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
-QFont meiryo(double points)
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("メイリオ"), QStringLiteral("Meiryo"), QStringLiteral("Noto Sans CJK JP")});
-    font.setPointSizeF(points);
-    return font;
-}
+QFont meiryo(double points) { return platform::japaneseFont(platform::kFontMeiryo, points); }
 
 // The design sizes of the pause sign and the setlist texts.
 constexpr double kLoadingPoints = 48;

@@ -7,11 +7,13 @@
 #include <QPalette>
 #include <cmath>
 
-#include "platform/Format.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Twips.h"
 
 namespace vemo::show {
 
-using platform::kTwipsPerPixel;
+using platform::pixelsToScaledTwips;
+using platform::scaledTwipsToPixels;
 using platform::twipsToPixels;
 
 namespace {
@@ -25,10 +27,7 @@ QColor toQColor(Colour colour)
 
 QFont frm_run_top::labelFont(double scale)
 {
-    QFont font;
-    font.setFamilies({QStringLiteral("メイリオ"), QStringLiteral("Meiryo"),
-                      QStringLiteral("Noto Sans CJK JP")});
-    font.setPointSizeF(27.75 * scale);
+    QFont font = platform::japaneseFont(platform::kFontMeiryo, 27.75 * scale);
     font.setBold(true);
     return font;
 }
@@ -118,16 +117,16 @@ int frm_run_top::labelTopPixels() const
 void frm_run_top::setLabelLeft(int twips)
 {
     labelTwips_ = twips;
-    label_->move(int(std::lround(twips * scale_ / kTwipsPerPixel)), labelTopPixels());
+    label_->move(scaledTwipsToPixels(twips, scale_), labelTopPixels());
 }
 
 int frm_run_top::labelWidth() const
 {
     const QFontMetricsF metrics(label_->font());
-    return int(std::lround(metrics.horizontalAdvance(label_->text()) * kTwipsPerPixel / scale_));
+    return pixelsToScaledTwips(metrics.horizontalAdvance(label_->text()), scale_);
 }
 
-int frm_run_top::barWidth() const { return int(std::lround(width() * kTwipsPerPixel / scale_)); }
+int frm_run_top::barWidth() const { return pixelsToScaledTwips(width(), scale_); }
 
 void frm_run_top::setTitle(const QString& title) { setWindowTitle(title); }
 

@@ -3,40 +3,18 @@
 #include <QCloseEvent>
 #include <QStringList>
 
-#include "platform/Format.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/WidgetNames.h"
 #include "web/CatalogueSongListScan.h"
 
 namespace vemo::web {
 
-using platform::twipsRect;
+using platform::place;
 
 namespace {
 
-// The classic Windows font first (and its Latin name), then a font with Japanese glyphs.
-QFont windowFont(const QString& family, const QString& latinName)
-{
-    QFont font;
-    font.setFamilies({family, latinName, QStringLiteral("Noto Sans CJK JP")});
-    font.setPointSizeF(9);
-    return font;
-}
-
-QFont meiryo()
-{
-    return windowFont(QStringLiteral("メイリオ"), QStringLiteral("Meiryo"));
-}
-QFont msPGothic()
-{
-    return windowFont(QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("MS PGothic"));
-}
-
-template <typename W>
-W* place(W* widget, const char* name, int left, int top, int width, int height)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(twipsRect(left, top, width, height));
-    return widget;
-}
+QFont meiryo() { return platform::japaneseFont(platform::kFontMeiryo, 9); }
+QFont msPGothic() { return platform::japaneseFont(platform::kFontMsPGothic, 9); }
 
 }  // namespace
 
@@ -49,7 +27,7 @@ frm_websetting::frm_websetting(SettingsAccess settings, const QString& appFolder
 {
     setObjectName(QStringLiteral("frm_websetting"));
     setWindowTitle(QString::fromUtf16(kWebSettingCaption));
-    setFixedSize(twipsRect(0, 0, 8535, 3330).size());
+    setFixedSize(platform::twipsSize(8535, 3330));
 
     frame_onlineid = place(new QGroupBox(QStringLiteral("オンラインID"), this), "frame_onlineid",
                            120, 120, 3855, 1335);
