@@ -8,6 +8,7 @@
 //   search <text> window <ms> hits <count> floor <ms>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
 #include <algorithm>
@@ -85,6 +86,12 @@ int main(int argc, char** argv)
     }
     vemo::platform::setAppFolder(home);
 
+    // The window's long work runs on a worker; this waits on the window's thread for its end.
+    auto waitForEnd = [](const vemo::library::LibraryManager& manager) {
+        while (manager.work() != vemo::library::LibraryManager::Work::None)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+
     auto dialogs = std::make_shared<NoDialogs>();
     vemo::library::LibraryContext context;
     context.setting = [&mode](int n) { return n == 1 ? mode : QStringLiteral("0"); };
@@ -109,9 +116,10 @@ int main(int argc, char** argv)
     auto* window = new vemo::library::frm_musicmanage(context);
     window->tmr_fileload->stop();
     window->show();
-    window->onFileloadTick();
-    const qint64 openMs = clock.elapsed();
     const vemo::library::LibraryManager& manager = window->manager();
+    window->onFileloadTick();
+    waitForEnd(manager);
+    const qint64 openMs = clock.elapsed();
     if (!dialogs->error.isEmpty() || manager.songList().rowCount() == 0) {
         std::fprintf(stderr, "library_bench: the scan failed: %s\n", qPrintable(dialogs->error));
         return 1;
@@ -129,6 +137,7 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             window->search_keyword();
+            waitForEnd(manager);
             windowTimes.push_back(t.nsecsElapsed() / 1e6);
             hits = manager.searchResults().rowCount();
             window->closeSearch();

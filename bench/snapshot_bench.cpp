@@ -18,6 +18,7 @@
 #include "platform/FileOps.h"
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
+#include "show/ShowAssembly.h"
 #include "show/ShowController.h"
 
 using namespace vemo;
@@ -68,7 +69,6 @@ double median(std::vector<double> values)
 std::vector<double> round(show::ShowController& show)
 {
     show.state().queue.clear();
-    show.state().reservationCount = 0;
     std::vector<double> times;
     QElapsedTimer clock;
     for (int i = 0; i < kReservations; ++i) {
@@ -97,7 +97,8 @@ int main(int argc, char** argv)
     show::MarqueeBar bar(&surface);
     show::ShowEnvironment env;
     env.settingsEntry = [](int n) { return n == 5 ? QStringLiteral("web/vemo") : QStringLiteral("0"); };
-    show::ShowController show(player, bar, env);
+    show::ShowAssembly assembly(show::ShowWiring{.gomMain = player, .bar = bar, .environment = env});
+    show::ShowController& show = assembly.show();
     show.state().onlineFolder = home.path() + QStringLiteral("/web/vemo");
     for (int i = 0; i < kReservations; ++i)
         show.state().catalogue.store(100000 + i, QStringLiteral("ロックの曲 その%1").arg(i), QStringLiteral("タグ"),

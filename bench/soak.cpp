@@ -25,6 +25,7 @@
 #include "platform/Memory.h"
 #include "player/MpvPlayer.h"
 #include "show/MarqueeBar.h"
+#include "show/ShowAssembly.h"
 #include "show/ShowController.h"
 
 using namespace vemo;
@@ -169,7 +170,8 @@ int main(int argc, char** argv)
     env.settingsEntry = [&](int n) { return n == 5 ? home.filePath(QStringLiteral("web/vemo")) : QStringLiteral("0"); };
     env.showCatalogueMessage = [](const QString& m) { std::fprintf(stderr, "soak: %s\n", qPrintable(m)); };
     env.endProgram = [] { QCoreApplication::exit(1); };
-    show::ShowController show(gomMain, bar, env);
+    show::ShowAssembly assembly(show::ShowWiring{.gomMain = gomMain, .bar = bar, .environment = env});
+    show::ShowController& show = assembly.show();
 
     // The show opens as the window opens it: the start tick plays the advertisement and loads the
     // library. Then the songs are reserved, as many as the queue takes and the rest as it drains.
@@ -188,13 +190,13 @@ int main(int argc, char** argv)
                     QFile::remove(home.filePath(QStringLiteral("movies/Soak/Song %1.mp4").arg(i + 1, 3, 10, QLatin1Char('0'))));
             filesRemoved = true;
         }
-        while (reserved < songs && show.state().reservationCount < show::ReservationQueue::kCapacity) {
+        while (reserved < songs && show.state().queue.count() < show::ReservationQueue::kCapacity) {
             show.setInputText(QString::number(100000 + reserved));
             show.Process_Input();
             ++reserved;
         }
         // Done once the last song has been started and the player has stopped after it.
-        if (int(gomMain.entries.size()) == songs && show.state().reservationCount == 0 &&
+        if (int(gomMain.entries.size()) == songs && show.state().queue.count() == 0 &&
             gomMain.playState() == player::PlayState::Stopped && !show.intervalMark())
             QTimer::singleShot(1000, &app, [] { QCoreApplication::exit(0); });
     });

@@ -9,6 +9,7 @@
 #include "platform/AppFolder.h"
 #include "reliability/ShowInvariants.h"
 #include "show/SetlistExecution.h"
+#include "show/ShowAssembly.h"
 #include "show/ShowController.h"
 
 namespace vemo::fuzz {
@@ -31,13 +32,16 @@ struct FuzzShow {
         env.now = [] { return QDateTime(QDate(2024, 5, 1), QTime(18, 0, 0)); };
         env.showCatalogueMessage = [](const QString& m) { fail(QStringLiteral("catalogue message: ") + m); };
         bar = std::make_unique<show::MarqueeBar>(&surface);
-        controller = std::make_unique<show::ShowController>(gomMain, *bar, env);
-        controller->setStage(&stage);
-        controller->setListWindow(&list);
-        execution = std::make_unique<show::SetlistExecution>(*controller, stage, gomMain, gomStart);
-        controller->setSetlistRunner(execution.get());
+        assembly = std::make_unique<show::ShowAssembly>(show::ShowWiring{.gomMain = gomMain,
+                                                                          .bar = *bar,
+                                                                          .environment = env,
+                                                                          .stage = &stage,
+                                                                          .list = &list,
+                                                                          .gomStart = &gomStart,
+                                                                          .recovery = &recovery});
+        controller = &assembly->show();
+        execution = assembly->setlist();
         controller->state().advertPath = app + QStringLiteral("/system/default.mp4");
-        controller->setRecoveryStore(&recovery);
     }
 
     show::ShowState& st() { return controller->state(); }
@@ -55,11 +59,9 @@ struct FuzzShow {
     void stopTimers()
     {
         // A scheduled interval ends as it would after its five seconds, which clears its mark.
-        if (controller->tmr_margin.isActive())
+        if (controller->intervalRunning())
             controller->onMarginTick();
-        controller->tmr_checker.stop();
-        controller->tmr_margin.stop();
-        controller->tmr_recovery.stop();
+        controller->stopTimers();
         bar->tmr_marquee.stop();
         bar->tmr_quit.stop();
         execution->tmr_setlist.stop();
@@ -76,8 +78,9 @@ struct FuzzShow {
     reliability::MemoryRecoveryFiles recoveryFiles;
     show::RecoveryStore recovery{recoveryFiles};
     std::unique_ptr<show::MarqueeBar> bar;
-    std::unique_ptr<show::ShowController> controller;
-    std::unique_ptr<show::SetlistExecution> execution;
+    std::unique_ptr<show::ShowAssembly> assembly;
+    show::ShowController* controller = nullptr;    // the assembly's
+    show::SetlistExecution* execution = nullptr;  // the assembly's
 };
 
 }  // namespace vemo::fuzz

@@ -22,7 +22,6 @@ struct View : WebSettingView {
     void setUploadButton(bool, const QString&) override {}
     void setHistoryText(const QString& text) override { history = text; }
     void focusWindow() override {}
-    void letEventsRun() override {}
     bool checkEnabled = true;
     bool uploadSection = false;
     QString history;

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The first entries through the cycle: the player stops, the monitor schedules the interval,
     // the interval ends and starts the entry; a setlist entry gets three ticks.
-    for (int entry = 0; entry < 3 && s.st().reservationCount > 0; ++entry) {
+    for (int entry = 0; entry < 3 && s.st().queue.count() > 0; ++entry) {
         s.gomMain.stop();
         s.controller->onCheckerTick();
         s.check("after the monitor");

@@ -50,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The queue starts with three waiting songs and nothing selected.
     show::ShowState& st = s.st();
     st.queue.clear();
-    st.reservationCount = 0;
     st.selectedSlot = 0;
     for (const char* number : {"100005", "100000", "110000"}) {
         s.controller->setInputText(QString::fromLatin1(number));

@@ -1,6 +1,5 @@
 #include "library/LibraryManager.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "catalogue/CatalogueDatabase.h"
@@ -12,16 +11,31 @@
 
 namespace vemo::library {
 
+using platform::BackgroundJob;
 using platform::ProgressThrottle;
 
+// What a scan's worker owns while it runs: the catalogue it fills (the manager's one is handed
+// over at the start and back at the end), and what it works out from the finished catalogue.
+struct LibraryManager::ScanJob {
+    catalogue::SongCatalogue catalogue;
+    QString appFolder;
+    int numberingMode = 0;
+    int intervalMs = 0;
+    Status scanned;
+    std::vector<int> numbers;  // the song list, of a complete scan
+    std::shared_ptr<SearchIndex> index;
+};
+
 LibraryManager::LibraryManager(LibraryContext context)
-    : letEventsRun([] { QCoreApplication::processEvents(); }), context_(std::move(context))
+    : context_(std::move(context))
 {
     // On opening, "DB構築" only when startMode is exactly "1"; the setlist copy is read once.
     // "DB構築" when the window opens only while startMode is exactly "1".
     buildAllowed_ = context_.setting.text(platform::SettingEntry::startMode) == QStringLiteral("1");
     (void)setlist_.load(appFolder());  // an unreadable file is reported when a song is added
 }
+
+LibraryManager::~LibraryManager() { job_.stopAndWait(); }
 
 QString LibraryManager::appFolder() const
 {
@@ -72,67 +86,97 @@ bool LibraryManager::startWork(Work work)
     return true;
 }
 
-void LibraryManager::notify()
-{
-    if (changed)
-        changed();
-}
+void LibraryManager::notify() { Q_EMIT changed(); }
 
-void LibraryManager::runEvents(ProgressThrottle& throttle)
+void LibraryManager::stopWork()
 {
-    if (throttle.due() && letEventsRun)
-        letEventsRun();
+    if (!job_.running())
+        return;
+    job_.stopAndWait();
+    // The thread has ended: what the scan's worker owned is the manager's again.
+    if (scanJob_)
+        std::swap(catalogue_, scanJob_->catalogue);
+    scanJob_.reset();
+    buildPercent_ = -1;
+    work_ = Work::None;
+    notify();
 }
 
 // ---- scan -----------------------------------------------------------------------------------
 
-LibraryManager::ScanResult LibraryManager::scan()
+bool LibraryManager::scan()
 {
     if (!startWork(Work::Scan))
-        return {};
+        return false;
     if (!isRenameReport(musicInfo_))
         musicInfo_ = blankMusicInfo();
     songs_.clear();
-    searchIndex_.clear();
+    searchIndex_ = std::make_shared<SearchIndex>();
     notify();
 
-    catalogue::ScanProgress progress;
-    progress.collecting = [this](int count) {
-        loadingText_ = QStringLiteral("Now Loading...\r\n(1/2) ") + QString::number(count) + QStringLiteral("counts");
-        notify();
-        if (letEventsRun)
-            letEventsRun();
-    };
-    progress.numbering = [this](const QString& percent) {
-        loadingText_ = QStringLiteral("Now Loading...\r\n(2/2) ") + percent + u'%';
-        notify();
-        if (letEventsRun)
-            letEventsRun();
-    };
-    progress.stopRequested = [this] { return closeRequested_; };
-    progress.intervalMs = context_.eventIntervalMs;
+    // The worker fills a catalogue of its own; the manager keeps an empty one meanwhile.
+    auto job = std::make_shared<ScanJob>();
+    std::swap(catalogue_, job->catalogue);
+    job->appFolder = appFolder();
+    job->numberingMode = numberingMode();
+    job->intervalMs = context_.progressIntervalMs;
+    scanJob_ = job;
+    job_.start(
+        [this, job](const BackgroundJob::Control& control) {
+            auto show = [this, &control](QString text) {
+                control.post([this, text = std::move(text)] {
+                    loadingText_ = text;
+                    notify();
+                });
+            };
+            catalogue::ScanProgress progress;
+            progress.collecting = [&show](int count) {
+                show(QStringLiteral("Now Loading...\r\n(1/2) ") + QString::number(count) + QStringLiteral("counts"));
+            };
+            progress.numbering = [&show](const QString& percent) {
+                show(QStringLiteral("Now Loading...\r\n(2/2) ") + percent + u'%');
+            };
+            progress.stopRequested = [&control] { return control.stopRequested(); };
+            progress.intervalMs = job->intervalMs;
+            job->scanned = catalogue::load_file(job->catalogue, job->appFolder, job->numberingMode, progress);
+            if (job->scanned) {
+                job->numbers = job->catalogue.occupiedNumbers();
+                job->index = std::make_shared<SearchIndex>();
+                job->index->build(job->numbers, job->catalogue);
+            }
+        },
+        [this, job] { endScan(*job); });
+    return true;
+}
 
-    const Status scanned = catalogue::load_file(catalogue_, appFolder(), numberingMode(), progress);
+void LibraryManager::endScan(ScanJob& job)
+{
+    Q_EMIT ending(Work::Scan);
+    std::swap(catalogue_, job.catalogue);
+    scanJob_.reset();
     work_ = Work::None;
+    const Status& scanned = job.scanned;
     if (!scanned) {
         const bool stopped = scanned.error().is(catalogue::ScanFailure::Stopped);
         ScanResult result;
         result.error = stopped ? QString() : scanned.message();
-        if (scanned.error().is(catalogue::ScanFailure::NumberRange) || stopped || closeRequested_) {
+        if (scanned.error().is(catalogue::ScanFailure::NumberRange) || stopped) {
             result.end = ScanEnd::Closing;
         } else {
             result.end = ScanEnd::Failed;
             scanFailed_ = true;
         }
-        return result;
+        notify();
+        Q_EMIT scanEnded(result);
+        return;
     }
 
-    songs_.setSongs(catalogue_.occupiedNumbers(), catalogue_);
-    searchIndex_.build(songs_.numbers(), catalogue_);
+    songs_.setSongs(std::move(job.numbers), catalogue_);
+    searchIndex_ = std::move(job.index);
     caption_ = songListCaption(songs_.rowCount());
     buildAllowed_ = smartStart();
     notify();
-    return {ScanEnd::Listed, {}};
+    Q_EMIT scanEnded({ScanEnd::Listed, {}});
 }
 
 // ---- search ---------------------------------------------------------------------------------
@@ -145,12 +189,28 @@ bool LibraryManager::search(const QString& text, SearchFields fields)
     results_.clear();
     notify();
 
-    ProgressThrottle events(context_.eventIntervalMs, ProgressThrottle::First::AfterInterval);
-    const SearchResult result = searchSongList(songs_.numbers(), searchIndex_, text, fields, [&](int percent, int hits) {
-        caption_ = searchProgressCaption(text, hits, percent);
-        notify();
-        runEvents(events);
-    });
+    auto result = std::make_shared<SearchResult>();
+    job_.start(
+        [this, result, text, fields, numbers = songs_.numbers(), index = searchIndex_,
+         interval = context_.progressIntervalMs](const BackgroundJob::Control& control) {
+            // A search over the whole list takes milliseconds: its caption changes only when it
+            // runs longer than one interval.
+            ProgressThrottle throttle(interval, ProgressThrottle::First::AfterInterval);
+            *result = searchSongList(numbers, *index, text, fields, [&](int percent, int hits) {
+                if (throttle.due())
+                    control.post([this, caption = searchProgressCaption(text, hits, percent)] {
+                        caption_ = caption;
+                        notify();
+                    });
+            });
+        },
+        [this, result, text] { endSearch(text, *result); });
+    return true;
+}
+
+void LibraryManager::endSearch(const QString& text, const SearchResult& result)
+{
+    Q_EMIT ending(Work::Search);
     results_.setSongs(result.numbers, catalogue_);
     caption_ = searchCaption(text, result.hits);
     // Nothing may rebuild the song list, nor build the database, until the next complete scan.
@@ -158,7 +218,7 @@ bool LibraryManager::search(const QString& text, SearchFields fields)
     musicInfo_ = blankMusicInfo();
     work_ = Work::None;
     notify();
-    return true;
+    Q_EMIT searchEnded();
 }
 
 bool LibraryManager::closeSearch(int selected)
@@ -176,41 +236,57 @@ bool LibraryManager::closeSearch(int selected)
 }
 
 // ---- HTML song list and catalogue database --------------------------------------------------
+// Both read the catalogue on the worker: nothing changes it while a job runs.
 
-std::optional<Status> LibraryManager::exportSongList()
+bool LibraryManager::exportSongList()
 {
     if (!startWork(Work::Export))
-        return std::nullopt;
+        return false;
     notify();
-    ProgressThrottle events(context_.eventIntervalMs, ProgressThrottle::First::AfterInterval);
-    Status written = exportSongListPage(appFolder(), songs_.numbers(), catalogue_, numberingMode(),
-                                        [&] { runEvents(events); });
-    musicInfo_ = blankMusicInfo();
-    buildAllowed_ = smartStart();
-    work_ = Work::None;
-    notify();
-    return written;
+    auto written = std::make_shared<Status>();
+    job_.start(
+        [this, written, folder = appFolder(), numbers = songs_.numbers(), mode = numberingMode()](
+            const BackgroundJob::Control&) { *written = exportSongListPage(folder, numbers, catalogue_, mode); },
+        [this, written] {
+            Q_EMIT ending(Work::Export);
+            musicInfo_ = blankMusicInfo();
+            buildAllowed_ = smartStart();
+            work_ = Work::None;
+            notify();
+            Q_EMIT exportEnded(*written);
+        });
+    return true;
 }
 
-std::optional<Status> LibraryManager::buildDatabase()
+bool LibraryManager::buildDatabase()
 {
     if (!startWork(Work::Build))
-        return std::nullopt;
+        return false;
     buildPercent_ = 0;
     notify();
-    ProgressThrottle events(context_.eventIntervalMs, ProgressThrottle::First::AfterInterval);
-    Status written = catalogue::writeCatalogueDatabase(catalogue_, appFolder(), [&](int percent) {
-        buildPercent_ = percent;
-        notify();
-        runEvents(events);
-    });
-    buildPercent_ = -1;
-    musicInfo_ = shortBlankMusicInfo();
-    work_ = Work::None;
-    if (written)
-        beginAnalysis();
-    notify();
-    return written;
+    auto written = std::make_shared<Status>();
+    job_.start(
+        [this, written, folder = appFolder(), interval = context_.progressIntervalMs](const BackgroundJob::Control& control) {
+            ProgressThrottle throttle(interval, ProgressThrottle::First::AtOnce);
+            *written = catalogue::writeCatalogueDatabase(catalogue_, folder, [&](int percent) {
+                if (throttle.due(percent == 100))
+                    control.post([this, percent] {
+                        buildPercent_ = percent;
+                        notify();
+                    });
+            });
+        },
+        [this, written] {
+            Q_EMIT ending(Work::Build);
+            buildPercent_ = -1;
+            musicInfo_ = shortBlankMusicInfo();
+            work_ = Work::None;
+            if (*written)
+                beginAnalysis();
+            notify();
+            Q_EMIT buildEnded(*written);
+        });
+    return true;
 }
 
 // ---- media analysis -------------------------------------------------------------------------
@@ -276,7 +352,7 @@ void LibraryManager::pollAnalysis()
 
 void LibraryManager::showSong(int number)
 {
-    if (work_ == Work::Scan || scanFailed_)
+    if (!idle())
         return;
     musicInfo_ = songMusicInfo(catalogue_, appFolder(), number);
     notify();

@@ -1,12 +1,16 @@
 #pragma once
 // The rules of the library manager "楽曲管理", without widgets: its own catalogue, the song list
 // and the search results as list models, the search index, the setlist copy, and which long work
-// runs. The window asks the operator, shows errors and maps state() to its controls; whenever the
-// state changes, `changed` is called (also from inside long work, before events are let in).
+// runs. The window asks the operator, shows errors and maps controls() to its controls; whenever
+// what it shows changes, the manager emits `changed`.
 //
-// Long work (scan, search, export, database build) lets window events run now and then. While it
-// runs, everything that would start another long run or a rescan is refused, and a close request
-// is kept until it ends (a scan stops early for it).
+// Long work (scan, search, export, database build) runs as a job on a worker thread, one job at a
+// time; its progress and its end come back on the manager's thread. The one rule: while a job
+// runs, nothing starts another job, nothing changes the catalogue or the song list, and the
+// information label does not follow the selection. The job reads what it needs from copies, from
+// the search index (shared and never changed once built) and from the catalogue, which only the
+// end of a scan replaces; a scan works on a catalogue of its own and hands it over at its end.
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -14,6 +18,7 @@
 
 #include "analysis/AnalysisRun.h"
 #include "catalogue/SongCatalogue.h"
+#include "platform/BackgroundJob.h"
 #include "platform/Dialogs.h"
 #include "library/Rename.h"
 #include "library/Search.h"
@@ -34,23 +39,23 @@ struct LibraryContext {
     std::shared_ptr<platform::Dialogs> dialogs;
     // Opens the preview window with a title and plays the file; null means frm_testplayer.
     std::function<void(const QString& title, const QString& path)> preview;
-    // Long work lets window events run at most this often.
-    int eventIntervalMs = platform::ProgressThrottle::kDefaultIntervalMs;
+    // Long work reports its progress at most this often (0: every step).
+    int progressIntervalMs = platform::ProgressThrottle::kDefaultIntervalMs;
 };
 
-class LibraryManager {
+class LibraryManager : public QObject {
+    Q_OBJECT
 public:
     enum class Work { None, Scan, Search, Export, Build };
 
-    // How a scan ended, and the error to show (none when it was stopped for a close).
+    // How a scan ended, and the error to show (none when it was stopped).
     enum class ScanEnd {
-        NotStarted,  // other work runs, or a failed scan left the manager loading
         Listed,      // the song list is filled
         Failed,      // the manager stays loading: only closing the window remains
         Closing,     // the window closes
     };
     struct ScanResult {
-        ScanEnd end = ScanEnd::NotStarted;
+        ScanEnd end = ScanEnd::Listed;
         QString error;
     };
 
@@ -72,20 +77,19 @@ public:
     };
 
     explicit LibraryManager(LibraryContext context);
+    // Stops a running job and waits for its thread.
+    ~LibraryManager() override;
 
-    // Called whenever what the window shows has changed.
-    std::function<void()> changed;
-    // Lets pending window events run; QCoreApplication::processEvents() unless replaced.
-    std::function<void()> letEventsRun;
 
     const LibraryContext& context() const { return context_; }
     QString appFolder() const;
 
     Work work() const { return work_; }
+    // No job runs and the song list is usable: a job may start.
     bool idle() const { return work_ == Work::None && !scanFailed_; }
+    // A scan failed on a folder: the window stays loading until it is closed.
     bool scanFailed() const { return scanFailed_; }
     bool searchShown() const { return searchShown_; }
-    bool closeRequested() const { return closeRequested_; }
     Controls controls() const;
 
     QString musicInfo() const { return musicInfo_; }
@@ -101,19 +105,26 @@ public:
     const SongListModel& searchResults() const { return results_; }
     const SetlistCopy& setlist() const { return setlist_; }
 
-    // Scans the library into the catalogue and fills the song list.
-    ScanResult scan();
-    // Narrows the song list to the songs holding text in the ticked fields; false when it did not
-    // start. Leaves the results shown and the information label blank.
+    // The jobs. Each returns false, and changes nothing, while another job runs or after a failed
+    // scan; else it starts, and its end comes as `ending` and then its own signal.
+    //
+    // Scans the library into the catalogue and fills the song list (scanEnded).
+    bool scan();
+    // Narrows the song list to the songs holding text in the ticked fields (searchEnded). Leaves
+    // the results shown and the information label blank.
     bool search(const QString& text, SearchFields fields);
+    // Writes list.html for the song list (exportEnded).
+    bool exportSongList();
+    // Writes the catalogue database for the catalogue (buildEnded).
+    bool buildDatabase();
+    // Ends the running job at once (a scan stops at its next report; a file being written is
+    // finished first) and waits for its thread; no end signal comes. For a closing window.
+    void stopWork();
+
     // Shows the song list again; the label shows song `selected` (0: none selected).
     bool closeSearch(int selected);
-    // Writes list.html for the song list; nothing when it did not start.
-    std::optional<Status> exportSongList();
-    // Writes the catalogue database for the catalogue; nothing when it did not start.
-    std::optional<Status> buildDatabase();
 
-    // The information label shows song `number` (not while a scan runs or after one failed).
+    // The information label shows song `number` (not while a job runs or after a failed scan).
     void showSong(int number);
     // Renames the song's file with the operator's answer; a renamed file puts the report into the
     // information label, and the caller rescans.
@@ -136,34 +147,46 @@ public:
     // Starts it for the catalogue as it stands (no-op while it runs); false when not started.
     bool startAnalysis();
 
-    // A close request while work runs: the work ends first (a scan stops at its next report).
-    void requestClose() { closeRequested_ = true; }
+Q_SIGNALS:
+    // What the window shows has changed (texts, controls, lists).
+    void changed();
+    // A job has done its work, before the manager shows its end: the job still counts as running,
+    // so the window may put the selection where the job leaves it without the label following.
+    void ending(vemo::library::LibraryManager::Work work);
+    void scanEnded(const vemo::library::LibraryManager::ScanResult& result);
+    void searchEnded();
+    void exportEnded(const vemo::Status& written);
+    void buildEnded(const vemo::Status& written);
 
 private:
+    struct ScanJob;
     int numberingMode() const;
     bool smartStart() const;
     bool startWork(Work work);
     void notify();
-    void runEvents(platform::ProgressThrottle& throttle);
     bool beginAnalysis();
+    void endScan(ScanJob& job);
+    void endSearch(const QString& text, const SearchResult& result);
 
     LibraryContext context_;
     catalogue::SongCatalogue catalogue_;
     SetlistCopy setlist_;
     SongListModel songs_;
     SongListModel results_;
-    SearchIndex searchIndex_;  // built from the song list by each complete scan
+    // Built from the song list by each complete scan, then only read (also by a search's worker).
+    std::shared_ptr<const SearchIndex> searchIndex_ = std::make_shared<SearchIndex>();
     QString musicInfo_;
     QString loadingText_ = QStringLiteral("Now Loading...");
     QString caption_ = QStringLiteral("保存済み楽曲一覧");
     int buildPercent_ = -1;  // -1: no database build runs
     Work work_ = Work::None;
     bool scanFailed_ = false;
-    bool closeRequested_ = false;
     bool searchShown_ = false;
     bool buildAllowed_ = false;  // "DB構築" when nothing else holds it back
     std::unique_ptr<analysis::BackgroundAnalysis> analysis_;
     analysis::BackgroundAnalysis::Snapshot analysisState_;  // as last polled
+    std::shared_ptr<ScanJob> scanJob_;  // while a scan runs: what its worker owns
+    platform::BackgroundJob job_;
 };
 
 }  // namespace vemo::library

@@ -189,48 +189,81 @@ MigrationResult migrateSongs(const QList<PordRecord>& records, const QString& po
     return result;
 }
 
-RunResult runUpdateNow(platform::Dialogs& dialogs, const QString& toolFolder, const Progress& progress)
+std::optional<UpdatePlan> askForUpdate(platform::Dialogs& dialogs, const QString& toolFolder, RunResult& run)
 {
-    RunResult run;
+    run = RunResult{};
     const QString title = windowCaption();
-    const auto showMessage = [&](const QString& text) { dialogs.message(title, text, platform::MessageIcon::Error); };
     if (!dialogs.askYesNo(title, warningText(), platform::MessageIcon::Warning, platform::Preselect::Yes))
-        return run;
+        return std::nullopt;
     const QString pordFolder = dialogs.askText(title, folderPrompt(), platform::nativePath(toolFolder));
     if (pordFolder.isEmpty())
-        return run;
+        return std::nullopt;
 
-    const QString listPath = QDir::fromNativeSeparators(pordFolder) + QLatin1Char('/') + QLatin1String(kSongListPath);
-    if (!QFileInfo(listPath).isFile()) {
-        showMessage(invalidPathText());
+    UpdatePlan plan{QDir::fromNativeSeparators(pordFolder), toolFolder};
+    if (!QFileInfo(plan.pordFolder + QLatin1Char('/') + QLatin1String(kSongListPath)).isFile()) {
+        dialogs.message(title, invalidPathText(), platform::MessageIcon::Error);
         run.outcome = RunOutcome::InvalidPath;
-        return run;
+        return std::nullopt;
     }
+    return plan;
+}
 
-    const QString outputRoot = toolFolder + QLatin1Char('/') + QLatin1String(kOutputFolder);
+RunResult moveSongs(const UpdatePlan& plan, const Progress& progress)
+{
+    RunResult run;
+    const QString outputRoot = plan.toolFolder + QLatin1Char('/') + QLatin1String(kOutputFolder);
     if (!QFileInfo(outputRoot).isDir())
         QDir().mkpath(outputRoot);  // a failure shows in every move
 
-    auto records = readSongList(listPath, progress);
+    auto records = readSongList(plan.pordFolder + QLatin1Char('/') + QLatin1String(kSongListPath), progress);
     if (!records) {
         // Reading nothing must not look like an empty list that moved without a fault.
-        showMessage(records.message());
+        run.listError = records.message();
         run.outcome = RunOutcome::ListUnreadable;
         return run;
     }
 
-    run.migration = migrateSongs(*records, QDir::fromNativeSeparators(pordFolder), toolFolder, progress);
+    run.migration = migrateSongs(*records, plan.pordFolder, plan.toolFolder, progress);
     if (run.migration.failures.isEmpty()) {
         run.outcome = RunOutcome::Succeeded;
-        showMessage(successText());
         return run;
     }
     run.outcome = RunOutcome::HadFailures;
-    run.reportWritten = platform::writeLinesAtomic(toolFolder + QLatin1Char('/') + QLatin1String(kReportFile),
+    run.reportWritten = platform::writeLinesAtomic(plan.toolFolder + QLatin1Char('/') + QLatin1String(kReportFile),
                                                    run.migration.failures);
-    showMessage(failureSummaryText(int(run.migration.failures.size())));
-    if (!run.reportWritten)
-        showMessage(run.reportWritten.message());
+    return run;
+}
+
+void showRunEnd(platform::Dialogs& dialogs, const RunResult& run)
+{
+    const QString title = windowCaption();
+    const auto showMessage = [&](const QString& text) { dialogs.message(title, text, platform::MessageIcon::Error); };
+    switch (run.outcome) {
+    case RunOutcome::Cancelled:
+    case RunOutcome::InvalidPath:
+        return;
+    case RunOutcome::ListUnreadable:
+        showMessage(run.listError);
+        return;
+    case RunOutcome::Succeeded:
+        showMessage(successText());
+        return;
+    case RunOutcome::HadFailures:
+        showMessage(failureSummaryText(int(run.migration.failures.size())));
+        if (!run.reportWritten)
+            showMessage(run.reportWritten.message());
+        return;
+    }
+}
+
+RunResult runUpdateNow(platform::Dialogs& dialogs, const QString& toolFolder, const Progress& progress)
+{
+    RunResult run;
+    const std::optional<UpdatePlan> plan = askForUpdate(dialogs, toolFolder, run);
+    if (!plan)
+        return run;
+    run = moveSongs(*plan, progress);
+    showRunEnd(dialogs, run);
     return run;
 }
 

@@ -97,7 +97,22 @@ struct RunResult {
     RunOutcome outcome = RunOutcome::Cancelled;
     MigrationResult migration;
     Status reportWritten;  // the writing of err.txt, when there were failures
+    QString listError;     // why db/musiclist.txt could not be read (ListUnreadable)
 };
+
+// runUpdateNow in its three steps, so that a window can ask and answer on its own thread and move
+// the files on a worker. A run that was asked for: the other program's folder and this tool's.
+struct UpdatePlan {
+    QString pordFolder;  // with "/" separators
+    QString toolFolder;
+};
+// The warning, the folder question and the check of the folder's list (its message shown).
+// Nothing when the run ends here; `run` then says how.
+std::optional<UpdatePlan> askForUpdate(platform::Dialogs& dialogs, const QString& toolFolder, RunResult& run);
+// The list read, every song moved and err.txt written; asks nothing and shows nothing.
+RunResult moveSongs(const UpdatePlan& plan, const Progress& progress = {});
+// The messages that end a run of moveSongs.
+void showRunEnd(platform::Dialogs& dialogs, const RunResult& run);
 
 // One click on "update now": warning, folder question, list, moves, report and final message.
 // Every box is titled "pord2vemo": the warning has the warning icon and Yes and No (Yes

@@ -48,7 +48,7 @@ CycleNow NextUpFeed::cycleNow() const
     CycleNow now;
     now.intervalScheduled = show_.intervalMark();
     if (now.intervalScheduled) {
-        const int left = show_.tmr_margin.isActive() ? show_.tmr_margin.remainingTime() : 0;
+        const int left = show_.intervalMsLeft();
         now.intervalLeft = std::max(0, left) / 1000.0;
         return now;
     }

@@ -23,6 +23,12 @@ int ReservationQueue::lowestFreeSlot() const
     return 0;
 }
 
+int ReservationQueue::count() const
+{
+    return int(std::count_if(slots_.begin() + kHeadSlot, slots_.begin() + kCapacity + 1,
+                             [](const QueueEntry& e) { return !e.isEmpty(); }));
+}
+
 void ReservationQueue::put(int slot, QueueEntry entry)
 {
     if (slot >= 0 && slot < kLastSlot)

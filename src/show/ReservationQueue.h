@@ -39,6 +39,9 @@ public:
     bool isFree(int slot) const { return at(slot).isEmpty(); }
     // The lowest free waiting slot (1..99); 0 when all are taken.
     int lowestFreeSlot() const;
+    // Waiting reservations: the occupied slots among 1..99. The operations keep them together
+    // from slot 1 on, so this is also the last occupied slot.
+    int count() const;
 
     void put(int slot, QueueEntry entry);
     // Moves the entry in `slot` (2..99) to slot 1; the entries before it move down one.

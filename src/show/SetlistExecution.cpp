@@ -7,7 +7,7 @@
 #include "platform/Format.h"
 #include "show/Setlist.h"
 #include "show/SetlistTexts.h"
-#include "show/ShowController.h"
+#include "show/ShowState.h"
 
 namespace vemo::show {
 
@@ -57,39 +57,31 @@ void SetlistExecution::stop()
     }
 }
 
-void SetlistExecution::loadSetlist(ShowController& show)
+void SetlistExecution::loadSetlist(SetlistHost& show)
 {
-    ShowState& st = show.state();
     const QString app = platform::appFolder();
     setAppFolder(app);
-    setAdvertPath(st.advertPath);
+    setAdvertPath(show.advertPath());
 
     // The progress goes with the reservation: the recovery file written by the reservation says
     // how many steps the queue holds (a show restored after a crash holds some already).
-    const int done = st.setlistSteps;
+    const int done = show.setlistSteps();
     const SetlistLoadOutcome outcome = vemo::show::loadSetlist(
-        app, st.catalogue,
-        [&show, &st](const QString& text) {
-            ++st.setlistSteps;
-            show.setInputText(text);
-            show.Process_Input();
-        },
-        done);
+        app, show.showCatalogue(), [&show](const QString& text) { show.reserveSetlistStep(text); }, done);
     if (!outcome.error.isEmpty()) {
-        show.bar().ShowBarMessage(QStringLiteral("エラー ＞ セットリストを読み込めません"), colours::kRed);
+        show.ShowBarMessage(QStringLiteral("エラー ＞ セットリストを読み込めません"), colours::kRed);
         return;
     }
     if (outcome.loaded)
-        st.setlistLoaded = true;
+        show.markSetlistLoaded();
 }
 
-void SetlistExecution::startEntry(ShowController& show)
+void SetlistExecution::startEntry(SetlistHost& show)
 {
-    const ShowState& st = show.state();
     // The advertisement path is set by the start tick, which may come after loadSetlist in tests
     // that skip it; read it afresh.
-    setAdvertPath(st.advertPath);
-    const QueueEntry head = st.queue.at(ReservationQueue::kHeadSlot);
+    setAdvertPath(show.advertPath());
+    const QueueEntry head = show.headEntry();
     startEntry(head);
 }
 
@@ -109,11 +101,11 @@ void SetlistExecution::startEntry(const QueueEntry& entry)
     showEntry(entry, tag, true);
 }
 
-void SetlistExecution::resumeEntry(ShowController& show, int tag)
+void SetlistExecution::resumeEntry(SetlistHost& show, int tag)
 {
     setAppFolder(platform::appFolder());
-    setAdvertPath(show.state().advertPath);
-    const QueueEntry entry = show.state().queue.at(ReservationQueue::kStartedSlot);
+    setAdvertPath(show.advertPath());
+    const QueueEntry entry = show.slotZero();
     if (isPrintNumber(entry.number))
         tag = std::max(0, tag);
     else

@@ -27,12 +27,12 @@ public:
     ~SetlistExecution() override;
 
     // SetlistRunner
-    void loadSetlist(ShowController& show) override;
-    void startEntry(ShowController& show) override;
+    void loadSetlist(SetlistHost& show) override;
+    void startEntry(SetlistHost& show) override;
     bool entryRunning() const override { return tmr_setlist.isActive(); }
     void stop() override;
     int entryTag() const override { return tag_; }
-    void resumeEntry(ShowController& show, int tag) override;
+    void resumeEntry(SetlistHost& show, int tag) override;
 
     // The application folder (relative waiting-music paths start there) and the advertisement.
     void setAppFolder(const QString& folder) { appFolder_ = folder; }

@@ -120,7 +120,6 @@ ShowController::~ShowController() { gomMain_.setFailureHandler({}); }
 void ShowController::open()
 {
     state_.selectedSlot = 0;
-    state_.reservationCount = 0;
     state_.setlistLoaded = false;
     tmr_active.start();
     tmr_checker.start();
@@ -212,7 +211,6 @@ void ShowController::acceptReservation(int slot)
     const QueueEntry& entry = state_.queue.at(slot);
     bar_.ShowBarMessage(QStringLiteral("受付(") + twoDigits(slot) + QStringLiteral(") ＞ ") + entry.text() + entry.note,
                         colours::kWhite);
-    state_.reservationCount = slot;
     // While a setlist entry is on screen the monitor rests: the entry's end switches it on and the
     // new song follows after the usual interval, instead of starting hidden behind the text.
     if (!setlist_ || !setlist_->entryRunning())
@@ -247,11 +245,11 @@ void ShowController::reserve(int number)
 int ShowController::drawRandomSong()
 {
     const auto& cat = state_.catalogue;
-    const int count = std::clamp(state_.autoNumberCount, 0, int(state_.autoNumbers.size()));
+    const int count = int(state_.autoNumbers.size());
     if (count == 0)
         return 0;
     std::unordered_set<int> queued;
-    for (int s = ReservationQueue::kStartedSlot; s <= std::min(state_.reservationCount, ReservationQueue::kCapacity);
+    for (int s = ReservationQueue::kStartedSlot; s <= state_.queue.count();
          ++s)
         if (!state_.queue.isFree(s))
             queued.insert(state_.queue.at(s).number);
@@ -301,7 +299,7 @@ void ShowController::reserveRandom()
 void ShowController::Process_Song_Top()
 {
     const int s = state_.selectedSlot;
-    if (s < 1 || state_.reservationCount < s) {
+    if (s < 1 || state_.queue.count() < s) {
         state_.selectedSlot = 0;
         bar_.ShowBarMessage(QStringLiteral("ER-05"), colours::kRed);
         return;
@@ -319,7 +317,7 @@ void ShowController::Process_Song_Top()
 void ShowController::Process_Song_Del()
 {
     const int s = state_.selectedSlot;
-    if (s < 1 || state_.reservationCount < s) {
+    if (s < 1 || state_.queue.count() < s) {
         state_.selectedSlot = 0;
         bar_.ShowBarMessage(QStringLiteral("ER-06"), colours::kRed);
         return;
@@ -327,7 +325,6 @@ void ShowController::Process_Song_Del()
     const QueueEntry removed = state_.queue.at(s);
     state_.queue.remove(s);
     state_.selectedSlot = 0;
-    state_.reservationCount -= 1;
     bar_.ShowBarMessage(QStringLiteral("予約取消 ＞ ") + removed.text() + removed.note, colours::kRed);
     Process_List();
 }
@@ -388,7 +385,7 @@ void ShowController::onCheckerTick()
     }
     holdAdvert();
     // The snapshot goes with the empty queue; a song the jukebox has just reserved keeps it.
-    if (state_.reservationCount == 0)
+    if (state_.queue.count() == 0)
         QFile::remove(snapshotPath());
 }
 
@@ -399,7 +396,6 @@ void ShowController::onMarginTick()
     const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
     if (head.isEmpty())
         return;
-    state_.reservationCount -= 1;
     if (isSongNumber(head.number)) {
         bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + head.text() + head.note, colours::kWhite);
         endSongOnAir(ShowLogEvent::Finish);
@@ -486,6 +482,13 @@ QString ShowController::songPath(const QueueEntry& entry) const
                               state_.catalogue.folderBytesInSlot(entry.number / 10000 - 10) + '/' + file);
 }
 
+void ShowController::reserveSetlistStep(const QString& inputText)
+{
+    ++state_.setlistSteps;
+    setInputText(inputText);
+    Process_Input();
+}
+
 void ShowController::setCycleTimers(bool on)
 {
     if (on) {
@@ -536,6 +539,14 @@ void ShowController::finishEnd()
         stage_->closeShow();
 }
 
+void ShowController::stopTimers()
+{
+    tmr_active.stop();
+    tmr_checker.stop();
+    tmr_margin.stop();
+    tmr_recovery.stop();
+}
+
 void ShowController::endWithProgram()
 {
     if (ended_)
@@ -558,12 +569,88 @@ void ShowController::endWithProgram()
 }
 
 // ---------------------------------------------------------------------------------------------
+// What the keys do
+
+namespace {
+
+const QString kPauseSign = QStringLiteral("Ｐ　Ａ　Ｕ　Ｓ　Ｅ");
+
+}  // namespace
+
+QString ShowController::slotZeroText() const { return state_.queue.at(ReservationQueue::kStartedSlot).text(); }
+
+void ShowController::showPlayerAgain()
+{
+    if (!gomMain_.isVisible()) {
+        gomMain_.setVisible(true);
+        if (stage_)
+            stage_->setLoadingText(QString());
+    }
+}
+
+void ShowController::pauseOrResume()
+{
+    const PlayState playState = gomMain_.playState();
+    if (playState == PlayState::Playing) {
+        bar_.ShowBarMessage(QStringLiteral("一時停止 ＞ ") + slotZeroText(), colours::kWhite);
+        gomMain_.pause();
+        gomMain_.setVisible(false);
+        if (stage_)
+            stage_->setLoadingText(kPauseSign);
+    } else if (playState == PlayState::Paused) {
+        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
+        gomMain_.setVisible(true);
+        gomMain_.play();
+        if (stage_)
+            stage_->setLoadingText(QString());
+    }
+}
+
+void ShowController::stopSong()
+{
+    endSongOnAir(ShowLogEvent::Skip, QStringLiteral("停止(F4)"));
+    gomMain_.stop();
+    showPlayerAgain();
+    Process_List();
+}
+
+void ShowController::replaySong()
+{
+    bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
+    if (songOnAir_) {
+        endSongOnAir(ShowLogEvent::Skip, QStringLiteral("リプレイ(F5)"));
+        songOnAir_ = state_.queue.at(ReservationQueue::kStartedSlot);
+        log_.songStarted(*songOnAir_);
+    }
+    showPlayerAgain();
+    gomMain_.stop();
+    gomMain_.play();
+}
+
+void ShowController::changeVolume(int step)
+{
+    const int volume = gomMain_.volume() + step;
+    bar_.ShowBarNotice(QStringLiteral("Volume ") + (step < 0 ? u'-' : u'+') + u' ' + QString::number(std::abs(step)) +
+                       QStringLiteral(" (") + QString::number(volume) + u')');
+    gomMain_.setVolume(volume);
+    saveRecovery();
+}
+
+void ShowController::toggleJukebox()
+{
+    state_.jukeboxOn = !state_.jukeboxOn;
+    bar_.ShowBarMessage(state_.jukeboxOn ? QStringLiteral("jukebox on") : QStringLiteral("jukebox off"),
+                        colours::kWhite);
+    saveRecovery();
+}
+
+// ---------------------------------------------------------------------------------------------
 // The recovery file
 
 RecoveryState ShowController::recoveryState() const
 {
     RecoveryState r;
-    const int count = std::clamp(state_.reservationCount, 0, ReservationQueue::kCapacity);
+    const int count = state_.queue.count();
     r.slots.reserve(std::size_t(count) + 1);
     for (int slot = ReservationQueue::kStartedSlot; slot <= count; ++slot)
         r.slots.push_back(state_.queue.at(slot));
@@ -609,7 +696,7 @@ void ShowController::applyRestore(const RecoveryState& r)
 {
     // Reservations typed while the catalogue loaded go behind the restored ones.
     std::vector<QueueEntry> typed;
-    for (int slot = ReservationQueue::kHeadSlot; slot <= state_.reservationCount; ++slot)
+    for (int slot = ReservationQueue::kHeadSlot; slot <= state_.queue.count(); ++slot)
         typed.push_back(state_.queue.at(slot));
     state_.queue.clear();
     int slot = ReservationQueue::kStartedSlot;
@@ -619,11 +706,11 @@ void ShowController::applyRestore(const RecoveryState& r)
             entry.fileBytes = state_.catalogue.fileBytes(entry.number);
         state_.queue.put(slot++, std::move(entry));
     }
-    state_.reservationCount = r.reservationCount();
     for (QueueEntry& entry : typed) {
-        if (state_.reservationCount >= ReservationQueue::kCapacity)
+        const int free = state_.queue.lowestFreeSlot();
+        if (free == 0)
             break;
-        state_.queue.put(++state_.reservationCount, std::move(entry));
+        state_.queue.put(free, std::move(entry));
     }
     state_.jukeboxOn = r.jukeboxOn;
     state_.setlistSteps = r.setlistSteps;
@@ -647,7 +734,7 @@ void ShowController::resumeRestored(const RecoveryState& r)
                !isSongNumber(zero.number)) {
         setlist_->resumeEntry(*this, r.setlistTag);
     } else {
-        bar_.ShowBarMessage(QStringLiteral("復元 ＞ 予約") + QString::number(state_.reservationCount) +
+        bar_.ShowBarMessage(QStringLiteral("復元 ＞ 予約") + QString::number(state_.queue.count()) +
                                 QStringLiteral("曲を戻しました"),
                             colours::kWhite);
     }

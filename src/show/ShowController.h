@@ -9,6 +9,7 @@
 
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
+#include "show/ShowList.h"
 #include "show/ShowLog.h"
 #include "show/ShowRecovery.h"
 #include "show/ShowStage.h"
@@ -17,49 +18,17 @@
 
 namespace vemo::show {
 
-// Key codes of the show's key table (the platform's virtual key codes).
-namespace keys {
-inline constexpr int kBackspace = 8;
-inline constexpr int kEnter = 13;
-inline constexpr int kEscape = 27;
-inline constexpr int kSpace = 32;
-inline constexpr int kPageUp = 33;
-inline constexpr int kPageDown = 34;
-inline constexpr int kUp = 38;
-inline constexpr int kDown = 40;
-inline constexpr int kInsert = 45;
-inline constexpr int kDelete = 46;
-inline constexpr int kF1 = 112;
-inline constexpr int kF2 = 113;
-inline constexpr int kF4 = 115;
-inline constexpr int kF5 = 116;
-inline constexpr int kF6 = 117;
-inline constexpr int kF9 = 120;
-inline constexpr int kF10 = 121;
-inline constexpr int kF11 = 122;
-inline constexpr int kF12 = 123;
-inline constexpr int kScrollLock = 145;
-}  // namespace keys
-
-// Maps a Qt key (Qt::Key) to the key code of the show's key table; 0 for keys the show ignores.
-int showKeyCode(int qtKey);
-// Keys whose action needs a second press (Esc, F4, F5, F9/Insert, F10/Delete). A key held down
-// repeats itself; such repeats are no second press.
-bool isConfirmationKey(int keyCode);
-
 // Bar texts and list texts that more than one place builds.
 QString twoDigits(int value);
 // Echo of the input line ("入力中 ＞ " is not included); empty for texts that have no echo form.
 QString inputEcho(const QString& text);
-// Title of the reservation list: "[hh:mm:ss] list - vemo".
-QString listClockTitle(const QTime& time);
 // Why a file cannot be played, as the bar says it: "ファイルがありません", ...
 QString failureText(player::PlaybackFailure reason);
 // The online folder named by settings entry 5: backslashes read as "/", relative to the application
 // folder, the default <app>/web/vemo when empty.
 QString resolveOnlineFolder(const QString& setting);
 
-class ShowController : public QObject, public PlaybackCycle {
+class ShowController : public QObject, public SetlistHost {
     Q_OBJECT
 public:
     ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, ShowEnvironment environment,
@@ -67,7 +36,7 @@ public:
     ~ShowController() override;
 
     void setStage(RunStage* stage) { stage_ = stage; }
-    void setListWindow(ListWindow* list) { list_ = list; }
+    void setListWindow(ListWindow* list) { publisher_.setListWindow(list); }
     void setSetlistRunner(SetlistRunner* runner) { setlist_ = runner; }
 
     ShowState& state() { return state_; }
@@ -125,14 +94,11 @@ public:
     void Process_Input();
     void Process_Song_Top();
     void Process_Song_Del();
-    // Refreshes the list window and rewrites the snapshot.
-    void Process_List();
-    // Path of the snapshot file pr_list.db.
-    QString snapshotPath() const;
-    // The two columns of the list window for the current queue.
-    QString listColumn(int column) const;
-    // The snapshot's lines for the current queue.
-    QStringList snapshotLines() const;
+    // Refreshes the list window and rewrites the snapshot (ShowListPublisher).
+    void Process_List() { publisher_.Process_List(); }
+    QString snapshotPath() const { return publisher_.snapshotPath(); }
+    QString listColumn(int column) const { return publisher_.listColumn(column); }
+    QStringList snapshotLines() const { return publisher_.snapshotLines(); }
 
     // The playback cycle.
     void onCheckerTick();  // tmr_checker, 500 ms
@@ -146,6 +112,13 @@ public:
     void takeHead() override;
     const QueueEntry& slotZero() const override { return state_.queue.at(ReservationQueue::kStartedSlot); }
     QDateTime now() const override { return env_.now(); }
+    // SetlistHost: the setlist's loading and its entries.
+    catalogue::SongCatalogue& showCatalogue() override { return state_.catalogue; }
+    QString advertPath() const override { return state_.advertPath; }
+    const QueueEntry& headEntry() const override { return state_.queue.at(ReservationQueue::kHeadSlot); }
+    int setlistSteps() const override { return state_.setlistSteps; }
+    void reserveSetlistStep(const QString& inputText) override;
+    void markSetlistLoaded() override { state_.setlistLoaded = true; }
     // gom_main reports a file it could not play: the song started last, or the advertisement.
     // Reports of any other file (one replaced in the meantime) change nothing.
     void onPlayerFailure(const QString& path, player::PlaybackFailure reason);
@@ -164,25 +137,44 @@ public:
     // setlist entry (text or start wait) in progress.
     bool advertisementShowing() const;
 
-    // The keyboard: the key-down handler with a key code of the show's key table.
-    void onKeyDown(int keyCode);
-    // A close request on the show window: while the show runs it asks like Esc, and a second
-    // request (or Esc) while the question stands ends the show; during loading it ends the show
-    // as soon as the loading returns.
-    void onCloseRequest();
+    // What the keys do (ShowKeys asks first where a key needs a second press).
+    // F2: a playing song pauses (hidden behind the pause sign), a paused one goes on.
+    void pauseOrResume();
+    // F4: the song on air stops; the monitor goes on with the queue.
+    void stopSong();
+    // F5: the song in slot 0 starts again from its beginning.
+    void replaySong();
+    // Up/PageUp, Down/PageDown: the volume by `step` (the caller keeps it within 0..100).
+    void changeVolume(int step);
+    // Scroll Lock: the jukebox (a random song whenever the queue runs dry) on or off.
+    void toggleJukebox();
+    // F11/F12 and the web's change requests: the queue slot the next interrupt or cancel acts on.
+    void selectSlot(int slot) { state_.selectedSlot = slot; }
     // Ends the show (Esc confirmed, or the show window closed). Safe to call more than once.
     void endShow();
     bool ended() const { return ended_; }
 
-    QTimer tmr_active;
-    QTimer tmr_checker;
-    QTimer tmr_margin;
-    QTimer tmr_recovery;
+    // The timers run only inside the show; tests call their handlers in the order time would.
+    // The monitor (tmr_checker) watches the player for the end of what plays.
+    void startMonitor() { tmr_checker.start(); }
+    bool monitorRunning() const { return tmr_checker.isActive(); }
+    // The interval (tmr_margin) counts down to the next entry; its time left in ms (0: none).
+    bool intervalRunning() const { return tmr_margin.isActive(); }
+    int intervalMsLeft() const { return tmr_margin.isActive() ? tmr_margin.remainingTime() : 0; }
+    // Stops the show's own timers (not the bar's, the setlist's or the web poller's): for a
+    // driver that runs one show after another in the same event loop and must not have a timer
+    // of one fire in the next.
+    void stopTimers();
 
 Q_SIGNALS:
     void showEnded();
 
 private:
+    QTimer tmr_active;
+    QTimer tmr_checker;
+    QTimer tmr_margin;
+    QTimer tmr_recovery;
+
     void onInputTextChanged();
     void reserve(int number);
     void reserveRandom();
@@ -190,11 +182,7 @@ private:
     // The catalogue's fields of `number` as a queue entry.
     QueueEntry catalogueEntry(int number, const QString& note) const;
     void acceptReservation(int slot);
-    bool confirm(const QString& question, Colour colour);
     QString slotZeroText() const;
-    QString entryText(int slot) const;
-    void browse(bool forward);
-    void pauseOrResume();
     void showPlayerAgain();
     void readSettings();
     void finishEnd();
@@ -213,17 +201,16 @@ private:
     MarqueeBar& bar_;
     ShowEnvironment env_;
     RunStage* stage_ = nullptr;
-    ListWindow* list_ = nullptr;
     SetlistRunner* setlist_ = nullptr;
 
     ShowState state_;
+    ShowListPublisher publisher_{state_, bar_, env_, [this] { saveRecovery(); }};
     WebRequestPoller webRequests_;
     QString input_;
     bool intervalMark_ = false;
     bool loading_ = false;
     bool endPending_ = false;
     bool ended_ = false;
-    bool snapshotFailing_ = false;  // the last write of the snapshot failed
     QString startedSongPath_;       // the song file the interval end gave gom_main last
     int startedSongNumber_ = 0;
     QString failureText_;           // the bar's text of the last song that failed

@@ -1,5 +1,7 @@
 // The show's keyboard: the key table, the key-down handler and its confirmations by the bar text,
-// browsing the queue, pause, replay, volume and the jukebox.
+// browsing the queue. Pause, replay, volume and the jukebox are the show's operations.
+#include "show/ShowKeys.h"
+
 #include <algorithm>
 
 #include "platform/Format.h"
@@ -8,12 +10,6 @@
 namespace vemo::show {
 
 using player::PlayState;
-
-namespace {
-
-const QString kPauseSign = QStringLiteral("Ｐ　Ａ　Ｕ　Ｓ　Ｅ");
-
-}  // namespace
 
 int showKeyCode(int qtKey)
 {
@@ -51,7 +47,12 @@ bool isConfirmationKey(int keyCode)
     }
 }
 
-bool ShowController::confirm(const QString& question, Colour colour)
+ShowKeys::ShowKeys(ShowController& show, MarqueeBar& bar, player::VideoPlayer& gomMain)
+    : show_(show), bar_(bar), gomMain_(gomMain)
+{
+}
+
+bool ShowKeys::confirm(const QString& question, Colour colour)
 {
     if (bar_.text() == question)
         return true;
@@ -59,41 +60,17 @@ bool ShowController::confirm(const QString& question, Colour colour)
     return false;
 }
 
-QString ShowController::slotZeroText() const { return state_.queue.at(ReservationQueue::kStartedSlot).text(); }
+QString ShowKeys::slotZeroText() const { return show_.slotZero().text(); }
 
-QString ShowController::entryText(int slot) const { return state_.queue.at(slot).text(); }
+QString ShowKeys::entryText(int slot) const { return show_.state().queue.at(slot).text(); }
 
-void ShowController::showPlayerAgain()
+
+
+void ShowKeys::browse(bool forward)
 {
-    if (!gomMain_.isVisible()) {
-        gomMain_.setVisible(true);
-        if (stage_)
-            stage_->setLoadingText(QString());
-    }
-}
-
-void ShowController::pauseOrResume()
-{
-    const PlayState playState = gomMain_.playState();
-    if (playState == PlayState::Playing) {
-        bar_.ShowBarMessage(QStringLiteral("一時停止 ＞ ") + slotZeroText(), colours::kWhite);
-        gomMain_.pause();
-        gomMain_.setVisible(false);
-        if (stage_)
-            stage_->setLoadingText(kPauseSign);
-    } else if (playState == PlayState::Paused) {
-        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
-        gomMain_.setVisible(true);
-        gomMain_.play();
-        if (stage_)
-            stage_->setLoadingText(QString());
-    }
-}
-
-void ShowController::browse(bool forward)
-{
-    const int count = state_.reservationCount;
-    int& sel = state_.selectedSlot;
+    const ShowState& state = show_.state();
+    const int count = state.queue.count();
+    int sel = state.selectedSlot;
     if (forward) {
         if (!bar_.isVisible())
             sel = 0;
@@ -104,32 +81,34 @@ void ShowController::browse(bool forward)
             sel = count + 1;
         sel = (sel <= 1) ? count : std::min(sel - 1, count);
     }
+    show_.selectSlot(sel);
     bar_.ShowBarMessage(QStringLiteral("予約(") + twoDigits(sel) + u'/' + twoDigits(count) +
-                            QStringLiteral(") ＞ ") + entryText(sel) + state_.queue.at(sel).note,
+                            QStringLiteral(") ＞ ") + entryText(sel) + state.queue.at(sel).note,
                         colours::kWhite);
 }
 
-void ShowController::onKeyDown(int keyCode)
+void ShowKeys::onKeyDown(int keyCode)
 {
-    if (ended_)
+    if (show_.ended())
         return;
-    const bool loaded = songLoaded();
+    const bool loaded = show_.songLoaded();
+    const ShowState& state = show_.state();
     switch (keyCode) {
     case keys::kEscape:
         if (confirm(QStringLiteral("vemoを終了しますか？ Y>Esc"), colours::kRed))
-            endShow();
+            show_.endShow();
         break;
     case keys::kEnter:
-        if (input_.size() == 6 && platform::leadingNumber(input_) >= 100000)
-            Process_Input();
+        if (show_.inputText().size() == 6 && platform::leadingNumber(show_.inputText()) >= 100000)
+            show_.Process_Input();
         break;
     case keys::kBackspace:
-        if (input_.size() == 1)
+        if (show_.inputText().size() == 1)
             bar_.hideNow();
         break;
     case keys::kSpace:
-        setInputText(QString::number(ShowState::kRandomSongNumber));
-        Process_Input();
+        show_.setInputText(QString::number(ShowState::kRandomSongNumber));
+        show_.Process_Input();
         break;
     case keys::kF1:
         if (!loaded)
@@ -141,81 +120,57 @@ void ShowController::onKeyDown(int keyCode)
         break;
     case keys::kF2:
         if (loaded)
-            pauseOrResume();
+            show_.pauseOrResume();
         break;
     case keys::kF4:
-        if (loaded && confirm(QStringLiteral("再生終了しますか？ Y>F4"), colours::kRed)) {
-            endSongOnAir(ShowLogEvent::Skip, QStringLiteral("停止(F4)"));
-            gomMain_.stop();
-            showPlayerAgain();
-            Process_List();
-        }
+        if (loaded && confirm(QStringLiteral("再生終了しますか？ Y>F4"), colours::kRed))
+            show_.stopSong();
         break;
     case keys::kF5:
-        if (loaded && confirm(QStringLiteral("リプレイしますか？ Y>F5"), colours::kAqua)) {
-            bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
-            if (songOnAir_) {
-                endSongOnAir(ShowLogEvent::Skip, QStringLiteral("リプレイ(F5)"));
-                songOnAir_ = state_.queue.at(ReservationQueue::kStartedSlot);
-                log_.songStarted(*songOnAir_);
-            }
-            showPlayerAgain();
-            gomMain_.stop();
-            gomMain_.play();
-        }
+        if (loaded && confirm(QStringLiteral("リプレイしますか？ Y>F5"), colours::kAqua))
+            show_.replaySong();
         break;
     case keys::kF9:
     case keys::kInsert:
-        if (loaded && state_.reservationCount != 0 && state_.selectedSlot >= 2 &&
-            confirm(QStringLiteral("予約割込？ ＞ ") + entryText(state_.selectedSlot), colours::kYellow))
-            Process_Song_Top();
+        if (loaded && state.queue.count() != 0 && state.selectedSlot >= 2 &&
+            confirm(QStringLiteral("予約割込？ ＞ ") + entryText(state.selectedSlot), colours::kYellow))
+            show_.Process_Song_Top();
         break;
     case keys::kF10:
     case keys::kDelete:
-        if (loaded && state_.reservationCount != 0 && state_.selectedSlot != 0 &&
-            confirm(QStringLiteral("予約取消？ ＞ ") + entryText(state_.selectedSlot), colours::kRed))
-            Process_Song_Del();
+        if (loaded && state.queue.count() != 0 && state.selectedSlot != 0 &&
+            confirm(QStringLiteral("予約取消？ ＞ ") + entryText(state.selectedSlot), colours::kRed))
+            show_.Process_Song_Del();
         break;
     case keys::kF11:
     case keys::kF12:
-        if (loaded && state_.reservationCount != 0)
+        if (loaded && state.queue.count() != 0)
             browse(keyCode == keys::kF12);
         break;
     case keys::kPageUp:
     case keys::kUp:
-        if (loaded && gomMain_.volume() < 100) {
-            const int volume = gomMain_.volume() + 10;
-            bar_.ShowBarNotice(QStringLiteral("Volume + 10 (") + QString::number(volume) + u')');
-            gomMain_.setVolume(volume);
-            saveRecovery();
-        }
+        if (loaded && gomMain_.volume() < 100)
+            show_.changeVolume(+10);
         break;
     case keys::kPageDown:
     case keys::kDown:
-        if (loaded && gomMain_.volume() > 0) {
-            const int volume = gomMain_.volume() - 10;
-            bar_.ShowBarNotice(QStringLiteral("Volume - 10 (") + QString::number(volume) + u')');
-            gomMain_.setVolume(volume);
-            saveRecovery();
-        }
+        if (loaded && gomMain_.volume() > 0)
+            show_.changeVolume(-10);
         break;
     case keys::kScrollLock:
-        state_.jukeboxOn = !state_.jukeboxOn;
-        bar_.ShowBarMessage(state_.jukeboxOn ? QStringLiteral("jukebox on") : QStringLiteral("jukebox off"),
-                            colours::kWhite);
-        saveRecovery();
+        show_.toggleJukebox();
         break;
     default:
         break;
     }
 }
 
-void ShowController::onCloseRequest()
+void ShowKeys::onCloseRequest()
 {
-    if (ended_)
+    if (show_.ended())
         return;
-    if (loading_) {
-        endShow();
+    if (show_.loading()) {
+        show_.endShow();
         return;
     }
     onKeyDown(keys::kEscape);

@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 #include "platform/TextFile.h"
 #include "show/ShowController.h"
+#include "show/ShowList.h"
 
 namespace vemo::show {
 
@@ -16,9 +17,15 @@ QString listClockTitle(const QTime& time)
            QStringLiteral("] list - vemo");
 }
 
-QString ShowController::snapshotPath() const { return state_.onlineFolder + QStringLiteral("/pr_list.db"); }
+ShowListPublisher::ShowListPublisher(const ShowState& state, MarqueeBar& bar, const ShowEnvironment& env,
+                                     std::function<void()> saveRecovery)
+    : state_(state), bar_(bar), env_(env), saveRecovery(std::move(saveRecovery))
+{
+}
 
-QString ShowController::listColumn(int column) const
+QString ShowListPublisher::snapshotPath() const { return state_.onlineFolder + QStringLiteral("/pr_list.db"); }
+
+QString ShowListPublisher::listColumn(int column) const
 {
     const int first = column == 0 ? 0 : 50;
     QString text = column == 0 ? QStringLiteral("予約曲 再生中-49") : QStringLiteral("予約曲 50-99");
@@ -30,10 +37,10 @@ QString ShowController::listColumn(int column) const
     return text;
 }
 
-QStringList ShowController::snapshotLines() const
+QStringList ShowListPublisher::snapshotLines() const
 {
     QStringList lines;
-    const int last = std::clamp(state_.reservationCount, 0, ReservationQueue::kLastSlot);
+    const int last = state_.queue.count();
     for (int slot = ReservationQueue::kStartedSlot; slot <= last; ++slot) {
         const QueueEntry& entry = state_.queue.at(slot);
         const QString& note = entry.note;
@@ -45,7 +52,7 @@ QStringList ShowController::snapshotLines() const
     return lines;
 }
 
-void ShowController::Process_List()
+void ShowListPublisher::Process_List()
 {
     if (list_) {
         if (env_.settingsEntry.listShown() && !list_->isVisible())

@@ -42,9 +42,7 @@ void ShowController::Process_Load()
     // 1. Nothing of an earlier show survives.
     state_.catalogue.clear();
     state_.autoNumbers.clear();
-    state_.autoNumberCount = 0;
     state_.queue.clear();
-    state_.reservationCount = 0;
     state_.jukeboxOn = false;
     state_.setlistSteps = 0;
 
@@ -91,7 +89,6 @@ void ShowController::Process_Load()
     if (!endPending_) {
         // 5. The pool of the random draw.
         state_.autoNumbers = state_.catalogue.autoNumbers();
-        state_.autoNumberCount = int(state_.autoNumbers.size());
 
         // 6. Ready.
         bar_.ShowBarNotice(QStringLiteral("べもあくてぃーぶ！"), colours::kWhite);

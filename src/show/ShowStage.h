@@ -5,13 +5,12 @@
 #include <QString>
 #include <functional>
 
+#include "catalogue/SongCatalogue.h"
 #include "platform/SettingsEntries.h"
 #include "show/MarqueeBar.h"
 #include "show/ReservationQueue.h"
 
 namespace vemo::show {
-
-class ShowController;
 
 // The playback cycle as the setlist execution drives it: while a setlist entry is on screen the
 // cycle rests, and the entry is taken out of the queue like a song. ShowController implements it.
@@ -27,6 +26,24 @@ public:
     virtual const QueueEntry& slotZero() const = 0;
     // The local clock.
     virtual QDateTime now() const = 0;
+};
+
+// The show as the setlist runner sees it: the playback cycle, and what the setlist's loading and
+// its entries read from the show and do to it. ShowController implements it.
+class SetlistHost : public PlaybackCycle {
+public:
+    // The show's catalogue; the setlist's loading writes the setlist's entries into it.
+    virtual catalogue::SongCatalogue& showCatalogue() = 0;
+    virtual QString advertPath() const = 0;
+    // Slot 1: the next entry to start.
+    virtual const QueueEntry& headEntry() const = 0;
+    // Setlist steps whose reservation has been made (a restored show holds some already).
+    virtual int setlistSteps() const = 0;
+    // One setlist step: its number goes through the input line and Process_Input, and the step
+    // counts as made.
+    virtual void reserveSetlistStep(const QString& inputText) = 0;
+    // The setlist was read: web requests are taken in from now on.
+    virtual void markSetlistLoaded() = 0;
 };
 
 // The show window frm_run as the logic sees it.
@@ -69,10 +86,10 @@ class SetlistRunner {
 public:
     virtual ~SetlistRunner() = default;
     // Last step of the loading: read system/setlist.txt and reserve its entries.
-    virtual void loadSetlist(ShowController& show) = 0;
-    // The interval ended with a setlist entry in slot 1 (reservationCount already lowered).
-    // The runner takes the entry out of the queue itself (ShowController::takeHead).
-    virtual void startEntry(ShowController& show) = 0;
+    virtual void loadSetlist(SetlistHost& show) = 0;
+    // The interval ended with a setlist entry in slot 1.
+    // The runner takes the entry out of the queue itself (PlaybackCycle::takeHead).
+    virtual void startEntry(SetlistHost& show) = 0;
     // A setlist entry (a text or a start wait) is on screen; the playback cycle rests meanwhile.
     virtual bool entryRunning() const = 0;
     // The show has ended: the entry stops, and the waiting music with it.
@@ -81,7 +98,7 @@ public:
     virtual int entryTag() const { return 0; }
     // A show restored after a crash goes on with the setlist entry in slot 0, which was on screen
     // with this tag: the entry continues (it is not taken from the queue again).
-    virtual void resumeEntry(ShowController& show, int tag)
+    virtual void resumeEntry(SetlistHost& show, int tag)
     {
         (void)show;
         (void)tag;

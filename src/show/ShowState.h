@@ -33,14 +33,12 @@ struct ShowState {
     catalogue::SongCatalogue catalogue;
 
     ReservationQueue queue;
-    int reservationCount = 0;  // waiting reservations = last used queue slot
     int selectedSlot = 0;      // slot chosen with the keys or by a web change request; 0 = none
     QString pendingReserver;   // web reserver waiting for the next reservation attempt
     bool jukeboxOn = false;
 
     // Numbers handed out automatically while loading, in the order given; the random draw's pool.
     std::vector<int> autoNumbers;
-    int autoNumberCount = 0;
 
     QString advertPath;  // <app>/system/default.mp4
 

@@ -185,50 +185,72 @@ void WebSettingLogic::upload()
     busy_ = true;
     view_.setUploadButton(false, QString::fromUtf16(kUploadingButtonCaption));
 
-    const int numberingMode = settings_.entries.numberingMode();
-    UploadScanProgress progress;
-    progress.collecting = [this](int count) {
-        view_.setCaption(collectingCaption(count));
-        view_.letEventsRun();
-    };
-    progress.numbering = [this](const QString& percent) {
-        view_.setCaption(numberingCaption(percent));
-        view_.letEventsRun();
-    };
-    Result<std::vector<UploadSong>> songs =
-        scan_
-            ? scan_(appFolder_, numberingMode, progress)
-            : Result<std::vector<UploadSong>>(Error{QStringLiteral("楽曲の一覧を読み込めません")});
+    auto steps = std::make_shared<UploadSteps>();
+    job_.start(
+        [this, steps, id, scan = scan_, folder = appFolder_, temp = tempFolder_, beforeSend = beforeSend_,
+         numberingMode = settings_.entries.numberingMode()](const platform::BackgroundJob::Control& control) {
+            const auto caption = [this, &control](const QString& text) {
+                control.post([this, text] { view_.setCaption(text); });
+            };
+            UploadScanProgress progress;
+            progress.collecting = [&caption](int count) { caption(collectingCaption(count)); };
+            progress.numbering = [&caption](const QString& percent) { caption(numberingCaption(percent)); };
+            Result<std::vector<UploadSong>> songs =
+                scan ? scan(folder, numberingMode, progress)
+                     : Result<std::vector<UploadSong>>(Error{QStringLiteral("楽曲の一覧を読み込めません")});
+            if (!songs)
+                steps->stopped = songs.message();  // an incomplete list must not replace the server's
+            else
+                writeAndSend(*songs, id, folder, temp, caption, beforeSend, *steps);
+        },
+        [this, steps, id] { uploadSent(*steps, id); });
+}
 
-    if (!songs) {
-        // An incomplete list must not replace the one on the server: nothing is sent.
-        dialogs_.message(kErrorTitle, songs.message(), MessageIcon::Error);
-    } else if (writeAndSend(*songs, id)) {
-        view_.setCaption(QString::fromUtf16(kGetInfoCaption));
-        view_.letEventsRun();
-        const ServiceConfig config = ServiceConfig::load(appFolder_);
-        int_upload.setTimeoutSeconds(config.timeoutSeconds);
-        int_upload.RequestUrl(config.webUrl(historyAddPath(id)));
-        showHistoryReply(int_upload.OpenRequest());
+void WebSettingLogic::uploadSent(const UploadSteps& steps, const QString& id)
+{
+    if (!steps.stopped.isEmpty()) {
+        dialogs_.message(kErrorTitle, steps.stopped, MessageIcon::Error);
+        uploadEnded();
+        return;
     }
+    if (!steps.ftpFailure.isEmpty())
+        dialogs_.message(QString::fromUtf16(kProgramTitle), steps.ftpFailure, MessageIcon::None);
 
+    view_.setCaption(QString::fromUtf16(kGetInfoCaption));
+    const ServiceConfig config = ServiceConfig::load(appFolder_);
+    auto reply = std::make_shared<QString>();
+    job_.start(
+        [reply, timeout = config.timeoutSeconds, url = config.webUrl(historyAddPath(id))](
+            const platform::BackgroundJob::Control&) {
+            UrlFetch history;
+            history.setTimeoutSeconds(timeout);
+            history.RequestUrl(url);
+            *reply = history.OpenRequest();
+        },
+        [this, reply] {
+            showHistoryReply(*reply);
+            uploadEnded();
+        });
+}
+
+void WebSettingLogic::uploadEnded()
+{
     view_.setCaption(QString::fromUtf16(kWebSettingCaption));
     view_.setUploadButton(true, QString::fromUtf16(kUploadCaption));
     view_.focusWindow();
     busy_ = false;
 }
 
-bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const QString& id)
+void WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const QString& id, const QString& appFolder,
+                                   const QString& tempFolder, const std::function<void(const QString&)>& caption,
+                                   const std::function<void(const QString&)>& beforeSend, UploadSteps& steps)
 {
     // The upload file: private to this user, with a name of its own, removed on every path
     // (QTemporaryFile removes it at the latest when it goes out of scope).
-    QTemporaryFile file(tempFolder_ + QStringLiteral("/vemo_db_XXXXXX.txt"));
+    QTemporaryFile file(tempFolder + QStringLiteral("/vemo_db_XXXXXX.txt"));
     if (!file.open()) {
-        dialogs_.message(
-              kErrorTitle,
-              QStringLiteral("アップロード用のファイルを作れませんでした。\n") + file.errorString(),
-              MessageIcon::Error);
-        return false;
+        steps.stopped = QStringLiteral("アップロード用のファイルを作れませんでした。\n") + file.errorString();
+        return;
     }
     const QString path = file.fileName();  // gives the file its name in the folder now
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -249,28 +271,24 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
     ProgressThrottle throttle;
     const qsizetype count = lines.size();
     for (qsizetype i = 0; written && i < count; ++i) {
-        if (throttle.due(i + 1 == count)) {
-            view_.setCaption(writingCaption(i, count));
-            view_.letEventsRun();
-        }
+        if (throttle.due(i + 1 == count))
+            caption(writingCaption(i, count));
         const QString line = lines.at(i) + lineEnd;
         const QByteArray bytes = cp932 ? platform::encodeCp932(line) : line.toUtf8();
         written = file.write(bytes) == bytes.size();
     }
     written = written && file.flush();
     if (!written) {
-        dialogs_.message(kErrorTitle,
-                         QStringLiteral("アップロード用のファイルを書き込めませんでした。\n")
-                             + file.errorString(),
-                         MessageIcon::Error);
-        return false;  // nothing sent: an incomplete list would replace the server's
+        steps.stopped = QStringLiteral("アップロード用のファイルを書き込めませんでした。\n") + file.errorString();
+        return;  // nothing sent: an incomplete list would replace the server's
     }
     file.close();
 
-    view_.setCaption(QString::fromUtf16(kUploadingCaption));
-    view_.letEventsRun();
+    caption(QString::fromUtf16(kUploadingCaption));
+    if (beforeSend)
+        beforeSend(path);
 
-    const ServiceConfig config = ServiceConfig::load(appFolder_);
+    const ServiceConfig config = ServiceConfig::load(appFolder);
     FtpClient ftp;
     QString failure;
     Status step = ftp.openSession();
@@ -285,11 +303,9 @@ bool WebSettingLogic::writeAndSend(const std::vector<UploadSong>& songs, const Q
         failure = kFtpPutFailed;
     }
     if (!failure.isEmpty())
-        dialogs_.message(QString::fromUtf16(kProgramTitle), failure + QString::number(step.code()),
-                         MessageIcon::None);
+        steps.ftpFailure = failure + QString::number(step.code());
     ftp.close();
     file.remove();
-    return true;
 }
 
 }  // namespace vemo::web

@@ -8,6 +8,7 @@
 // list by FTP into the account's folder and registers the upload with the web server.
 #include <QString>
 
+#include "platform/BackgroundJob.h"
 #include "web/SongListUpload.h"
 #include "web/UrlFetch.h"
 #include "platform/Dialogs.h"
@@ -26,8 +27,6 @@ public:
     virtual void setUploadButton(bool enabled, const QString& caption) = 0;  // cmd_upload
     virtual void setHistoryText(const QString& text) = 0;                    // lbl_upload
     virtual void focusWindow() = 0;
-    // Lets pending window events run, so that the window repaints during the long steps.
-    virtual void letEventsRun() = 0;
 };
 
 inline constexpr const char16_t* kWebSettingCaption = u" WebSetting";
@@ -61,8 +60,13 @@ public:
     // A click on "認証" or Enter in the password field.
     void checkAccount(const QString& id, const QString& password);
 
-    // A click on the upload button.
+    // A click on the upload button. The question comes at once; the scan, the upload file, the
+    // FTP transfer and the history request then run on a worker, one after the other, with their
+    // progress in the caption; every message comes on the window's thread, in the order of the
+    // steps. busy() stays true until the last step has ended.
     void upload();
+    // Called on the worker with the upload file's path just before it is sent (for tests).
+    void setBeforeSend(std::function<void(const QString& path)> hook) { beforeSend_ = std::move(hook); }
 
     const QString& accountId() const { return accountId_; }
     bool uploadUnlocked() const { return unlocked_; }
@@ -75,9 +79,18 @@ public:
 
 private:
     void showHistoryReply(const QString& reply);
-    // Steps 5 to 8 of the upload: file, FTP, clean-up. False when nothing was sent because the
-    // upload file could not be written.
-    bool writeAndSend(const std::vector<UploadSong>& songs, const QString& accountId);
+    // What the upload's worker leaves for the window's thread to show.
+    struct UploadSteps {
+        QString stopped;      // the scan's or the upload file's error: nothing was sent
+        QString ftpFailure;   // the FTP step that failed, with its error number
+    };
+    // Steps 5 to 8 of the upload, on the worker: file, FTP, clean-up.
+    static void writeAndSend(const std::vector<UploadSong>& songs, const QString& accountId,
+                             const QString& appFolder, const QString& tempFolder,
+                             const std::function<void(const QString&)>& caption,
+                             const std::function<void(const QString&)>& beforeSend, UploadSteps& steps);
+    void uploadSent(const UploadSteps& steps, const QString& id);
+    void uploadEnded();
 
     WebSettingView& view_;
     platform::Dialogs& dialogs_;
@@ -94,6 +107,8 @@ private:
     QString accountId_;
     bool unlocked_ = false;
     bool busy_ = false;
+    std::function<void(const QString&)> beforeSend_;
+    platform::BackgroundJob job_;  // the upload's long steps
 };
 
 }  // namespace vemo::web

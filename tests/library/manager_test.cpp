@@ -20,8 +20,50 @@ LibraryContext contextFor(const vemo::test::TempHome& home, QString startMode)
     LibraryContext context;
     context.appFolder = home.path();
     context.setting = [startMode](int n) { return n == 3 ? startMode : QStringLiteral("1"); };
-    context.eventIntervalMs = 0;
+    context.progressIntervalMs = 0;
     return context;
+}
+
+// Waits until the running job has ended (false when it does not within the time).
+bool settle(LibraryManager& manager)
+{
+    return vemo::test::waitFor([&] { return manager.work() == LibraryManager::Work::None; }, 20000);
+}
+
+// Runs a scan to its end and gives how it ended.
+LibraryManager::ScanResult scanned(LibraryManager& manager)
+{
+    LibraryManager::ScanResult result;
+    result.error = QStringLiteral("no end");
+    QObject::connect(&manager, &LibraryManager::scanEnded, &manager,
+                     [&result](const LibraryManager::ScanResult& r) { result = r; }, Qt::SingleShotConnection);
+    EXPECT_TRUE(manager.scan());
+    EXPECT_TRUE(settle(manager));
+    return result;
+}
+
+// Runs a job to its end: the status it ended with, or nothing when it did not start.
+template <typename Start, typename Signal>
+std::optional<vemo::Status> ended(LibraryManager& manager, Start start, Signal signal)
+{
+    std::optional<vemo::Status> result;
+    auto connection = QObject::connect(&manager, signal, &manager, [&result](const vemo::Status& s) { result = s; });
+    if (!start())
+        result.reset();
+    else
+        EXPECT_TRUE(settle(manager));
+    QObject::disconnect(connection);
+    return result;
+}
+
+std::optional<vemo::Status> exported(LibraryManager& manager)
+{
+    return ended(manager, [&] { return manager.exportSongList(); }, &LibraryManager::exportEnded);
+}
+
+std::optional<vemo::Status> built(LibraryManager& manager)
+{
+    return ended(manager, [&] { return manager.buildDatabase(); }, &LibraryManager::buildEnded);
 }
 
 // reload, exportList, buildDb, rename, resultsList, loading, searchShown
@@ -41,11 +83,11 @@ TEST(LibraryManager, ControlsFollowTheWork)
 
     // While the scan runs everything that would start other work is off and the panel shows.
     std::vector<std::array<bool, 7>> duringScan;
-    manager.changed = [&] {
+    auto watch = QObject::connect(&manager, &LibraryManager::changed, [&] {
         if (manager.work() == LibraryManager::Work::Scan)
             duringScan.push_back(flags(manager.controls()));
-    };
-    EXPECT_EQ(manager.scan().end, LibraryManager::ScanEnd::Listed);
+    });
+    EXPECT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
     ASSERT_FALSE(duringScan.empty());
     for (const auto& f : duringScan)
         EXPECT_EQ(f, (std::array<bool, 7>{false, false, false, false, false, true, false}));
@@ -56,12 +98,13 @@ TEST(LibraryManager, ControlsFollowTheWork)
     // The results stand for the song list: nothing rebuilds it until the search closes, and the
     // database waits for the next complete scan.
     ASSERT_TRUE(manager.search(QStringLiteral("abc"), SearchFields{}));
+    ASSERT_TRUE(settle(manager));
     EXPECT_EQ(manager.searchResults().numbers(), std::vector<int>{100000});
     EXPECT_EQ(flags(manager.controls()), (std::array<bool, 7>{false, false, false, true, true, false, true}));
     ASSERT_TRUE(manager.closeSearch(0));
     EXPECT_EQ(flags(manager.controls()), (std::array<bool, 7>{true, true, false, true, true, false, false}));
     EXPECT_EQ(manager.musicInfo(), shortBlankMusicInfo());
-    ASSERT_TRUE(manager.exportSongList().has_value());
+    ASSERT_TRUE(exported(manager).has_value());
     EXPECT_TRUE(manager.controls().buildDb);
 }
 
@@ -70,11 +113,11 @@ TEST(LibraryManager, DatabaseBuildReportsPercentagesAndWritesWhatTheCommandWrite
     vemo::test::TempHome home;
     vemo::test::writeSmallLibrary(home);
     LibraryManager manager(contextFor(home, "1"));
-    ASSERT_EQ(manager.scan().end, LibraryManager::ScanEnd::Listed);
+    ASSERT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
     QStringList titles;
-    manager.changed = [&] { titles << manager.windowTitle(); };
-    const std::optional<vemo::Status> built = manager.buildDatabase();
-    ASSERT_TRUE(built && built->ok());
+    QObject::connect(&manager, &LibraryManager::changed, [&] { titles << manager.windowTitle(); });
+    const std::optional<vemo::Status> written = built(manager);
+    ASSERT_TRUE(written && written->ok());
     EXPECT_EQ(titles, (QStringList{"DB構築...0%", "DB構築...33%", "DB構築...66%", "DB構築...100%", "楽曲管理"}));
     const QByteArray fromManager = home.read("system/run.db");
 
@@ -93,26 +136,17 @@ TEST(LibraryManager, ScanFailuresStayLoadingOrClose)
     LibraryContext context = contextFor(home, "1");
     context.setting = [](int) { return QStringLiteral("0"); };  // update-time order reads fixed numbers
     LibraryManager manager(context);
-    const LibraryManager::ScanResult failed = manager.scan();
+    const LibraryManager::ScanResult failed = scanned(manager);
     EXPECT_EQ(failed.end, LibraryManager::ScanEnd::Failed);
     EXPECT_TRUE(failed.error.contains(QStringLiteral("楽曲番号とフォルダが一致しません")));
     EXPECT_EQ(flags(manager.controls()), (std::array<bool, 7>{false, false, false, false, false, true, false}));
-    EXPECT_EQ(manager.scan().end, LibraryManager::ScanEnd::NotStarted);
+    EXPECT_FALSE(manager.scan());
     EXPECT_FALSE(manager.search({}, SearchFields{}));
-    EXPECT_FALSE(manager.exportSongList().has_value());
+    EXPECT_FALSE(exported(manager).has_value());
 
     home.write(QStringLiteral("movies/Anime/[000123]bad.mp4"), "");
     LibraryManager outOfRange(context);
-    EXPECT_EQ(outOfRange.scan().end, LibraryManager::ScanEnd::Closing);
-
-    // A close request stops the scan at its next report, silently.
-    vemo::test::TempHome clean;
-    vemo::test::writeSmallLibrary(clean);
-    LibraryManager closing(contextFor(clean, "1"));
-    closing.changed = [&] { closing.requestClose(); };
-    const LibraryManager::ScanResult stopped = closing.scan();
-    EXPECT_EQ(stopped.end, LibraryManager::ScanEnd::Closing);
-    EXPECT_TRUE(stopped.error.isEmpty());
+    EXPECT_EQ(scanned(outOfRange).end, LibraryManager::ScanEnd::Closing);
 }
 
 // After the database, the media analysis runs in the background: the window goes on, the end
@@ -124,8 +158,8 @@ TEST(LibraryManager, DatabaseBuildStartsTheAnalysisWhichListsTheUndecodableSongs
     ASSERT_TRUE(QFile::copy(vemo::test::fixturePath("media/clip1s.mp4"), home.path("movies/Anime/[100001]good.mp4")));
     home.write(QStringLiteral("movies/Anime/[100002]broken.mp4"), "not a video");
     LibraryManager manager(contextFor(home, "1"));
-    ASSERT_EQ(manager.scan().end, LibraryManager::ScanEnd::Listed);
-    ASSERT_TRUE(manager.buildDatabase()->ok());
+    ASSERT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
+    ASSERT_TRUE(built(manager)->ok());
     EXPECT_TRUE(manager.analysisRunning());
     EXPECT_TRUE(manager.idle());  // the window's other work goes on
     EXPECT_FALSE(manager.startAnalysis());  // one at a time
@@ -156,4 +190,97 @@ TEST(LibraryManager, DatabaseBuildStartsTheAnalysisWhichListsTheUndecodableSongs
     EXPECT_TRUE(manager.musicInfo().startsWith(QStringLiteral("★音量測定: 完了（測定 0 曲、変更なし 2 曲）")))
         << manager.musicInfo().toStdString();
     EXPECT_TRUE(manager.musicInfo().contains(QStringLiteral("[100002]broken.mp4: ")));
+}
+
+// The loading texts of a real scan, in the order the window shows them: phase 1 counts the files
+// of each folder after its first, phase 2 the percentage before each numbered file.
+TEST(LibraryManager, ScanShowsEveryProgressTextInOrder)
+{
+    vemo::test::TempHome home;
+    for (const char* name : {"a1", "a2", "a3"})
+        home.write(QStringLiteral("movies/01_A/%1.mp4").arg(QLatin1String(name)), "x");
+    for (const char* name : {"b1", "b2"})
+        home.write(QStringLiteral("movies/02_B/%1.mp4").arg(QLatin1String(name)), "x");
+    LibraryManager manager(contextFor(home, "1"));
+    QStringList shown;
+    QObject::connect(&manager, &LibraryManager::changed, [&] {
+        if (shown.isEmpty() || shown.last() != manager.loadingText())
+            shown << manager.loadingText();
+    });
+    ASSERT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
+    const QString head = QStringLiteral("Now Loading...\r\n");
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Now Loading..."), head + "(1/2) 1counts", head + "(1/2) 2counts", head + "(1/2) 1counts",
+                                  head + "(2/2) 20.0%", head + "(2/2) 40.0%", head + "(2/2) 60.0%",
+                                  head + "(2/2) 80.0%", head + "(2/2) 100.0%"}))
+        << shown.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(manager.songList().rowCount(), 5);
+}
+
+// One job at a time: while a job runs every other start is refused and changes nothing.
+TEST(LibraryManager, ASecondJobIsRefusedWhileOneRuns)
+{
+    vemo::test::TempHome home;
+    vemo::test::writeSmallLibrary(home);
+    LibraryManager manager(contextFor(home, "1"));
+    ASSERT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
+
+    const struct {
+        const char* name;
+        std::function<bool()> start;
+        LibraryManager::Work work;
+    } jobs[] = {
+        {"scan", [&] { return manager.scan(); }, LibraryManager::Work::Scan},
+        {"search", [&] { return manager.search(QStringLiteral("a"), SearchFields{}); }, LibraryManager::Work::Search},
+        {"export", [&] { return manager.exportSongList(); }, LibraryManager::Work::Export},
+        {"build", [&] { return manager.buildDatabase(); }, LibraryManager::Work::Build},
+    };
+    for (const auto& running : jobs) {
+        ASSERT_TRUE(running.start()) << running.name;
+        EXPECT_EQ(manager.work(), running.work) << running.name;
+        EXPECT_FALSE(manager.idle()) << running.name;
+        for (const auto& other : jobs)
+            EXPECT_FALSE(other.start()) << other.name << " while " << running.name;
+        EXPECT_FALSE(manager.closeSearch(0)) << running.name;
+        EXPECT_EQ(manager.work(), running.work) << running.name;
+        ASSERT_TRUE(settle(manager)) << running.name;
+        if (running.work == LibraryManager::Work::Search)
+            ASSERT_TRUE(manager.closeSearch(0));
+    }
+    EXPECT_EQ(manager.songList().rowCount(), 3);
+    EXPECT_EQ(manager.caption(), QStringLiteral("保存済み楽曲一覧(3)"));
+    EXPECT_TRUE(home.exists("list.html"));
+    EXPECT_TRUE(home.exists("system/run.db"));
+}
+
+// Stopping the work (the window closes) ends a scan early and waits for its thread: no end
+// signal, no message, and the manager can scan again afterwards.
+TEST(LibraryManager, StoppingAScanEndsItSilently)
+{
+    vemo::test::TempHome home;
+    for (int f = 0; f < 4; ++f)
+        for (int i = 0; i < 500; ++i)
+            home.write(QStringLiteral("movies/%1_F/song%2.mp4").arg(f).arg(i), "");
+    LibraryManager manager(contextFor(home, "0"));
+    int ends = 0;
+    QObject::connect(&manager, &LibraryManager::scanEnded, &manager, [&] { ++ends; });
+    bool stopped = false;
+    auto watch = QObject::connect(&manager, &LibraryManager::changed, [&] {
+        // At the first progress text, from the manager's thread as the window's close would.
+        if (!stopped && manager.loadingText().contains(QStringLiteral("(1/2)"))) {
+            stopped = true;
+            manager.stopWork();
+        }
+    });
+    ASSERT_TRUE(manager.scan());
+    ASSERT_TRUE(settle(manager));
+    ASSERT_TRUE(stopped);
+    vemo::test::runFor(100);  // nothing of the stopped scan arrives later
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(manager.songList().rowCount(), 0);
+    EXPECT_FALSE(manager.scanFailed());
+
+    QObject::disconnect(watch);
+    EXPECT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(manager.songList().rowCount(), 2000);
 }

@@ -48,6 +48,7 @@ TEST(LibraryPreview, PlaysTheSongInOnePreviewWindow)
     window->tmr_fileload->stop();
     window->show();
     window->onFileloadTick();
+    ASSERT_TRUE(vemo::test::waitFor([&] { return window->manager().work() == vemo::library::LibraryManager::Work::None; }, 20000));
     ASSERT_EQ(window->songList().size(), 2);
 
     window->selectRow(window->lst_allfile, 0);

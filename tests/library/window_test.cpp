@@ -79,7 +79,7 @@ protected:
         context.setting = [this](int n) { return settings[n]; };
         context.dialogs = dialogs;
         context.preview = [this](const QString& title, const QString& path) { previews << title << path; };
-        context.eventIntervalMs = 0;  // let events in at every chance: the guards must hold anyway
+        context.progressIntervalMs = 0;  // every progress step reported
         window = new frm_musicmanage(context);
         // The first scan waits for tmr_fileload; the tests call its handler themselves.
         timerStartedOnOpening = window->tmr_fileload->isActive() && window->tmr_fileload->interval() == 1;
@@ -88,9 +88,17 @@ protected:
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window));
-        if (scan)
+        if (scan) {
             window->onFileloadTick();
+            settle();
+        }
         return window;
+    }
+
+    // Waits until the window's job has ended.
+    void settle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return window->manager().work() == LibraryManager::Work::None; }, 20000));
     }
 
     QPoint rowCenter(QListView* list, int row) const
@@ -111,6 +119,7 @@ protected:
         focusSearchBox();
         window->txt_narrow->setText(text);
         QTest::keyClick(window->txt_narrow, Qt::Key_Return);
+        settle();
     }
 };
 
@@ -124,10 +133,15 @@ TEST_F(LibraryWindow, OpeningScansAndListsEverySong)
     EXPECT_TRUE(timerStartedOnOpening);
     window->tmr_fileload->start();
 
-    // The scan's progress shows in the loading panel while it runs.
+    // The scan's progress shows in the loading panel while it runs (seen after the window has
+    // taken each change).
     QStringList seen;
-    QTimer::singleShot(0, window, [&] {
+    QObject::connect(&window->manager(), &LibraryManager::changed, window, [&] {
+        if (window->manager().work() != LibraryManager::Work::Scan
+            || window->loadingText() == QStringLiteral("Now Loading..."))
+            return;
         seen << window->loadingText();
+        EXPECT_EQ(window->lbl_loading->text(), QString(window->loadingText()).replace("\r\n", "\n"));
         EXPECT_TRUE(window->frame_loading->isVisible());
         EXPECT_FALSE(window->cmd_reload->isEnabled());
         EXPECT_EQ(window->cmd_reload->text(), QStringLiteral("更新中"));
@@ -136,7 +150,8 @@ TEST_F(LibraryWindow, OpeningScansAndListsEverySong)
     });
     window->onFileloadTick();
     EXPECT_FALSE(window->tmr_fileload->isActive());
-    ASSERT_EQ(seen.size(), 1);
+    settle();
+    ASSERT_FALSE(seen.isEmpty());
     EXPECT_EQ(seen[0], QStringLiteral("Now Loading...\r\n(1/2) 1counts"));  // the second file of "Anime"
     EXPECT_EQ(window->loadingText(), QStringLiteral("Now Loading...\r\n(2/2) 100.0%"));
 
@@ -166,6 +181,7 @@ TEST_F(LibraryWindow, DatabaseButtonFollowsTheStartMode)
         open(false);
         EXPECT_EQ(runEnabledOnOpening, c.onOpening) << c.startMode;
         window->onFileloadTick();
+        settle();
         EXPECT_EQ(window->cmd_run->isEnabled(), c.afterScan) << c.startMode;
         delete window.data();
     }
@@ -279,6 +295,7 @@ TEST_F(LibraryWindow, SearchNarrowsAndCloseBringsTheListBack)
     EXPECT_EQ(window->musicInfo(), shortBlankMusicInfo());
 
     QTest::mouseClick(window->cmd_reload, Qt::LeftButton);
+    settle();
     EXPECT_TRUE(window->cmd_run->isEnabled());
 }
 
@@ -287,13 +304,15 @@ TEST_F(LibraryWindow, SearchProgressShowsInTheCaption)
     open();
     focusSearchBox();
     QStringList captions;
-    // With events let in at every step, a timer sees the caption mid-search.
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] { captions << window->frameCaption(); });
-    probe.start(0);
+    // The captions the window shows while the search runs.
+    const QString before = window->frameCaption();
+    QObject::connect(&window->manager(), &LibraryManager::changed, window, [&] {
+        if (window->manager().work() == LibraryManager::Work::Search && window->frameCaption() != before)
+            captions << window->frameCaption();
+    });
     window->txt_narrow->setText("a");
     QTest::keyClick(window->txt_narrow, Qt::Key_Return);
-    probe.stop();
+    settle();
     ASSERT_FALSE(captions.isEmpty());
     EXPECT_EQ(captions.first(), QStringLiteral("[a]の検索結果(1) @33%"));
     EXPECT_EQ(window->frameCaption(), QStringLiteral("[a]の検索結果(1)"));
@@ -304,20 +323,22 @@ TEST_F(LibraryWindow, RescanCannotStartWhileALoopRuns)
     open();
     focusSearchBox();
     int clicksSeen = 0;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    // Whenever the window shows a change while a job runs, "更新" and a rename are tried.
+    QObject::connect(&window->manager(), &LibraryManager::changed, window, [&] {
+        if (window->manager().work() == LibraryManager::Work::None)
+            return;
         ++clicksSeen;
         EXPECT_FALSE(window->cmd_reload->isEnabled());
         EXPECT_FALSE(window->m_rename->isEnabled());
         window->load_file();      // what a click on "更新" would run
         window->renameSelected();  // and the rename's rescan
     });
-    probe.start(0);
     dialogs->textAnswers = {"renamed"};
     QTest::keyClick(window->txt_narrow, Qt::Key_Return);
+    settle();
     window->closeSearch();
     window->exportSongList();
-    probe.stop();
+    settle();
     EXPECT_GT(clicksSeen, 0);
     EXPECT_TRUE(window->m_rename->isEnabled());
     EXPECT_TRUE(dialogs->prompts().isEmpty());
@@ -332,6 +353,7 @@ TEST_F(LibraryWindow, RenameReportsRescansAndKeepsTheReport)
     click(window->lst_allfile, 1);
     dialogs->textAnswers = {QStringLiteral("[100005]Opening【TV】")};
     window->renameSelected();
+    settle();
     ASSERT_EQ(dialogs->prompts().size(), 1);
     EXPECT_EQ(dialogs->titledTexts(Kind::TextInput)[0], QStringLiteral("ファイル名変更|「ファイル」名を入力してください。ファイル拡張子は自動付与されます\r\nBeforeName > ")
                                        + home.path(kOpening));
@@ -345,6 +367,7 @@ TEST_F(LibraryWindow, RenameReportsRescansAndKeepsTheReport)
 
     // A rescan with "更新" keeps the report.
     QTest::mouseClick(window->cmd_reload, Qt::LeftButton);
+    settle();
     EXPECT_TRUE(isRenameReport(window->musicInfo()));
 }
 
@@ -373,6 +396,7 @@ TEST_F(LibraryWindow, RenameFromTheResultsRunsTheSearchAgain)
     click(window->lst_allfile_search, 0);
     dialogs->textAnswers = {QStringLiteral("xyz【Live】")};
     window->renameSelected();
+    settle();
     EXPECT_TRUE(home.exists(QStringLiteral("movies/Anime/xyz【Live】.mp4")));
     EXPECT_TRUE(window->searchShown());
     EXPECT_TRUE(window->searchResults().isEmpty());  // "abc" is gone
@@ -387,6 +411,7 @@ TEST_F(LibraryWindow, RenameFromTheResultsRunsTheSearchAgain)
     click(window->lst_allfile_search, 0);
     dialogs->textAnswers = {QStringLiteral("uvw")};
     window->renameSelected();
+    settle();
     EXPECT_EQ(window->searchResults().size(), 3);
     EXPECT_EQ(window->frameCaption(), QStringLiteral("[]の検索結果(3)"));
 }
@@ -397,6 +422,7 @@ TEST_F(LibraryWindow, ExportWritesTheSameBytesAsTheCommand)
     open();
     click(window->lst_allfile, 0);
     QTest::mouseClick(window->cmd_dbput, Qt::LeftButton);
+    settle();
     const QByteArray fromWindow = home.read("list.html");
     ASSERT_FALSE(fromWindow.isEmpty());
     EXPECT_EQ(frm_musicmanage::selectedRow(window->lst_allfile), 2);  // last entry
@@ -415,6 +441,7 @@ TEST_F(LibraryWindow, ExportWritesTheSameBytesAsTheCommand)
     QFile::remove(home.path("list.html"));
     home.mkdir("list.html");
     window->exportSongList();
+    settle();
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(window->cmd_reload->isEnabled());
 }
@@ -432,11 +459,11 @@ TEST_F(LibraryWindow, DatabaseBuildAsksWritesAndRestoresTheTitle)
     dialogs->answerWhenNoneLeft = true;
     click(window->lst_allfile, 1);
     QStringList titles;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] { titles << window->windowTitle(); });
-    probe.start(0);
+    auto watch = QObject::connect(&window->manager(), &LibraryManager::changed, window,
+                                  [&] { titles << window->windowTitle(); });
     QTest::mouseClick(window->cmd_run, Qt::LeftButton);
-    probe.stop();
+    settle();
+    QObject::disconnect(watch);
     EXPECT_TRUE(titles.contains(QStringLiteral("DB構築...33%"))) << titles.join(',').toStdString();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("楽曲管理"));
     EXPECT_EQ(frm_musicmanage::selectedRow(window->lst_allfile), -1);
@@ -456,6 +483,7 @@ TEST_F(LibraryWindow, DatabaseBuildAsksWritesAndRestoresTheTitle)
     QFile::remove(home.path("system/run.db"));
     home.mkdir("system/run.db");
     QTest::mouseClick(window->cmd_run, Qt::LeftButton);
+    settle();
     ASSERT_EQ(dialogs->messages().size(), 1);
     EXPECT_TRUE(dialogs->messages()[0].contains("run.db")) << dialogs->messages()[0].toStdString();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("楽曲管理"));
@@ -497,8 +525,53 @@ TEST_F(LibraryWindow, FolderFailureLeavesTheWindowLoading)
 TEST_F(LibraryWindow, ClosingDuringTheScanStopsItThenCloses)
 {
     open(false);
-    QTimer::singleShot(0, window, [this] { window->close(); });
+    int scansEnded = 0;
+    QObject::connect(window, &frm_musicmanage::scanFinished, window, [&] { ++scansEnded; });
     window->onFileloadTick();
+    ASSERT_EQ(window->manager().work(), LibraryManager::Work::Scan);
+    window->close();  // the scan's thread has ended when close returns
+    EXPECT_EQ(window->manager().work(), LibraryManager::Work::None);
     EXPECT_FALSE(window->isVisible());
+    vemo::test::runFor(100);
+    EXPECT_EQ(scansEnded, 0);
     EXPECT_TRUE(dialogs->messages().isEmpty());
+}
+
+// While the database is written the window's thread runs its events (each progress step arrives
+// as one): the buttons that would start other work are off, a second start is refused without a
+// question, and the end is as before.
+TEST_F(LibraryWindow, WindowAnswersWhileTheDatabaseIsBuilt)
+{
+    for (int i = 0; i < 3000; ++i)
+        home.write(QStringLiteral("movies/Anime/song%1.mp4").arg(i), "");
+    settings[3] = "1";
+    open();
+    ASSERT_EQ(window->songList().size(), 3003);
+    QStringList titles;
+    QObject::connect(&window->manager(), &LibraryManager::changed, window, [&] {
+        if (window->manager().work() != LibraryManager::Work::Build)
+            return;
+        titles << window->windowTitle();
+        EXPECT_FALSE(window->cmd_run->isEnabled());
+        EXPECT_FALSE(window->cmd_reload->isEnabled());
+        EXPECT_FALSE(window->cmd_dbput->isEnabled());
+        window->buildDatabase();  // refused without a question
+        window->exportSongList();
+        window->load_file();
+    });
+    QTest::mouseClick(window->cmd_run, Qt::LeftButton);
+    EXPECT_EQ(window->manager().work(), LibraryManager::Work::Build);
+    settle();
+    // Every percentage, in order, each shown while the build still ran.
+    QStringList expected{QStringLiteral("DB構築...0%")};
+    for (int percent = 1; percent <= 100; ++percent)
+        expected << QStringLiteral("DB構築...%1%").arg(percent);
+    titles.removeDuplicates();
+    EXPECT_EQ(titles, expected);
+    EXPECT_EQ(dialogs->questions().size(), 1);
+    EXPECT_FALSE(home.exists("list.html"));
+    EXPECT_TRUE(home.read("system/run.db").startsWith(" 3003 \r\n"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("楽曲管理"));
+    EXPECT_EQ(window->songList().size(), 3003);
+    EXPECT_TRUE(window->cmd_run->isEnabled());
 }

@@ -82,6 +82,7 @@ TEST(Pord2VemoWindow, TheButtonRunsTheMigrationWithProgressInTheCaption)
     frm_pord2vemo w(&dialogs);
     w.show();
     w.Command1->click();
+    ASSERT_TRUE(vemo::test::waitFor([&] { return !w.running(); }, 20000));
 
     EXPECT_EQ(w.lastRun().outcome, RunOutcome::Succeeded);
     EXPECT_TRUE(tool.exists("change_pord2vemo/12/Blue.flv"));
@@ -89,6 +90,43 @@ TEST(Pord2VemoWindow, TheButtonRunsTheMigrationWithProgressInTheCaption)
     EXPECT_EQ(dialogs.folderDefault(), tool.path());
     EXPECT_EQ(w.windowTitle(), "change...2/2[100%] > Red");
     EXPECT_TRUE(w.Command1->isEnabled());
+}
+
+// While the files move the window's thread is free: the button is off, a second click asks
+// nothing, the window refuses to close; the end shows the failures' message as the run returns it.
+TEST(Pord2VemoWindow, WhileTheRunMovesTheWindowWaitsForItsEnd)
+{
+    TempHome tool, pord;
+    HomeGuard guard(tool.path());
+    QList<Song> songs;
+    for (int i = 0; i < 200; ++i)
+        songs.append({QString::number(300000 + i), QStringLiteral("Song %1").arg(i)});
+    songs.append({"399999", "Lost", false});
+    writePord(pord, songs);
+    ScriptedDialogs dialogs;
+    dialogs.textWhenNoneLeft = pord.path();
+    frm_pord2vemo w(&dialogs);
+    int ends = 0;
+    QObject::connect(&w, &frm_pord2vemo::runFinished, &w, [&] { ++ends; });
+    w.show();
+    w.Command1->click();
+    ASSERT_TRUE(w.running());
+    EXPECT_FALSE(w.Command1->isEnabled());
+    w.Command1_Click();
+    EXPECT_EQ(dialogs.questions().size(), 1);
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(dialogs.messages().isEmpty());  // nothing is said before the run has ended
+
+    ASSERT_TRUE(vemo::test::waitFor([&] { return !w.running(); }, 20000));
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(w.lastRun().outcome, RunOutcome::HadFailures);
+    EXPECT_EQ(dialogs.messages(), QStringList{failureSummaryText(1)});
+    EXPECT_EQ(reportLines(tool).size(), 1);
+    EXPECT_TRUE(tool.exists("change_pord2vemo/30/Song 199.flv"));
+    EXPECT_EQ(w.windowTitle(), changeCaption(200, 201, "Lost"));
+    EXPECT_TRUE(w.Command1->isEnabled());
+    EXPECT_TRUE(w.close());
 }
 
 TEST(Pord2VemoWindow, RealDialogsAreTitledAndAnswered)
@@ -128,6 +166,8 @@ TEST(Pord2VemoWindow, RealDialogsAreTitledAndAnswered)
         },
     });
     w.Command1->click();
+    // The files move on a worker; the closing message comes once they have.
+    ASSERT_TRUE(vemo::test::waitFor([&] { return !w.running() && answerer.answered() == 3; }, 20000));
 
     EXPECT_EQ(answerer.answered(), 3);
     EXPECT_EQ(warningTitle, "pord2vemo");
@@ -154,6 +194,7 @@ TEST(Pord2VemoWindow, NoToTheRealWarningEndsTheRun)
         box->button(QMessageBox::No)->click();
     }});
     w.Command1->click();
+    EXPECT_FALSE(w.running());
     EXPECT_EQ(answerer.answered(), 1);
     EXPECT_EQ(w.lastRun().outcome, RunOutcome::Cancelled);
     EXPECT_TRUE(pord.exists("src/123456"));

@@ -48,7 +48,7 @@ inline QString expectedSnapshotLine(const show::ShowState& st, int slot)
 //    it may be missing only while the queue is empty.
 inline QString checkShowInvariants(const show::ShowState& st, const QString& snapshotPath)
 {
-    const int count = st.reservationCount;
+    const int count = st.queue.count();
     if (count < 0 || count > show::ReservationQueue::kCapacity)
         return QStringLiteral("reservationCount %1 outside 0..99").arg(count);
     for (int s = 1; s <= count; ++s)

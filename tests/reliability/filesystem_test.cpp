@@ -27,6 +27,7 @@
 #include "platform/TextFile.h"
 #include "reliability/ShowInvariants.h"
 #include "setlist/SetlistEditing.h"
+#include "show/ShowAssembly.h"
 #include "show/ShowController.h"
 #include "support/TestSupport.h"
 
@@ -250,12 +251,13 @@ TEST(ReadOnlyFolder, SnapshotFailureShowsOnTheBarAndTheShowGoesOn)
         show::MarqueeBar bar(&surface);
         show::ShowEnvironment env;
         env.settingsEntry = [&](int n) { return n == 5 ? home.path("web/vemo") : QStringLiteral("0"); };
-        show::ShowController show(player, bar, env);
+        show::ShowAssembly assembly(show::ShowWiring{.gomMain = player, .bar = bar, .environment = env});
+        show::ShowController& show = assembly.show();
         show.state().onlineFolder = home.path("web/vemo");
         show.state().catalogue.store(100000, QStringLiteral("Song"), {}, {}, QStringLiteral("Song.mp4"));
         show.setInputText(QStringLiteral("100000"));
         show.Process_Input();
-        return QString::number(show.state().reservationCount) + u'|' + QString::number(bar.colour()) + u'|' +
+        return QString::number(show.state().queue.count()) + u'|' + QString::number(bar.colour()) + u'|' +
                bar.text();
     });
     restoreWrite(home, "web/vemo");

@@ -25,6 +25,7 @@
 #include "platform/TextCodec.h"
 #include "reliability/ShowInvariants.h"
 #include "show/SetlistExecution.h"
+#include "show/ShowAssembly.h"
 #include "show/ShowController.h"
 #include "show/WebRequest.h"
 #include "support/TestSupport.h"
@@ -88,12 +89,14 @@ public:
         surface_.onText = [this](const QString& text) { onBarText(text); };
 
         bar_ = std::make_unique<MarqueeBar>(&surface_);
-        show_ = std::make_unique<ShowController>(gomMain_, *bar_, env);
-        show_->setStage(&stage_);
-        show_->setListWindow(&list_);
-        execution_ = std::make_unique<SetlistExecution>(*show_, stage_, gomMain_, gomStart_);
-        show_->setSetlistRunner(execution_.get());
-        show_->setRecoveryStore(&recovery_);
+        assembly_ = std::make_unique<ShowAssembly>(ShowWiring{.gomMain = gomMain_,
+                                                              .bar = *bar_,
+                                                              .environment = env,
+                                                              .stage = &stage_,
+                                                              .list = &list_,
+                                                              .gomStart = &gomStart_,
+                                                              .recovery = &recovery_});
+        show_ = &assembly_->show();
     }
 
     // Opens the show as the window does and lets it load, then deletes two songs' files (their
@@ -121,8 +124,8 @@ public:
     // Esc, Esc: the show ends and its timers stop.
     void end()
     {
-        show_->onKeyDown(keys::kEscape);
-        show_->onKeyDown(keys::kEscape);
+        assembly_->keys().onKeyDown(keys::kEscape);
+        assembly_->keys().onKeyDown(keys::kEscape);
         advance(10 * kSecond);
     }
 
@@ -140,8 +143,8 @@ public:
     reliability::StageWindow stage_;
     reliability::MemoryRecoveryFiles recoveryFiles_;
     RecoveryStore recovery_{recoveryFiles_};
-    std::unique_ptr<ShowController> show_;
-    std::unique_ptr<SetlistExecution> execution_;
+    std::unique_ptr<ShowAssembly> assembly_;
+    ShowController* show_ = nullptr;  // the assembly's
     vemo::test::TempHome home_;
 
 private:
@@ -240,25 +243,25 @@ private:
             reliability::checkShowInvariants(st, fileCheck ? show_->snapshotPath() : QString());
         if (!broken.isEmpty())
             failures_ << broken + at;
-        if (accepted_ != songsStarted_ + setlistStarted_ + cancelled_ + st.reservationCount)
+        if (accepted_ != songsStarted_ + setlistStarted_ + cancelled_ + st.queue.count())
             failures_ << QStringLiteral("reservations lost: %1 accepted, %2 songs and %3 setlist entries started, "
                                         "%4 cancelled, %5 waiting")
                              .arg(accepted_)
                              .arg(songsStarted_)
                              .arg(setlistStarted_)
                              .arg(cancelled_)
-                             .arg(st.reservationCount) +
+                             .arg(st.queue.count()) +
                              at;
         // The show moves on while entries wait, unless the operator paused it or a setlist entry
         // runs (a start wait may last until its time).
-        const bool held = gomMain_.playState() == player::PlayState::Paused || execution_->tmr_setlist.isActive();
-        if (st.reservationCount == 0)
+        const bool held = gomMain_.playState() == player::PlayState::Paused || assembly_->setlist()->tmr_setlist.isActive();
+        if (st.queue.count() == 0)
             lastEmptyAt_ = virtualClock().elapsedMs();
-        if (st.reservationCount == 0 || held)
+        if (st.queue.count() == 0 || held)
             progress();
         else if (virtualClock().elapsedMs() - lastProgress_ > kLongestStandstill)
             failures_ << QStringLiteral("%1 entries wait and nothing started for %2 s")
-                             .arg(st.reservationCount)
+                             .arg(st.queue.count())
                              .arg((virtualClock().elapsedMs() - lastProgress_) / 1000) +
                              at;
         if (stage_.closed != 0)
@@ -284,7 +287,7 @@ private:
     Fingerprint fingerprint(const ShowState& st) const
     {
         Fingerprint f;
-        f.count = st.reservationCount;
+        f.count = st.queue.count();
         for (int s = 0; s < ReservationQueue::kSlots; ++s) {
             const QueueEntry& e = st.queue.at(s);
             f.slots[s] = {e.number,           e.title.constData(),  e.title.size(), e.tag.constData(),
@@ -310,22 +313,22 @@ private:
             QString now = show_->inputText();
             if (now.size() >= 6)
                 break;
-            show_->onKeyDown(c == u' ' ? keys::kSpace : 0);
+            assembly_->keys().onKeyDown(c == u' ' ? keys::kSpace : 0);
             show_->setInputText(show_->inputText() + c);
         }
     }
     void clearInput()
     {
         while (!show_->inputText().isEmpty()) {
-            show_->onKeyDown(keys::kBackspace);
+            assembly_->keys().onKeyDown(keys::kBackspace);
             show_->setInputText(show_->inputText().chopped(1));
         }
     }
     void key(int code, bool confirm)
     {
-        show_->onKeyDown(code);
+        assembly_->keys().onKeyDown(code);
         if (confirm)
-            show_->onKeyDown(code);
+            assembly_->keys().onKeyDown(code);
     }
 
     int someSong()
@@ -361,14 +364,14 @@ private:
         case 2: {
             clearInput();
             type(QString::number(someSong()));
-            show_->onKeyDown(keys::kEnter);
+            assembly_->keys().onKeyDown(keys::kEnter);
             ++actions[QStringLiteral("typed valid")];
             break;
         }
         case 3: {
             clearInput();
             type(QString::number(std::uniform_int_distribution<int>(130000, 899999)(rng_)));
-            show_->onKeyDown(keys::kEnter);
+            assembly_->keys().onKeyDown(keys::kEnter);
             ++actions[QStringLiteral("typed unknown")];
             break;
         }
@@ -376,7 +379,7 @@ private:
             clearInput();
             static const char* ignored[] = {"950000", "099999", "12345", "12a", "999"};
             type(QString::fromLatin1(ignored[pick(int(std::size(ignored)))]));
-            show_->onKeyDown(keys::kEnter);
+            assembly_->keys().onKeyDown(keys::kEnter);
             clearInput();
             ++actions[QStringLiteral("typed ignored")];
             break;
@@ -523,7 +526,7 @@ TEST(LongShow, TwelveHoursKeepTheQueueWholeAndMoving)
     show.end();
     EXPECT_EQ(show.stage_.closed, 1);
     EXPECT_TRUE(show.show_->ended());
-    EXPECT_FALSE(show.show_->tmr_checker.isActive());
+    EXPECT_FALSE(show.show_->monitorRunning());
     EXPECT_FALSE(show.show_->webRequests().tmr_online_checker.isActive());
 
     // The twelve hours met everything they were meant to.

@@ -32,6 +32,7 @@
 #include "platform/TextFile.h"
 #include "reliability/ShowInvariants.h"
 #include "show/SetlistExecution.h"
+#include "show/ShowAssembly.h"
 #include "show/ShowController.h"
 #include "show/ShowRecovery.h"
 
@@ -54,7 +55,7 @@ void truth(const QString& line)
 QString queueText(const ShowState& st)
 {
     QStringList parts{QString::number(st.setlistSteps)};
-    for (int s = 0; s <= st.reservationCount; ++s) {
+    for (int s = 0; s <= st.queue.count(); ++s) {
         const QueueEntry& e = st.queue.at(s);
         parts << QString::number(e.number) + u':' + e.note;
     }
@@ -148,14 +149,16 @@ int main(int argc, char** argv)
     env.settingsEntry = [&settings](int n) { return settings.value(n); };
     env.random = [&rng] { return std::uniform_real_distribution<double>(0.0, 1.0)(rng); };
     env.now = [] { return gClock->now(); };
-    ShowController show(gomMain, bar, env);
-    show.setStage(&stage);
-    show.setListWindow(&list);
-    SetlistExecution execution(show, stage, gomMain, gomStart);
-    show.setSetlistRunner(&execution);
     RecoveryStore store(files);
+    ShowAssembly assembly(ShowWiring{.gomMain = gomMain,
+                                     .bar = bar,
+                                     .environment = env,
+                                     .stage = &stage,
+                                     .list = &list,
+                                     .gomStart = &gomStart,
+                                     .recovery = &store});
+    ShowController& show = assembly.show();
     files.show = &show;
-    show.setRecoveryStore(&store);
 
     if (restore) {
         auto found = store.read();
@@ -182,19 +185,19 @@ int main(int argc, char** argv)
         if (pick(400) == 0) {
             static const int songs[] = {100000, 100003, 100005, 110001, 110004};
             show.setInputText(QString::number(songs[pick(5)]));
-            show.onKeyDown(keys::kEnter);
+            assembly.keys().onKeyDown(keys::kEnter);
         } else if (pick(200) == 0) {
-            show.onKeyDown(keys::kSpace);
+            assembly.keys().onKeyDown(keys::kSpace);
             show.setInputText(QString());
         } else if (pick(150) == 0) {
-            show.onKeyDown(keys::kF4);
-            show.onKeyDown(keys::kF4);
+            assembly.keys().onKeyDown(keys::kF4);
+            assembly.keys().onKeyDown(keys::kF4);
         } else if (pick(150) == 0) {
-            show.onKeyDown(pick(2) ? keys::kPageUp : keys::kPageDown);
+            assembly.keys().onKeyDown(pick(2) ? keys::kPageUp : keys::kPageDown);
         }
         if (final) {
             // Ends once the queue has run empty and no request has come for a virtual minute.
-            if (QFileInfo::exists(requestPath) || show.state().reservationCount > 0)
+            if (QFileInfo::exists(requestPath) || show.state().queue.count() > 0)
                 quietSince = -1;
             else if (quietSince < 0)
                 quietSince = gClock->elapsedMs();

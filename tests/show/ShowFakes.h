@@ -12,6 +12,8 @@
 #include "player/VideoPlayer.h"
 #include "FakePlayer.h"
 #include "show/MarqueeBar.h"
+#include "show/SetlistExecution.h"
+#include "show/ShowAssembly.h"
 #include "show/ShowController.h"
 #include "support/TestSupport.h"
 
@@ -88,14 +90,42 @@ public:
     Colour setlistInfoColour = 0;
 };
 
-// A show on a temporary application folder, with every fake wired in. Songs are put straight
-// into the show's catalogue; `settings` holds entries 0 to 5.
+// A show on a temporary application folder, with every fake wired in through the assembly. Songs
+// are put straight into the show's catalogue; `settings` holds entries 0 to 5.
 struct ShowRig {
     ShowRig()
     {
         platform::setAppFolder(home.path());
         settings = {QStringLiteral("guest"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                     QStringLiteral("0"), home.path(QStringLiteral("web/vemo"))};
+        bar = std::make_unique<MarqueeBar>(&surface);
+        assemble(false);
+        surface.texts.clear();  // the bar's design text
+    }
+
+    // Builds the show afresh (a new process on the same folder, the same fakes); withSetlist: with
+    // the setlist execution on gomStart.
+    void assemble(bool withSetlist)
+    {
+        assembly.reset();
+        show = nullptr;
+        keys = nullptr;
+        execution = nullptr;
+        assembly = std::make_unique<ShowAssembly>(ShowWiring{.gomMain = player,
+                                                             .bar = *bar,
+                                                             .environment = environment(),
+                                                             .stage = &stage,
+                                                             .list = &list,
+                                                             .gomStart = withSetlist ? &gomStart : nullptr});
+        show = &assembly->show();
+        keys = &assembly->keys();
+        execution = assembly->setlist();
+        show->state().advertPath = home.path(QStringLiteral("system/default.mp4"));
+        show->state().onlineFolder = home.path(QStringLiteral("web/vemo"));
+    }
+
+    ShowEnvironment environment()
+    {
         ShowEnvironment env;
         env.settingsEntry = [this](int n) { return n >= 0 && n < settings.size() ? settings.at(n) : QString(); };
         env.random = [this] {
@@ -108,13 +138,7 @@ struct ShowRig {
         env.now = [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); };
         env.showCatalogueMessage = [this](const QString& m) { catalogueMessages << m; };
         env.endProgram = [this] { ++programEnds; };
-        bar = std::make_unique<MarqueeBar>(&surface);
-        show = std::make_unique<ShowController>(player, *bar, env);
-        show->setStage(&stage);
-        show->setListWindow(&list);
-        show->state().advertPath = home.path(QStringLiteral("system/default.mp4"));
-        show->state().onlineFolder = home.path(QStringLiteral("web/vemo"));
-        surface.texts.clear();  // the bar's design text
+        return env;
     }
 
     ShowState& st() { return show->state(); }
@@ -126,7 +150,7 @@ struct ShowRig {
     void enter(const QString& digits)
     {
         show->setInputText(digits);
-        show->onKeyDown(keys::kEnter);
+        keys->onKeyDown(keys::kEnter);
     }
     // Puts a number into the input line and runs Process_Input, as the setlist and the web do.
     void reserve(const QString& digits)
@@ -153,7 +177,7 @@ struct ShowRig {
     QStringList queueTitles() const
     {
         QStringList titles;
-        for (int s = 1; s <= show->state().reservationCount; ++s)
+        for (int s = 1; s <= show->state().queue.count(); ++s)
             titles << show->state().queue.at(s).title;
         return titles;
     }
@@ -165,11 +189,15 @@ struct ShowRig {
     QStringList catalogueMessages;
     int programEnds = 0;
     FakePlayer player;
+    FakePlayer gomStart;  // the waiting music of a show with the setlist execution
     FakeBarSurface surface;
     FakeList list;
     FakeStage stage;
     std::unique_ptr<MarqueeBar> bar;
-    std::unique_ptr<ShowController> show;
+    std::unique_ptr<ShowAssembly> assembly;
+    ShowController* show = nullptr;        // the assembly's
+    ShowKeys* keys = nullptr;              // the assembly's
+    SetlistExecution* execution = nullptr;  // the assembly's, with the setlist execution
 };
 
 }  // namespace vemo::show::test

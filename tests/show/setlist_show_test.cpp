@@ -17,8 +17,7 @@ struct SetlistShow : ShowRig {
     {
         home.write("movies/Anime/[100005]Opening.mp4", "v");
         home.write("movies/Anime/Ending.mp4", "v");  // automatic number 100000
-        execution = std::make_unique<SetlistExecution>(*show, stage, player, gomStart);
-        show->setSetlistRunner(execution.get());
+        assemble(true);
     }
     void setlist(const QString& text) { home.write("system/setlist.txt", vemo::platform::encodeText(text)); }
     void request(const char* file, const QString& line)
@@ -32,8 +31,6 @@ struct SetlistShow : ShowRig {
         return lines.ok() ? lines.value() : QStringList{};
     }
 
-    FakePlayer gomStart;
-    std::unique_ptr<SetlistExecution> execution;
 };
 
 }  // namespace
@@ -68,7 +65,7 @@ TEST(SetlistShow, WithoutASetlistWebRequestsStayOff)
     EXPECT_FALSE(s.st().setlistLoaded);
     s.request("add_song.tmp", "100005,Taro");
     EXPECT_TRUE(s.home.exists("web/vemo/add_song.tmp"));
-    EXPECT_EQ(s.st().reservationCount, 0);
+    EXPECT_EQ(s.st().queue.count(), 0);
 }
 
 TEST(SetlistShow, WebReservationsGoThroughTheQueue)
@@ -113,18 +110,18 @@ TEST(SetlistShow, IntervalEndRunsAPrintEntryAndHandsBack)
     EXPECT_EQ(s.barText(), QStringLiteral("Next ... Setlist information"));
     s.show->onMarginTick();
     EXPECT_EQ(s.barText(), QStringLiteral("Setlist information"));
-    EXPECT_FALSE(s.show->tmr_checker.isActive());
-    EXPECT_FALSE(s.show->tmr_margin.isActive());
+    EXPECT_FALSE(s.show->monitorRunning());
+    EXPECT_FALSE(s.show->intervalRunning());
     EXPECT_FALSE(s.player.visible);
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral(" 1秒 left"));
     EXPECT_EQ(s.st().queue.at(0).number, 1000);
-    EXPECT_EQ(s.st().reservationCount, 1);
+    EXPECT_EQ(s.st().queue.count(), 1);
     EXPECT_EQ(s.queueTitles(), QStringList{"Opening"});
 
     s.execution->onSetlistTick();
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral(" 0秒 left"));
     s.execution->onSetlistTick();
-    EXPECT_TRUE(s.show->tmr_checker.isActive());
+    EXPECT_TRUE(s.show->monitorRunning());
     EXPECT_TRUE(s.player.visible);
     EXPECT_EQ(s.player.playState(), vemo::player::PlayState::Stopped);
     // The monitor goes on with the queue: the next song gets its interval.
@@ -153,15 +150,15 @@ TEST(SetlistShow, AReservationDuringATextEntryWaitsForItsEnd)
     EXPECT_EQ(s.queueTitles(), (QStringList{"Opening", "Ending"}));
     EXPECT_EQ(s.list.refreshed, refreshes + 2);
     EXPECT_EQ(s.snapshot().value(1), "100005/Opening///");
-    EXPECT_FALSE(s.show->tmr_checker.isActive());
-    EXPECT_FALSE(s.show->tmr_margin.isActive());
+    EXPECT_FALSE(s.show->monitorRunning());
+    EXPECT_FALSE(s.show->intervalRunning());
     EXPECT_EQ(s.player.media, s.st().advertPath);
     EXPECT_FALSE(s.player.visible);
 
     s.execution->onSetlistTick();  // 0 seconds left
-    EXPECT_FALSE(s.show->tmr_checker.isActive());
+    EXPECT_FALSE(s.show->monitorRunning());
     s.execution->onSetlistTick();  // the entry ends
-    EXPECT_TRUE(s.show->tmr_checker.isActive());
+    EXPECT_TRUE(s.show->monitorRunning());
     EXPECT_TRUE(s.player.visible);
     s.show->onCheckerTick();
     EXPECT_EQ(s.barText(), QStringLiteral("５秒後に再生します...10-0005 Opening"));
@@ -189,8 +186,8 @@ TEST(SetlistShow, AReservationDuringAStartWaitLeavesTheWaitingMusicAlone)
     s.enter(QStringLiteral("100005"));
     EXPECT_EQ(s.barText(), QStringLiteral("受付(01) ＞ 10-0005 Opening"));
     EXPECT_EQ(s.snapshot().value(1), "100005/Opening///");
-    EXPECT_FALSE(s.show->tmr_checker.isActive());
-    EXPECT_FALSE(s.show->tmr_margin.isActive());
+    EXPECT_FALSE(s.show->monitorRunning());
+    EXPECT_FALSE(s.show->intervalRunning());
 
     s.clock = s.clock.addSecs(1);
     run.onSetlistTick();
@@ -199,15 +196,15 @@ TEST(SetlistShow, AReservationDuringAStartWaitLeavesTheWaitingMusicAlone)
     EXPECT_EQ(s.gomStart.playState(), vemo::player::PlayState::Playing);
     EXPECT_NE(s.player.playState(), vemo::player::PlayState::Playing);
     EXPECT_EQ(s.player.media, s.st().advertPath);
-    EXPECT_FALSE(s.show->tmr_checker.isActive());
+    EXPECT_FALSE(s.show->monitorRunning());
 
     s.clock = s.clock.addSecs(1);  // 18:30:00
     run.onSetlistTick();
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral("まもなく開始します"));
     EXPECT_EQ(s.gomStart.playState(), vemo::player::PlayState::Stopped);
-    EXPECT_FALSE(s.show->tmr_checker.isActive());
+    EXPECT_FALSE(s.show->monitorRunning());
     run.onSetlistTick();  // the entry ends
-    EXPECT_TRUE(s.show->tmr_checker.isActive());
+    EXPECT_TRUE(s.show->monitorRunning());
     s.show->onCheckerTick();
     EXPECT_EQ(s.barText(), QStringLiteral("５秒後に再生します...10-0005 Opening"));
     s.show->onMarginTick();

@@ -51,7 +51,7 @@ TEST(SetlistWindow, PrintEntryShowsCentredInItsColourAndGoes)
     EXPECT_TRUE(label->isVisible());
     w->setlistExecution()->onSetlistTick();
     EXPECT_FALSE(label->isVisible());
-    EXPECT_TRUE(show.tmr_checker.isActive());
+    EXPECT_TRUE(show.monitorRunning());
 
     show.endShow();
     EXPECT_FALSE(show.webRequests().tmr_online_checker.isActive());

@@ -51,18 +51,18 @@ TEST(Cycle, AdvertisementPlaysToItsEndThenSongsFollowWithIntervals)
     CycleRig rig;
     rig.enter(QStringLiteral("100000"));
     rig.enter(QStringLiteral("100001"));
-    ASSERT_TRUE(rig.show->tmr_checker.isActive());
+    ASSERT_TRUE(rig.show->monitorRunning());
 
     rig.show->onCheckerTick();  // the advertisement still plays
     EXPECT_TRUE(rig.calls().isEmpty());
-    EXPECT_FALSE(rig.show->tmr_margin.isActive());
+    EXPECT_FALSE(rig.show->intervalRunning());
 
     rig.player.finish();
     rig.show->onCheckerTick();
     EXPECT_EQ(rig.calls(), kHold);
     EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0000 a"));
     EXPECT_TRUE(rig.show->intervalMark());
-    EXPECT_TRUE(rig.show->tmr_margin.isActive());
+    EXPECT_TRUE(rig.show->intervalRunning());
     rig.show->onCheckerTick();  // an interval is already scheduled
     EXPECT_TRUE(rig.calls().isEmpty());
 
@@ -70,10 +70,10 @@ TEST(Cycle, AdvertisementPlaysToItsEndThenSongsFollowWithIntervals)
     EXPECT_EQ(rig.calls(), (QStringList{QStringLiteral("MediaFile ") + rig.songPath("a.mp4"), "Play"}));
     EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0000 a"));
     EXPECT_FALSE(rig.show->intervalMark());
-    EXPECT_FALSE(rig.show->tmr_margin.isActive());
+    EXPECT_FALSE(rig.show->intervalRunning());
     EXPECT_EQ(rig.st().queue.at(0).number, 100000);
     EXPECT_EQ(rig.st().queue.at(1).number, 100001);
-    EXPECT_EQ(rig.st().reservationCount, 1);
+    EXPECT_EQ(rig.st().queue.count(), 1);
     EXPECT_TRUE(rig.list.left.contains(QStringLiteral("\r\n0/10-0000/a\r\n1/10-0001/b\r\n2//")));
 
     rig.show->onCheckerTick();  // playing
@@ -83,14 +83,14 @@ TEST(Cycle, AdvertisementPlaysToItsEndThenSongsFollowWithIntervals)
     EXPECT_EQ(rig.calls(), kHold);
     rig.show->onMarginTick();
     EXPECT_EQ(rig.calls(), (QStringList{QStringLiteral("MediaFile ") + rig.songPath("b.mp4"), "Play"}));
-    EXPECT_EQ(rig.st().reservationCount, 0);
+    EXPECT_EQ(rig.st().queue.count(), 0);
 
     // The queue has run out before the bar ever hid: no text, the advertisement is held, the
     // snapshot goes, the last song stays in slot 0.
     rig.player.finish();
     rig.show->onCheckerTick();
     EXPECT_EQ(rig.calls(), kHold);
-    EXPECT_FALSE(rig.show->tmr_checker.isActive());
+    EXPECT_FALSE(rig.show->monitorRunning());
     EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0001 b"));
     EXPECT_EQ(rig.st().queue.at(0).number, 100001);
     EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
@@ -102,14 +102,14 @@ TEST(Cycle, ReservationCancelledDuringTheIntervalStartsNothing)
     rig.player.finish();
     rig.enter(QStringLiteral("100000"));
     rig.show->onCheckerTick();
-    ASSERT_TRUE(rig.show->tmr_margin.isActive());
+    ASSERT_TRUE(rig.show->intervalRunning());
     rig.st().selectedSlot = 1;
     rig.show->Process_Song_Del();
     rig.calls();
 
     rig.show->onMarginTick();
     EXPECT_TRUE(rig.calls().isEmpty());
-    EXPECT_EQ(rig.st().reservationCount, 0);
+    EXPECT_EQ(rig.st().queue.count(), 0);
     EXPECT_FALSE(rig.show->intervalMark());
     EXPECT_EQ(rig.st().queue.at(0).number, 0);
     EXPECT_FALSE(rig.show->songLoaded());
@@ -126,7 +126,7 @@ TEST(Cycle, IntervalStartsWhateverStandsInSlotOneThen)
     rig.show->Process_Song_Del();
     rig.show->onMarginTick();
     EXPECT_EQ(rig.player.media, rig.songPath("b.mp4"));
-    EXPECT_EQ(rig.st().reservationCount, 0);
+    EXPECT_EQ(rig.st().queue.count(), 0);
 }
 
 TEST(Cycle, EmptyQueueAfterTheBarHidAnnouncesItAndClearsTheQueue)
@@ -146,7 +146,7 @@ TEST(Cycle, EmptyQueueAfterTheBarHidAnnouncesItAndClearsTheQueue)
     rig.show->onCheckerTick();
     EXPECT_EQ(rig.surface.texts, QStringList{QStringLiteral("予約がありません")});
     EXPECT_EQ(rig.calls(), kHold);
-    EXPECT_FALSE(rig.show->tmr_checker.isActive());
+    EXPECT_FALSE(rig.show->monitorRunning());
     for (int slot = 0; slot <= 100; ++slot) {
         EXPECT_EQ(rig.st().queue.at(slot).number, 0);
         EXPECT_TRUE(rig.st().queue.at(slot).title.isEmpty());
@@ -161,24 +161,24 @@ TEST(Cycle, JukeboxRefillsOnlyOnceTheBarHasHidden)
     CycleRig rig;
     rig.player.finish();
     rig.st().jukeboxOn = true;
-    rig.show->tmr_checker.start();
+    rig.show->startMonitor();
 
     // Before the bar first hid: nothing is announced and nothing reserved.
     rig.surface.texts.clear();
     rig.show->onCheckerTick();
     EXPECT_TRUE(rig.surface.texts.isEmpty());
-    EXPECT_EQ(rig.st().reservationCount, 0);
-    EXPECT_FALSE(rig.show->tmr_checker.isActive());
+    EXPECT_EQ(rig.st().queue.count(), 0);
+    EXPECT_FALSE(rig.show->monitorRunning());
 
     rig.bar->onQuitTick();
     rig.randoms = {0.9};
-    rig.show->tmr_checker.start();
+    rig.show->startMonitor();
     rig.show->onCheckerTick();
     EXPECT_EQ(rig.surface.texts,
               (QStringList{QStringLiteral("予約がありません"), QStringLiteral("入力中 ＞ 99-9999　Press Enter!"),
                            QStringLiteral("受付(01) ＞ 10-0001 b")}));
-    EXPECT_EQ(rig.st().reservationCount, 1);
-    EXPECT_TRUE(rig.show->tmr_checker.isActive());
+    EXPECT_EQ(rig.st().queue.count(), 1);
+    EXPECT_TRUE(rig.show->monitorRunning());
     EXPECT_TRUE(rig.show->inputText().isEmpty());
     // The snapshot names the song the jukebox has just reserved.
     EXPECT_TRUE(rig.home.read(QStringLiteral("web/vemo/pr_list.db")).contains("100001/b"));
@@ -192,10 +192,10 @@ TEST(Cycle, JukeboxRefillsOnlyOnceTheBarHasHidden)
 
 class RecordingSetlist : public SetlistRunner {
 public:
-    void loadSetlist(ShowController&) override { ++loads; }
-    void startEntry(ShowController& show) override
+    void loadSetlist(SetlistHost&) override { ++loads; }
+    void startEntry(SetlistHost& show) override
     {
-        started << show.state().queue.at(1).number;
+        started << show.headEntry().number;
         show.takeHead();
     }
     bool entryRunning() const override { return false; }
@@ -217,7 +217,7 @@ TEST(Cycle, SetlistEntriesGoToTheSetlistExecution)
     // Without a setlist execution the entry is taken out and the cycle goes on.
     rig.show->onMarginTick();
     EXPECT_EQ(rig.st().queue.at(0).number, 1000);
-    EXPECT_EQ(rig.st().reservationCount, 1);
+    EXPECT_EQ(rig.st().queue.count(), 1);
     rig.show->onCheckerTick();
     EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0000 a"));
 
@@ -232,7 +232,7 @@ TEST(Cycle, SetlistEntriesGoToTheSetlistExecution)
     withRunner.show->onMarginTick();
     EXPECT_EQ(runner.started, QList<int>{1101});
     EXPECT_EQ(withRunner.st().queue.at(0).number, 1101);
-    EXPECT_EQ(withRunner.st().reservationCount, 0);
+    EXPECT_EQ(withRunner.st().queue.count(), 0);
     EXPECT_TRUE(withRunner.calls().isEmpty());  // the show itself plays nothing
 
     // The setlist is loaded as the last step of the loading.
@@ -264,7 +264,7 @@ TEST(Cycle, ASongThatCannotBePlayedIsDroppedAtOnceAndTheNextFollowsAfterTheInter
     // The monitor schedules the interval at once; the error stays on the bar through it.
     rig.show->onCheckerTick();
     EXPECT_EQ(rig.calls(), kHold);
-    EXPECT_TRUE(rig.show->tmr_margin.isActive());
+    EXPECT_TRUE(rig.show->intervalRunning());
     EXPECT_EQ(rig.barText(), QStringLiteral("再生できません ＞ 10-0000 a (予約：ゆう)（ファイルがありません）"));
     rig.show->onMarginTick();
     EXPECT_EQ(rig.calls(), (QStringList{QStringLiteral("MediaFile ") + rig.songPath("b.mp4"), "Play"}));
@@ -281,7 +281,7 @@ TEST(Cycle, ASongThatCannotBePlayedIsDroppedAtOnceAndTheNextFollowsAfterTheInter
     rig.player.fail(vemo::player::PlaybackFailure::NotMedia);
     rig.show->onCheckerTick();
     EXPECT_EQ(rig.barText(), QStringLiteral("再生できません ＞ 10-0001 b（動画ファイルではありません）"));
-    EXPECT_FALSE(rig.show->tmr_checker.isActive());
+    EXPECT_FALSE(rig.show->monitorRunning());
     EXPECT_EQ(rig.calls(), kHold);
 }
 

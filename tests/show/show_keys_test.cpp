@@ -25,7 +25,7 @@ struct KeysRig : ShowRig {
         player.vol = 50;
         player.calls.clear();
     }
-    void press(int key) { show->onKeyDown(key); }
+    void press(int key) { keys->onKeyDown(key); }
     void hideBar() { bar->onQuitTick(); }  // five quiet seconds
 };
 
@@ -74,14 +74,13 @@ TEST(Keys, EachKeyOfTheKeyboardReachesItsAction)
         KeysRig rig;
         rig.st().selectedSlot = 2;
         rig.st().autoNumbers = {100003};
-        rig.st().autoNumberCount = 1;
         rig.bar->ShowBarNotice(quiet);
         if (*c.typed)
             rig.show->setInputText(QString::fromLatin1(c.typed));
         rig.press(showKeyCode(c.key));
         EXPECT_EQ(rig.barText(), c.bar);
         EXPECT_EQ(rig.bar->isVisible(), c.barVisible);
-        EXPECT_EQ(rig.st().reservationCount, c.waiting);
+        EXPECT_EQ(rig.st().queue.count(), c.waiting);
         if (c.bar == quiet) {
             EXPECT_TRUE(rig.player.calls.isEmpty());
             EXPECT_FALSE(rig.show->ended());
@@ -111,9 +110,9 @@ TEST(Keys, TypingEchoesAndFiltersTheInputLine)
     // A letter before the last character stays, and Enter then does nothing.
     rig.addSong(123456, QStringLiteral("X"));
     rig.show->setInputText(QStringLiteral("12a456"));
-    rig.show->onKeyDown(keys::kEnter);
+    rig.keys->onKeyDown(keys::kEnter);
     EXPECT_EQ(rig.show->inputText(), QStringLiteral("12a456"));
-    EXPECT_EQ(rig.st().reservationCount, 0);
+    EXPECT_EQ(rig.st().queue.count(), 0);
     // A longer text from another part of the program has no echo.
     rig.show->setInputText(QStringLiteral("1234567"));
     EXPECT_EQ(rig.barText(), QStringLiteral("入力中 ＞ 12-a456　Press Enter!"));
@@ -124,19 +123,18 @@ TEST(Keys, EnterNeedsSixDigitsOfAtLeast100000)
     ShowRig rig;
     rig.addSong(123456, QStringLiteral("X"));
     rig.st().autoNumbers = {123456};
-    rig.st().autoNumberCount = 1;
     for (const char* digits : {"12345", "099999"}) {
         rig.enter(QString::fromLatin1(digits));
         EXPECT_EQ(rig.show->inputText(), QString::fromLatin1(digits));
-        EXPECT_EQ(rig.st().reservationCount, 0);
+        EXPECT_EQ(rig.st().queue.count(), 0);
     }
     rig.enter(QStringLiteral("123456"));
-    EXPECT_EQ(rig.st().reservationCount, 1);
+    EXPECT_EQ(rig.st().queue.count(), 1);
     EXPECT_TRUE(rig.show->inputText().isEmpty());
     rig.enter(QStringLiteral("999999"));
-    EXPECT_EQ(rig.st().reservationCount, 2);
-    rig.show->onKeyDown(keys::kSpace);
-    EXPECT_EQ(rig.st().reservationCount, 3);
+    EXPECT_EQ(rig.st().queue.count(), 2);
+    rig.keys->onKeyDown(keys::kSpace);
+    EXPECT_EQ(rig.st().queue.count(), 3);
     EXPECT_TRUE(rig.show->inputText().isEmpty());
 }
 
@@ -144,10 +142,10 @@ TEST(Keys, BackspaceOnTheLastDigitHidesTheBarAtOnce)
 {
     ShowRig rig;
     rig.show->setInputText(QStringLiteral("12"));
-    rig.show->onKeyDown(keys::kBackspace);
+    rig.keys->onKeyDown(keys::kBackspace);
     EXPECT_TRUE(rig.bar->isVisible());
     rig.show->setInputText(QStringLiteral("1"));
-    rig.show->onKeyDown(keys::kBackspace);
+    rig.keys->onKeyDown(keys::kBackspace);
     EXPECT_FALSE(rig.bar->isVisible());
     EXPECT_FALSE(rig.surface.shown);
     EXPECT_FALSE(rig.bar->quitRunning());
@@ -159,7 +157,7 @@ TEST(Keys, EscAsksAndASecondEscWithinFiveSecondsEndsTheShow)
 {
     const QString question = QStringLiteral("vemoを終了しますか？ Y>Esc");
     KeysRig rig;
-    rig.show->tmr_checker.start();
+    rig.show->startMonitor();
     rig.press(keys::kEscape);
     EXPECT_EQ(rig.barText(), question);
     EXPECT_EQ(rig.surface.colour, colours::kRed);
@@ -180,7 +178,7 @@ TEST(Keys, EscAsksAndASecondEscWithinFiveSecondsEndsTheShow)
     rig.press(keys::kEscape);
     EXPECT_EQ(rig.stage.closed, 1);
     EXPECT_TRUE(rig.show->ended());
-    EXPECT_FALSE(rig.show->tmr_checker.isActive());
+    EXPECT_FALSE(rig.show->monitorRunning());
     rig.press(keys::kEscape);  // nothing runs after the end
     EXPECT_EQ(rig.stage.closed, 1);
 }
@@ -201,15 +199,15 @@ TEST(Keys, AWindowCloseRequestAsksLikeEsc)
     };
     for (const auto& c : cases) {
         KeysRig rig;
-        rig.show->onCloseRequest();
+        rig.keys->onCloseRequest();
         EXPECT_EQ(rig.barText(), question) << c.name;
         EXPECT_EQ(rig.surface.colour, colours::kRed) << c.name;
         EXPECT_EQ(rig.stage.closed, 0) << c.name;
-        EXPECT_EQ(rig.st().reservationCount, 3) << c.name;  // the show goes on
+        EXPECT_EQ(rig.st().queue.count(), 3) << c.name;  // the show goes on
         if (c.expireBetween)
             rig.hideBar();
         if (c.secondIsClose)
-            rig.show->onCloseRequest();
+            rig.keys->onCloseRequest();
         else
             rig.press(keys::kEscape);
         EXPECT_EQ(rig.stage.closed, c.closed) << c.name;
@@ -220,7 +218,7 @@ TEST(Keys, AWindowCloseRequestAsksLikeEsc)
     // Esc asks, a close request confirms.
     KeysRig rig;
     rig.press(keys::kEscape);
-    rig.show->onCloseRequest();
+    rig.keys->onCloseRequest();
     EXPECT_EQ(rig.stage.closed, 1);
 }
 
@@ -401,7 +399,7 @@ TEST(Keys, F10QuestionFollowsTheEntryInTheSlot)
     rig.st().selectedSlot = 2;
     rig.press(keys::kF10);
     EXPECT_EQ(rig.barText(), QStringLiteral("予約取消？ ＞ 10-0001 B"));
-    EXPECT_EQ(rig.st().reservationCount, 3);
+    EXPECT_EQ(rig.st().queue.count(), 3);
 }
 
 TEST(Keys, VolumeStepsByTenWithinTheRange)
@@ -430,10 +428,10 @@ TEST(Keys, VolumeStepsByTenWithinTheRange)
 TEST(Keys, ScrollLockSwitchesTheJukebox)
 {
     ShowRig rig;
-    rig.show->onKeyDown(keys::kScrollLock);
+    rig.keys->onKeyDown(keys::kScrollLock);
     EXPECT_EQ(rig.barText(), QStringLiteral("jukebox on"));
     EXPECT_TRUE(rig.st().jukeboxOn);
-    rig.show->onKeyDown(keys::kScrollLock);
+    rig.keys->onKeyDown(keys::kScrollLock);
     EXPECT_EQ(rig.barText(), QStringLiteral("jukebox off"));
     EXPECT_FALSE(rig.st().jukeboxOn);
     EXPECT_EQ(rig.surface.colour, colours::kWhite);

@@ -123,7 +123,7 @@ TEST(Snapshot, MissingFolderIsCreatedAndAFailureIsOneRedText)
                                  vemo::platform::nativePath(rig.home.path(QStringLiteral("blocked/online/pr_list.db"))));
     EXPECT_EQ(rig.surface.colour, colours::kRed);
     // The show goes on: the reservation stands.
-    EXPECT_EQ(rig.st().reservationCount, 1);
+    EXPECT_EQ(rig.st().queue.count(), 1);
 }
 
 TEST(Snapshot, AFailingWriteIsToldOnceAndTheAnnouncementsShowInBetween)

@@ -61,7 +61,7 @@ TEST(Loading, BothStartModesGiveTheSameCatalogueAndAutomaticNumbers)
     EXPECT_EQ(cat.tag(105000), QStringLiteral("tag"));
     EXPECT_EQ(cat.detail(100001), QStringLiteral("TV size"));
     EXPECT_EQ(normal.st().autoNumbers, (std::vector<int>{100000, 100001, 110000, 110001, 110002}));
-    EXPECT_EQ(normal.st().autoNumberCount, 5);
+    EXPECT_EQ(normal.st().autoNumbers.size(), 5u);
     EXPECT_TRUE(normal.surface.texts.contains(QStringLiteral("Now Loading...(1/2) 1counts")));
     EXPECT_EQ(normal.surface.texts.mid(normal.surface.texts.size() - 2),
               (QStringList{QStringLiteral("Now Loading...(2/2) 100.0%"), QStringLiteral("べもあくてぃーぶ！")}));
@@ -132,7 +132,7 @@ TEST(Loading, StartsFromAnEmptyShow)
     rig.show->Process_Load();
     EXPECT_FALSE(rig.home.exists(QStringLiteral("online/") + QString::fromLatin1(leftover)));
     EXPECT_TRUE(rig.home.exists(QStringLiteral("online/add_song.tmp")));
-    EXPECT_EQ(rig.st().reservationCount, 0);
+    EXPECT_EQ(rig.st().queue.count(), 0);
     EXPECT_TRUE(rig.st().queue.at(1).title.isEmpty());
     EXPECT_FALSE(rig.st().catalogue.occupied(123456));
     EXPECT_FALSE(rig.st().jukeboxOn);
@@ -166,9 +166,9 @@ TEST(Loading, TypedNumberIsRefusedUntilItsSongIsLoaded)
         if (!rig.show->loading())
             return;
         const bool occupied = rig.st().catalogue.occupied(100000);
-        const int before = rig.st().reservationCount;
+        const int before = rig.st().queue.count();
         rig.enter(QStringLiteral("100000"));
-        probes.push_back({occupied, rig.st().reservationCount == before + 1});
+        probes.push_back({occupied, rig.st().queue.count() == before + 1});
     });
     typist.start();
     rig.show->Process_Load();
@@ -191,8 +191,8 @@ TEST(Loading, EscConfirmedWhileLoadingEndsTheShowAfterwards)
     ShowRig rig;
     writeLibrary(rig);
     QTimer::singleShot(0, [&] {
-        rig.show->onKeyDown(keys::kEscape);
-        rig.show->onKeyDown(keys::kEscape);
+        rig.keys->onKeyDown(keys::kEscape);
+        rig.keys->onKeyDown(keys::kEscape);
         EXPECT_EQ(rig.stage.closed, 0);  // not under the loading's feet
     });
     rig.show->Process_Load();
@@ -208,7 +208,7 @@ TEST(Loading, ClosingTheWindowWhileLoadingStopsTheLoadingWithoutAsking)
     ShowRig rig;
     writeLibrary(rig);
     QTimer::singleShot(0, [&] {
-        rig.show->onCloseRequest();
+        rig.keys->onCloseRequest();
         EXPECT_NE(rig.barText(), QStringLiteral("vemoを終了しますか？ Y>Esc"));
         EXPECT_EQ(rig.stage.closed, 0);
     });

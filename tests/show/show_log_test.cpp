@@ -65,13 +65,13 @@ TEST(ShowLog, TheShowWritesOneLinePerEvent)
     };
     next();          // Opening starts
     next();          // it ended: Ending starts
-    s.show->onKeyDown(keys::kF4);
-    s.show->onKeyDown(keys::kF4);  // stopped by the operator
+    s.keys->onKeyDown(keys::kF4);
+    s.keys->onKeyDown(keys::kF4);  // stopped by the operator
     s.enter("100005");
     next();
     s.show->songFailed(QStringLiteral("ファイルがありません"));
-    s.show->onKeyDown(keys::kEscape);
-    s.show->onKeyDown(keys::kEscape);
+    s.keys->onKeyDown(keys::kEscape);
+    s.keys->onKeyDown(keys::kEscape);
     EXPECT_EQ(logEvents(s.home), (QStringList{
                                      "show-start||||",
                                      "advert||||",

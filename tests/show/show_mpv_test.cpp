@@ -78,9 +78,10 @@ struct MpvRig {
             return n == 5 ? home.path(QStringLiteral("web/vemo")) : QStringLiteral("0");
         };
         bar = std::make_unique<MarqueeBar>(&surface);
-        show = std::make_unique<ShowController>(player, *bar, env);
-        show->setStage(&stage);
-        show->setListWindow(&list);
+        assembly = std::make_unique<ShowAssembly>(
+            ShowWiring{.gomMain = player, .bar = *bar, .environment = env, .stage = &stage, .list = &list});
+        show = &assembly->show();
+        keys = &assembly->keys();
         surface.texts.clear();  // the bar's design text
     }
     QString path(const QString& relative) const { return home.path(relative); }
@@ -92,7 +93,9 @@ struct MpvRig {
     FakeList list;
     FakeStage stage;
     std::unique_ptr<MarqueeBar> bar;
-    std::unique_ptr<ShowController> show;
+    std::unique_ptr<ShowAssembly> assembly;
+    ShowController* show = nullptr;  // the assembly's
+    ShowKeys* keys = nullptr;        // the assembly's
 };
 
 TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
@@ -103,15 +106,15 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
     ASSERT_TRUE(waitFor([&] { return rig.show->state().advertPath.size() && !rig.show->loading(); }, 5000));
     ASSERT_EQ(rig.bar->text(), QStringLiteral("べもあくてぃーぶ！"));
     rig.show->setInputText(QStringLiteral("100000"));
-    rig.show->onKeyDown(keys::kEnter);
+    rig.keys->onKeyDown(keys::kEnter);
     rig.show->setInputText(QStringLiteral("100001"));
-    rig.show->onKeyDown(keys::kEnter);
-    ASSERT_EQ(rig.show->state().reservationCount, 2);
+    rig.keys->onKeyDown(keys::kEnter);
+    ASSERT_EQ(rig.show->state().queue.count(), 2);
 
     // Runs in real time: 1 s advertisement, two 5 s intervals, 1 s and 2 s songs. The monitor
     // stops once the queue is empty and the advertisement is held again.
     const bool done = waitFor(
-        [&] { return rig.player.mediaFiles.size() >= 6 && !rig.show->tmr_checker.isActive(); }, 30000);
+        [&] { return rig.player.mediaFiles.size() >= 6 && !rig.show->monitorRunning(); }, 30000);
     ASSERT_TRUE(done) << rig.surface.texts.join(QStringLiteral(" | ")).toStdString();
 
     const QString advert = rig.path(QStringLiteral("system/default.mp4"));
@@ -135,8 +138,8 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
                                   QStringLiteral("再生 ＞ 10-0001 song2")}));
     EXPECT_EQ(rig.player.mediaFile(), advert);
     EXPECT_EQ(rig.player.playState(), PlayState::Stopped);
-    EXPECT_EQ(rig.show->state().reservationCount, 0);
-    EXPECT_FALSE(rig.show->tmr_margin.isActive());
+    EXPECT_EQ(rig.show->state().queue.count(), 0);
+    EXPECT_FALSE(rig.show->intervalRunning());
     EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
 }
 
@@ -206,9 +209,9 @@ TEST(CycleWithMpv, BrokenFilesSaySoAtOnceAndTheNextSongFollowsAfterTheInterval)
     ASSERT_TRUE(waitFor([&] { return !rig.show->state().advertPath.isEmpty() && !rig.show->loading(); }, 5000));
     for (const char* number : {"100000", "100001", "100002", "100003"}) {
         rig.show->setInputText(QString::fromLatin1(number));
-        rig.show->onKeyDown(keys::kEnter);
+        rig.keys->onKeyDown(keys::kEnter);
     }
-    ASSERT_EQ(rig.show->state().reservationCount, 4);
+    ASSERT_EQ(rig.show->state().queue.count(), 4);
     QFile::remove(rig.path(QStringLiteral("movies/10 Songs/c gone.mp4")));
 
     const QString good = rig.path(QStringLiteral("movies/10 Songs/song1.mp4"));

@@ -33,15 +33,14 @@ TEST_P(ReservationTable, HandlesEachKindOfNumber)
     rig.st().catalogue.store(1101, QStringLiteral("SETLIST-START"), QStringLiteral("18"), QStringLiteral("30"),
                              QString());
     rig.st().autoNumbers = {123456};
-    rig.st().autoNumberCount = 1;
     rig.show->setInputText(c.input);
     const QString before = rig.barText();  // the typing echo
     rig.show->Process_Input();
 
     EXPECT_EQ(rig.barText(), c.barText.isEmpty() ? before : c.barText);
-    EXPECT_EQ(rig.st().reservationCount, c.count);
+    EXPECT_EQ(rig.st().queue.count(), c.count);
     EXPECT_EQ(rig.show->inputText(), c.inputAfter);
-    EXPECT_EQ(rig.show->tmr_checker.isActive(), c.count > 0);
+    EXPECT_EQ(rig.show->monitorRunning(), c.count > 0);
     if (c.count > 0) {
         EXPECT_EQ(rig.surface.colour, colours::kWhite);
     }
@@ -74,24 +73,23 @@ TEST(Queue, FillsSlotsInOrderAndRefusesTheHundredth)
     EXPECT_EQ(rig.barText(), QStringLiteral("受付(02) ＞ 12-3456 A"));
 
     rig.enter(QStringLiteral("123450"));  // refused: nothing moves
-    EXPECT_EQ(rig.st().reservationCount, 2);
+    EXPECT_EQ(rig.st().queue.count(), 2);
     rig.enter(QStringLiteral("123456"));
     EXPECT_EQ(rig.st().queue.at(3).number, 123456);
 
     for (int i = 3; i < 99; ++i)
         rig.enter(QStringLiteral("123456"));
-    EXPECT_EQ(rig.st().reservationCount, 99);
+    EXPECT_EQ(rig.st().queue.count(), 99);
     EXPECT_EQ(rig.barText(), QStringLiteral("受付(99) ＞ 12-3456 A"));
     rig.enter(QStringLiteral("123456"));
     EXPECT_EQ(rig.barText(), kFull);
-    EXPECT_EQ(rig.st().reservationCount, 99);
+    EXPECT_EQ(rig.st().queue.count(), 99);
     EXPECT_TRUE(rig.st().queue.at(100).title.isEmpty());
     rig.show->setInputText(QStringLiteral("999999"));
     rig.st().autoNumbers = {123456};
-    rig.st().autoNumberCount = 1;
     rig.show->Process_Input();
     EXPECT_EQ(rig.barText(), kFull);
-    EXPECT_EQ(rig.st().reservationCount, 99);
+    EXPECT_EQ(rig.st().queue.count(), 99);
 }
 
 TEST(Queue, ReserverNoteComesOnlyWithItsOwnReservation)
@@ -152,7 +150,7 @@ TEST(Queue, InterruptMovesTheSelectedEntryToTheHead)
     EXPECT_TRUE(rig.st().queue.at(2).note.isEmpty());
     EXPECT_EQ(rig.barText(), QStringLiteral("予約割込(01) ＞ 10-0003 C2 (予約：太郎)"));
     EXPECT_EQ(rig.surface.colour, colours::kYellow);
-    EXPECT_EQ(rig.st().reservationCount, 4);
+    EXPECT_EQ(rig.st().queue.count(), 4);
     EXPECT_EQ(rig.st().selectedSlot, 0);
 
     rig.st().selectedSlot = 1;
@@ -168,7 +166,7 @@ TEST(Queue, CancelClosesTheGap)
     rig.st().selectedSlot = 2;
     rig.show->Process_Song_Del();
     EXPECT_EQ(rig.queueTitles(), (QStringList{"A", "C"}));
-    EXPECT_EQ(rig.st().reservationCount, 2);
+    EXPECT_EQ(rig.st().queue.count(), 2);
     EXPECT_TRUE(rig.st().queue.at(3).title.isEmpty());
     EXPECT_EQ(rig.st().queue.at(3).number, 0);
     EXPECT_EQ(rig.barText(), QStringLiteral("予約取消 ＞ 10-0002 B"));
@@ -176,7 +174,7 @@ TEST(Queue, CancelClosesTheGap)
     EXPECT_EQ(rig.st().selectedSlot, 0);
     // The next reservation goes right behind the last one.
     rig.enter(QStringLiteral("100001"));
-    EXPECT_EQ(rig.st().reservationCount, 3);
+    EXPECT_EQ(rig.st().queue.count(), 3);
 }
 
 TEST(Queue, SelectionOutsideTheQueueIsRefusedAtBothEnds)
@@ -195,7 +193,7 @@ TEST(Queue, SelectionOutsideTheQueueIsRefusedAtBothEnds)
         EXPECT_EQ(rig.barText(), QStringLiteral("ER-06"));
         EXPECT_EQ(rig.st().selectedSlot, 0);
         EXPECT_EQ(rig.queueTitles(), (QStringList{"A", "B", "C"}));
-        EXPECT_EQ(rig.st().reservationCount, 3);
+        EXPECT_EQ(rig.st().queue.count(), 3);
     }
 }
 
@@ -206,7 +204,7 @@ TEST(RandomDraw, RefusesWithoutAutomaticallyNumberedSongs)
     rig.show->setInputText(QStringLiteral("999999"));
     rig.show->Process_Input();
     EXPECT_EQ(rig.barText(), kUnregistered);
-    EXPECT_EQ(rig.st().reservationCount, 0);
+    EXPECT_EQ(rig.st().queue.count(), 0);
     EXPECT_TRUE(rig.st().queue.at(1).title.isEmpty());
     EXPECT_TRUE(rig.show->inputText().isEmpty());
 }
@@ -218,22 +216,21 @@ TEST(RandomDraw, PrefersSongsNeitherWaitingNorPlaying)
     rig.addSong(100001, QStringLiteral("W"));
     rig.addSong(100002, QStringLiteral("F"));
     rig.st().autoNumbers = {100000, 100001, 100002};
-    rig.st().autoNumberCount = 3;
     // P plays (slot 0), W waits.
     rig.putStarted(100000, QStringLiteral("P"));
     rig.enter(QStringLiteral("100001"));
 
     // The first draw hits P, the second (among the free songs) takes the only one, F.
     rig.randoms = {0.0, 0.99};
-    rig.show->onKeyDown(keys::kSpace);
+    rig.keys->onKeyDown(keys::kSpace);
     EXPECT_EQ(rig.st().queue.at(2).number, 100002);
     EXPECT_EQ(rig.barText(), QStringLiteral("受付(02) ＞ 10-0002 F"));
     EXPECT_TRUE(rig.st().queue.at(2).note.isEmpty());
 
     // Now every drawable song waits or plays: the draw repeats one and ends.
     rig.randoms = {0.5, 0.5};
-    rig.show->onKeyDown(keys::kSpace);
-    EXPECT_EQ(rig.st().reservationCount, 3);
+    rig.keys->onKeyDown(keys::kSpace);
+    EXPECT_EQ(rig.st().queue.count(), 3);
     EXPECT_EQ(rig.st().queue.at(3).number, 100001);
 }
 
@@ -244,13 +241,47 @@ TEST(RandomDraw, TakesTheFirstDrawWhenItIsFreeAndSkipsLostSongs)
     rig.addSong(100002, QStringLiteral("C"));
     // 100000 was handed out but its slot has no song any more.
     rig.st().autoNumbers = {100000, 100001, 100002};
-    rig.st().autoNumberCount = 3;
     rig.randoms = {0.7};
-    rig.show->onKeyDown(keys::kSpace);
+    rig.keys->onKeyDown(keys::kSpace);
     EXPECT_EQ(rig.st().queue.at(1).number, 100002);
     rig.randoms = {0.1, 0.0};
-    rig.show->onKeyDown(keys::kSpace);
+    rig.keys->onKeyDown(keys::kSpace);
     EXPECT_EQ(rig.st().queue.at(2).number, 100001);
 }
 
 }  // namespace
+
+TEST(Queue, CountsItsWaitingEntriesThroughEveryOperation)
+{
+    auto entry = [](int number) {
+        QueueEntry e;
+        e.number = number;
+        e.title = QString::number(number);
+        return e;
+    };
+    ReservationQueue q;
+    EXPECT_EQ(q.count(), 0);
+    q.put(ReservationQueue::kStartedSlot, entry(1));  // started: waits no more
+    EXPECT_EQ(q.count(), 0);
+    for (int slot = 1; slot <= 3; ++slot)
+        q.put(slot, entry(10 + slot));
+    EXPECT_EQ(q.count(), 3);
+    q.moveToTop(3);
+    EXPECT_EQ(q.count(), 3);
+    q.remove(2);
+    EXPECT_EQ(q.count(), 2);
+    q.takeHead();
+    EXPECT_EQ(q.count(), 1);
+    EXPECT_EQ(q.at(ReservationQueue::kStartedSlot).number, 13);
+    q.put(ReservationQueue::kStartedSlot, QueueEntry{});  // a failed song leaves slot 0
+    EXPECT_EQ(q.count(), 1);
+    for (int slot = q.lowestFreeSlot(); slot != 0; slot = q.lowestFreeSlot())
+        q.put(slot, entry(100 + slot));
+    EXPECT_EQ(q.count(), ReservationQueue::kCapacity);
+    q.put(ReservationQueue::kLastSlot, entry(7));  // slot 100 stays empty
+    EXPECT_EQ(q.count(), ReservationQueue::kCapacity);
+    q.remove(ReservationQueue::kCapacity);
+    EXPECT_EQ(q.count(), ReservationQueue::kCapacity - 1);
+    q.clear();
+    EXPECT_EQ(q.count(), 0);
+}

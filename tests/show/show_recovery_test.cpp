@@ -36,29 +36,16 @@ struct RecoveryShow : ShowRig {
         home.write("movies/Anime/[100005]Opening.mp4", "v");
         home.write("movies/Anime/[100007]Ending.mp4", "v");
         home.write("system/default.mp4", "ad");
-        wire();
-    }
-    void wire()
-    {
-        execution = std::make_unique<SetlistExecution>(*show, stage, player, gomStart);
-        show->setSetlistRunner(execution.get());
+        assemble(true);
     }
     // The process ends without a word; a new one opens the show, restoring what the file holds
     // when `restore` is set.
     void restart(bool restore)
     {
-        show->setSetlistRunner(nullptr);
-        execution.reset();
-        show.reset();
+        assembly.reset();
         player = FakePlayer{};
         gomStart = FakePlayer{};
-        ShowEnvironment env;
-        env.settingsEntry = [this](int n) { return settings.value(n); };
-        env.now = [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); };
-        show = std::make_unique<ShowController>(player, *bar, env);
-        show->setStage(&stage);
-        show->setListWindow(&list);
-        wire();
+        assemble(true);
         if (restore) {
             auto found = RecoveryStore().read();
             ASSERT_TRUE(found.ok()) << found.message().toStdString();
@@ -82,7 +69,7 @@ struct RecoveryShow : ShowRig {
     std::vector<QueueEntry> slots() const
     {
         std::vector<QueueEntry> out;
-        for (int s = 0; s <= show->state().reservationCount; ++s)
+        for (int s = 0; s <= show->state().queue.count(); ++s)
             out.push_back(show->state().queue.at(s));
         return out;
     }
@@ -99,8 +86,6 @@ struct RecoveryShow : ShowRig {
         return lines.ok() ? lines.value() : QStringList{};
     }
 
-    FakePlayer gomStart;
-    std::unique_ptr<SetlistExecution> execution;
 };
 
 bool sameSlots(const std::vector<QueueEntry>& a, const std::vector<QueueEntry>& b)
@@ -194,15 +179,15 @@ TEST(Recovery, TheShowKeepsTheFileUpToDateAndRemovesItAtTheEnd)
     EXPECT_EQ(disk->running, RecoveryState::Running::Song);
     EXPECT_EQ(disk->positionMs, 42500);
     EXPECT_EQ(disk->slots.at(0).title, QStringLiteral("Opening"));
-    s.show->onKeyDown(keys::kScrollLock);
-    s.show->onKeyDown(keys::kPageDown);
+    s.keys->onKeyDown(keys::kScrollLock);
+    s.keys->onKeyDown(keys::kPageDown);
     disk = s.onDisk();
     EXPECT_TRUE(disk->jukeboxOn);
     EXPECT_EQ(disk->volume, 90);
 
     // Esc, Esc: the show ended as the operator ends it.
-    s.show->onKeyDown(keys::kEscape);
-    s.show->onKeyDown(keys::kEscape);
+    s.keys->onKeyDown(keys::kEscape);
+    s.keys->onKeyDown(keys::kEscape);
     EXPECT_FALSE(s.home.exists("system/recovery.txt"));
 }
 
@@ -237,7 +222,7 @@ TEST(Recovery, ARestoredShowGoesOnWhereTheCrashStoppedIt)
     s.show->onMarginTick();        // 開幕 plays
     ASSERT_EQ(s.st().queue.at(0).title, QStringLiteral("開幕"));
     s.player.pos = 95.0;
-    s.show->onKeyDown(keys::kScrollLock);
+    s.keys->onKeyDown(keys::kScrollLock);
     s.show->onRecoveryTick();
     const std::vector<QueueEntry> before = s.slots();
     ASSERT_EQ(before.size(), 3u);  // 開幕 playing; the start wait and Hanako's song waiting
@@ -278,7 +263,7 @@ TEST(Recovery, ASetlistEntryOnScreenGoesOnWithTheTimeItHadLeft)
     EXPECT_TRUE(s.execution->entryRunning());
     EXPECT_EQ(s.execution->setlistTag(), 14);
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral("14秒"));
-    EXPECT_EQ(s.st().reservationCount, 1);  // the song after it waits, once
+    EXPECT_EQ(s.st().queue.count(), 1);  // the song after it waits, once
     EXPECT_EQ(s.st().queue.at(1).number, 100005);
 }
 
@@ -296,7 +281,7 @@ TEST(Recovery, AKillDuringTheSetlistLoadingReservesOnlyTheRestOfIt)
 
     s.restart(true);
     QStringList numbers;
-    for (int slot = 1; slot <= s.st().reservationCount; ++slot)
+    for (int slot = 1; slot <= s.st().queue.count(); ++slot)
         numbers << QString::number(s.st().queue.at(slot).number);
     EXPECT_EQ(numbers, (QStringList{"100005", "100007", "1000"}));
     EXPECT_TRUE(s.st().setlistLoaded);
@@ -332,7 +317,7 @@ TEST(Recovery, AWebRequestTakenJustBeforeTheCrashIsReservedOnce)
     // A new request with the same bytes is a new request.
     s.request("add_song.tmp", QStringLiteral("100007,Taro"));
     s.show->webRequests().onOnlineCheckerTick();
-    EXPECT_EQ(s.st().reservationCount, 3);
+    EXPECT_EQ(s.st().queue.count(), 3);
     EXPECT_EQ(s.st().queue.at(3).note, QStringLiteral(" (予約：Taro)"));
 }
 

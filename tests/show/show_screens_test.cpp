@@ -230,7 +230,7 @@ TEST_F(ShowOnTwoScreens, MonitorsPulledAndPluggedInDuringASongMoveTheShowAndTheS
                w->gomMain().playState() == vemo::player::PlayState::Playing && player->position() > 0.5;
     }, 20000)) << "the song did not start";
     const QString song = w->gomMain().mediaFile();
-    const int count = show.state().reservationCount;
+    const int count = show.state().queue.count();
 
     // The show's monitor is pulled: the show moves to the one left and says so; the song plays on.
     const double beforePull = player->position();
@@ -251,7 +251,7 @@ TEST_F(ShowOnTwoScreens, MonitorsPulledAndPluggedInDuringASongMoveTheShowAndTheS
     EXPECT_EQ(w->gomMain().playState(), vemo::player::PlayState::Playing);
     const double afterPull = player->position();
     EXPECT_GT(afterPull, beforePull + 0.5) << "the song did not go on (" << beforePull << " -> " << afterPull << ")";
-    EXPECT_EQ(show.state().reservationCount, count);
+    EXPECT_EQ(show.state().queue.count(), count);
     const QImage single = grabScreen(screenNamed(QStringLiteral("DUMMY0")));
     keepShot(single, QStringLiteral("monitor-pulled.png"));
     EXPECT_GT(litShare(single, QRect(0, 120, 1280, 480)), 0.2) << "the song is not seen on the monitor left";

@@ -100,7 +100,7 @@ TEST(ShowWindow, TypedReservationReachesTheListAndTheSnapshot)
 
     EXPECT_TRUE(w->txt_input->text().isEmpty());
     EXPECT_EQ(bar.text(), QStringLiteral("受付(01) ＞ 12-3456 夜に駆ける"));
-    EXPECT_EQ(w->controller().state().reservationCount, 1);
+    EXPECT_EQ(w->controller().state().queue.count(), 1);
     EXPECT_TRUE(w->playing()->lbl_list[0]->text().contains(QStringLiteral("\n1/12-3456/夜に駆ける\n")));
     // The 51 lines of each column fit the list window.
     for (QLabel* column : w->playing()->lbl_list)
@@ -218,7 +218,7 @@ TEST(ShowWindow, ARecoveryFileIsAskedAboutBeforeTheShowOpens)
         rig.window = frm_run::open(options);
         rig.window->controller().onActiveTick();
         const ShowState& st = rig.window->controller().state();
-        EXPECT_EQ(st.reservationCount, c.restored);
+        EXPECT_EQ(st.queue.count(), c.restored);
         const QStringList aside = QDir(rig.home.path(QStringLiteral("system")))
                                       .entryList({QStringLiteral("recovery-*.txt")}, QDir::Files);
         if (c.file == left) {

@@ -181,7 +181,7 @@ TEST_F(ShowUnderWindowManager, TheListWindowOpensBelowTheBarAndTheShowIsSeen)
 
     // A reservation: the list names it and the bar announces it.
     ASSERT_TRUE(pressOn(w, {"1", "2", "3", "4", "5", "6", "Return"}));
-    ASSERT_TRUE(waitFor([&] { return w->controller().state().reservationCount == 1; }));
+    ASSERT_TRUE(waitFor([&] { return w->controller().state().queue.count() == 1; }));
     ASSERT_TRUE(waitFor([&] { return w->runTop()->bar().text().startsWith(QStringLiteral("受付(01)")); }));
     runFor(700);
     QImage shot = grabScreen();

@@ -43,7 +43,6 @@ public:
     }
     void setHistoryText(const QString& text) override { history = text; }
     void focusWindow() override { ++focused; }
-    void letEventsRun() override { ++eventRuns; }
 
     QStringList captions;
     std::function<void(const QString&)> onCaption;
@@ -56,7 +55,6 @@ public:
     QString uploadCaption;
     QString history;
     int focused = 0;
-    int eventRuns = 0;
 };
 
 // A settings store of six entries whose entry 0 the account check replaces.

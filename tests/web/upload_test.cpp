@@ -81,10 +81,9 @@ protected:
             progress.numbering(QStringLiteral("100.0"));
             return scanResult_;
         });
-        // While the upload file exists (just before the FTP step), note what it is.
-        view_.onCaption = [this](const QString& caption) {
-            if (caption != QStringLiteral("(4/5)Uploading..."))
-                return;
+        // While the upload file exists (just before the FTP step, on the upload's worker), note
+        // what it is.
+        logic_->setBeforeSend([this](const QString&) {
             const QStringList files =
                 QDir(home_.path(QStringLiteral("tmp"))).entryList(QDir::Files);
             tempFilesDuringUpload_ = files;
@@ -93,7 +92,7 @@ protected:
                 ::stat(QFile::encodeName(home_.path(QStringLiteral("tmp/") + f)).constData(), &st);
                 tempModes_.append(st.st_mode & 0777);
             }
-        };
+        });
         logic_->load();
         logic_->checkAccount(QStringLiteral("abc"), QStringLiteral("pw"));
         ASSERT_TRUE(logic_->uploadUnlocked());
@@ -109,6 +108,13 @@ protected:
     QStringList tempFiles() const
     {
         return QDir(home_.path(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    // A click on the upload button; its long steps run on a worker, so this waits for their end.
+    void upload()
+    {
+        logic_->upload();
+        ASSERT_TRUE(test::waitFor([this] { return !logic_->busy(); }, 30000));
     }
 
     void expectRestored()
@@ -140,7 +146,7 @@ TEST_F(UploadTest, SendsTheSongListAndShowsTheNewHistory)
 {
     settings_.entries[1] = QStringLiteral("1");
     boxes_.yesNoAnswers = {true};
-    logic_->upload();
+    upload();
 
     ASSERT_EQ(boxes_.boxes.size(), 1) << boxes_.texts().join(u'|').toStdString();
     EXPECT_EQ(boxes_.boxes[0].kind, test::RecordingDialogs::Kind::Question);
@@ -175,6 +181,29 @@ TEST_F(UploadTest, SendsTheSongListAndShowsTheNewHistory)
     EXPECT_TRUE(log.contains(QStringLiteral("STOR db.txt")));
 }
 
+// The long steps run on a worker: the click returns at once with the button off, every caption
+// comes later through the window's events, and nothing else starts until the upload has ended.
+TEST_F(UploadTest, TheWindowsThreadIsFreeWhileTheUploadRuns)
+{
+    boxes_.yesNoAnswers = {true, true};
+    logic_->upload();
+    EXPECT_TRUE(logic_->busy());
+    EXPECT_FALSE(view_.uploadEnabled);
+    EXPECT_EQ(view_.uploadCaption, QStringLiteral("uploading..."));
+    EXPECT_TRUE(view_.captions.isEmpty());
+    logic_->upload();  // a second click: no question
+    logic_->checkAccount(QStringLiteral("abc"), QStringLiteral("pw"));  // refused while busy
+    EXPECT_EQ(boxes_.boxes.size(), 1);
+    ASSERT_TRUE(test::waitFor([this] { return !logic_->busy(); }, 30000));
+    EXPECT_EQ(boxes_.boxes.size(), 1) << boxes_.texts().join(u'|').toStdString();
+    EXPECT_EQ(scanModes_.size(), 1);
+    ASSERT_EQ(web_->requests().size(), 1);  // the history only, no account check
+    EXPECT_EQ(web_->requests()[0].value("params").toObject().value("mode").toString(),
+              QStringLiteral("upload_history_add"));
+    EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))), kThreeSongLines);
+    expectRestored();
+}
+
 TEST_F(UploadTest, AnEmptyLibrarySendsAnEmptyFile)
 {
     scanResult_ = std::vector<UploadSong>{};
@@ -183,7 +212,7 @@ TEST_F(UploadTest, AnEmptyLibrarySendsAnEmptyFile)
     old.write("100000/old/x/\r\n");
     old.close();
     boxes_.yesNoAnswers = {true};
-    logic_->upload();
+    upload();
     EXPECT_EQ(boxes_.boxes.size(), 1);
     EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))), QByteArray());
     expectRestored();
@@ -193,7 +222,7 @@ TEST_F(UploadTest, TitlesOutsideCp932GoAsUtf8WithAByteOrderMark)
 {
     scanResult_ = std::vector<UploadSong>{{120001, QStringLiteral("Pokémon 〜"), {}, {}}};
     boxes_.yesNoAnswers = {true};
-    logic_->upload();
+    upload();
     EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))),
               QByteArray("\xEF\xBB\xBF") + QStringLiteral("120001/Pokémon 〜//\n").toUtf8());
 }
@@ -212,7 +241,7 @@ TEST_F(UploadTest, TheFileReadsBackAsTheSameTextByTheProgramsCodec)
         const QString title = QString::fromUtf8(c.title);
         scanResult_ = std::vector<UploadSong>{{120002, title, {}, {}}};
         boxes_.yesNoAnswers = {true};
-        logic_->upload();
+        upload();
         const QByteArray stored = storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt")));
         EXPECT_EQ(platform::decodeText(stored), QStringLiteral("120002/") + title + QStringLiteral("//\n"));
         EXPECT_EQ(stored.startsWith("\xEF\xBB\xBF"), !c.cp932);
@@ -257,7 +286,7 @@ TEST_F(UploadTest, FtpFailuresShowTheirTextAndCodeThenTheHistoryIsStillRequested
         view_.history.clear();
         web_->clearRequests();
         boxes_.yesNoAnswers = {true};
-        logic_->upload();
+        upload();
 
         ASSERT_EQ(boxes_.boxes.size(), 2) << boxes_.texts().join(u'|').toStdString();
         EXPECT_EQ(boxes_.boxes[1].title, QStringLiteral("vemo"));
@@ -276,7 +305,7 @@ TEST_F(UploadTest, FtpFailuresShowTheirTextAndCodeThenTheHistoryIsStillRequested
 TEST_F(UploadTest, NoScanNoFileNoRequestWhenTheAnswerIsNo)
 {
     boxes_.yesNoAnswers = {false};
-    logic_->upload();
+    upload();
     EXPECT_EQ(boxes_.boxes.size(), 1);
     EXPECT_TRUE(scanModes_.isEmpty());
     EXPECT_TRUE(view_.captions.isEmpty());
@@ -294,7 +323,7 @@ TEST_F(UploadTest, AScanThatStopsUploadsNothing)
     old.close();
     scanResult_ = Error{QStringLiteral("999999/楽曲番号は100000-899999の範囲で決めてください")};
     boxes_.yesNoAnswers = {true};
-    logic_->upload();
+    upload();
 
     ASSERT_EQ(boxes_.boxes.size(), 2);
     EXPECT_EQ(boxes_.boxes[1].title, QStringLiteral("エラー"));
@@ -321,7 +350,7 @@ TEST_F(UploadTest, AnIdThatWouldLeaveTheAccountFolderIsRefusedBeforeAnything)
         ASSERT_EQ(logic_->accountId(), id);
         web_->clearRequests();
         boxes_.boxes.clear();
-        logic_->upload();
+        upload();
         ASSERT_EQ(boxes_.boxes.size(), 1);
         EXPECT_EQ(boxes_.boxes[0].kind, test::RecordingDialogs::Kind::Message);
         EXPECT_EQ(boxes_.boxes[0].icon, MessageIcon::Error);
@@ -339,7 +368,7 @@ TEST_F(UploadTest, ScansTheMoviesFolderOfTheApplication)
     home_.write(QStringLiteral("movies/Pops/Ballad.mp4"), "x");
     logic_->setScan(catalogueSongListScan());
     boxes_.yesNoAnswers = {true};
-    logic_->upload();
+    upload();
     EXPECT_EQ(boxes_.boxes.size(), 1) << boxes_.texts().join(u'|').toStdString();
     EXPECT_EQ(storedLines(ftp_->root(QStringLiteral("upload_db/abc/db.txt"))),
               platform::encodeCp932(QStringLiteral(
@@ -352,7 +381,7 @@ TEST_F(UploadTest, ScansTheMoviesFolderOfTheApplication)
     boxes_.boxes.clear();
     web_->clearRequests();
     boxes_.yesNoAnswers = {true};
-    logic_->upload();
+    upload();
     ASSERT_EQ(boxes_.boxes.size(), 2);
     EXPECT_EQ(boxes_.boxes[1].title, QStringLiteral("エラー"));
     EXPECT_TRUE(boxes_.boxes[1].text.contains(
@@ -396,7 +425,7 @@ TEST_F(UploadTest, AServiceThatIsNotSetUpIsAskedNothing)
                     QByteArray(ini).replace("WEB", web_->base().toUtf8()));
         boxes_.boxes.clear();
         boxes_.yesNoAnswers = {true};
-        logic_->upload();
+        upload();
         ASSERT_EQ(boxes_.boxes.size(), 1);
         EXPECT_EQ(boxes_.boxes[0].text, QString::fromUtf16(kServiceNotSetUpText));
         EXPECT_TRUE(scanModes_.isEmpty());

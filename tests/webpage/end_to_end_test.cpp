@@ -23,8 +23,7 @@ struct Evening : ShowRig {
         home.write("movies/Anime/[100006]Ending.mp4", "v");
         home.write("movies/Anime/[100007]Pokémon 〜 Theme.mp4", "v");
         home.write("system/setlist.txt", "");
-        execution = std::make_unique<SetlistExecution>(*show, stage, player, gomStart);
-        show->setSetlistRunner(execution.get());
+        assemble(true);
         show->Process_Load();
 
         WebSettings settings;
@@ -51,8 +50,6 @@ struct Evening : ShowRig {
         return lines.ok() ? lines.value() : QStringList{};
     }
 
-    FakePlayer gomStart;
-    std::unique_ptr<SetlistExecution> execution;
     qint64 now = 0;
     std::unique_ptr<WebDesk> desk;
     std::unique_ptr<RunningServer> server;

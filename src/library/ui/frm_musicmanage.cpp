@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
@@ -16,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 #include "library/MusicInfo.h"
 #include "library/ui/InfoLabel.h"
@@ -53,7 +53,17 @@ frm_musicmanage::frm_musicmanage(LibraryContext context, QWidget* parent)
     if (!manager_.context().dialogs)
         ownDialogs_ = std::make_shared<platform::QtDialogs>(this, platform::QtDialogs::Style{.crLfLineEnds = true});
     buildControls();
-    manager_.changed = [this] { showState(); };
+    connect(&manager_, &LibraryManager::changed, this, &frm_musicmanage::showState);
+    connect(&manager_, &LibraryManager::ending, this, &frm_musicmanage::onJobEnding);
+    connect(&manager_, &LibraryManager::scanEnded, this, &frm_musicmanage::onScanEnded);
+    connect(&manager_, &LibraryManager::exportEnded, this, [this](const Status& written) {
+        if (!written)
+            dialogs().showError(written.message());
+    });
+    connect(&manager_, &LibraryManager::buildEnded, this, [this](const Status& written) {
+        if (!written)
+            dialogs().showError(written.message());
+    });
     showState();
     tmr_fileload->start();
 }
@@ -230,14 +240,6 @@ void frm_musicmanage::selectRow(QListView* list, int row)
     list->scrollTo(index);
 }
 
-void frm_musicmanage::selectQuietly(QListView* list, std::initializer_list<int> rows)
-{
-    suppressInfo_ = true;
-    for (int row : rows)
-        selectRow(list, row);
-    suppressInfo_ = false;
-}
-
 SongListModel& frm_musicmanage::modelOf(const QListView* list)
 {
     return list == lst_allfile ? manager_.songList() : manager_.searchResults();
@@ -245,8 +247,7 @@ SongListModel& frm_musicmanage::modelOf(const QListView* list)
 
 void frm_musicmanage::showSongInfo(QListView* list)
 {
-    if (suppressInfo_)
-        return;
+    // The manager shows nothing while a job runs or after a failed scan.
     const int row = selectedRow(list);
     if (row >= 0 && row < modelOf(list).rowCount())
         manager_.showSong(modelOf(list).number(row));
@@ -260,55 +261,42 @@ int frm_musicmanage::selectedNumber()
     return modelOf(list).number(selectedRow(list));
 }
 
-void frm_musicmanage::closeIfRequested()
-{
-    if (manager_.closeRequested())
-        close();
-}
-
-// ---- scan -----------------------------------------------------------------------------------
+// ---- long work ------------------------------------------------------------------------------
 
 void frm_musicmanage::onFileloadTick() { load_file(); }
 
 void frm_musicmanage::load_file()
 {
-    if (!manager_.idle())
-        return;
     tmr_fileload->stop();
-    const LibraryManager::ScanResult scanned = manager_.scan();
-    switch (scanned.end) {
-    case LibraryManager::ScanEnd::NotStarted:
-        return;
-    case LibraryManager::ScanEnd::Listed:
-        Q_EMIT scanFinished(true);
-        closeIfRequested();
-        return;
-    case LibraryManager::ScanEnd::Failed:
-    case LibraryManager::ScanEnd::Closing:
-        if (!scanned.error.isEmpty())
-            dialogs().showError(scanned.error);
-        if (scanned.end == LibraryManager::ScanEnd::Closing) {
-            closing_ = true;
-            close();
-        }
-        showState();
-        Q_EMIT scanFinished(false);
-        return;
-    }
+    manager_.scan();
 }
 
-// ---- search ---------------------------------------------------------------------------------
+void frm_musicmanage::onScanEnded(const LibraryManager::ScanResult& result)
+{
+    const bool searchAgain = std::exchange(searchAfterScan_, false);
+    if (result.end == LibraryManager::ScanEnd::Listed) {
+        Q_EMIT scanFinished(true);
+        if (searchAgain)
+            search_keyword();
+        return;
+    }
+    if (!result.error.isEmpty())
+        dialogs().showError(result.error);
+    if (result.end == LibraryManager::ScanEnd::Closing)
+        close();
+    Q_EMIT scanFinished(false);
+}
+
+SearchFields frm_musicmanage::searchFields() const
+{
+    return {chk_allfile[0]->isChecked(), chk_allfile[1]->isChecked(), chk_allfile[2]->isChecked()};
+}
 
 void frm_musicmanage::search_keyword()
 {
-    if (!manager_.idle())
-        return;
-    const SearchFields fields{chk_allfile[0]->isChecked(), chk_allfile[1]->isChecked(), chk_allfile[2]->isChecked()};
     const int remembered = selectedRow(lst_allfile);
-    if (!manager_.search(searchText(), fields))
-        return;
-    selectQuietly(lst_allfile, {0, remembered});
-    closeIfRequested();
+    if (manager_.search(searchText(), searchFields()))
+        rowBeforeSearch_ = remembered;
 }
 
 void frm_musicmanage::closeSearch()
@@ -318,21 +306,7 @@ void frm_musicmanage::closeSearch()
     manager_.closeSearch(manager_.songList().number(selectedRow(lst_allfile)));
 }
 
-// ---- HTML song list -------------------------------------------------------------------------
-
-void frm_musicmanage::exportSongList()
-{
-    const std::optional<Status> written = manager_.exportSongList();
-    if (!written)
-        return;
-    // The list ends with its last entry selected and the label blank.
-    selectQuietly(lst_allfile, {manager_.songList().rowCount() - 1});
-    if (!*written)
-        dialogs().showError(written->message());
-    closeIfRequested();
-}
-
-// ---- catalogue database ---------------------------------------------------------------------
+void frm_musicmanage::exportSongList() { manager_.exportSongList(); }
 
 void frm_musicmanage::buildDatabase()
 {
@@ -342,13 +316,29 @@ void frm_musicmanage::buildDatabase()
                             QStringLiteral("DB構築を行います\r\n※この処理には数分かかる場合があります"),
                             platform::MessageIcon::Question, platform::Preselect::Platform))
         return;
-    const std::optional<Status> written = manager_.buildDatabase();
-    if (!written)
-        return;
-    selectQuietly(lst_allfile, {0, -1});
-    if (!*written)
-        dialogs().showError(written->message());
-    closeIfRequested();
+    manager_.buildDatabase();
+}
+
+// While the job still counts as running the label does not follow these selections.
+void frm_musicmanage::onJobEnding(LibraryManager::Work work)
+{
+    switch (work) {
+    case LibraryManager::Work::Search:
+        selectRow(lst_allfile, 0);
+        selectRow(lst_allfile, rowBeforeSearch_);
+        break;
+    case LibraryManager::Work::Export:
+        // The list ends with its last entry selected (and the label blank).
+        selectRow(lst_allfile, manager_.songList().rowCount() - 1);
+        break;
+    case LibraryManager::Work::Build:
+        selectRow(lst_allfile, 0);
+        selectRow(lst_allfile, -1);
+        break;
+    case LibraryManager::Work::None:
+    case LibraryManager::Work::Scan:
+        break;
+    }
 }
 
 void frm_musicmanage::onAnalysisTick() { manager_.pollAnalysis(); }
@@ -393,9 +383,8 @@ void frm_musicmanage::renameSelected()
     case RenameOutcome::Renamed:
         break;
     }
+    searchAfterScan_ = fromSearch;
     load_file();
-    if (fromSearch && !closing_ && !manager_.scanFailed())
-        search_keyword();
 }
 
 void frm_musicmanage::addSelectedToSetlist()
@@ -409,13 +398,8 @@ void frm_musicmanage::addSelectedToSetlist()
 
 void frm_musicmanage::closeEvent(QCloseEvent* event)
 {
-    if (manager_.work() != LibraryManager::Work::None) {
-        // The running work ends first (a scan stops at its next report), then the window closes.
-        manager_.requestClose();
-        event->ignore();
-        return;
-    }
-    closing_ = true;
+    // A running job ends here (a scan stops at its next report) and its thread is waited for.
+    manager_.stopWork();
     QWidget::closeEvent(event);
 }
 

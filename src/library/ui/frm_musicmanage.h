@@ -3,7 +3,8 @@
 // songs, shows the selected song's information, previews, renames, adds to the setlist, narrows
 // the list by a search, writes the HTML song list and builds the catalogue database. The rules
 // live in LibraryManager; the window asks the operator, shows errors and maps the manager's state
-// to its controls (showState).
+// to its controls (showState). Long work runs on the manager's worker; the window stays
+// responsive, and the manager's end signals bring the selection, the messages and the close.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -55,7 +56,9 @@ public:
     QAction* m_rename = nullptr;      // "ファイル名変更(&E)"
     QAction* m_addSetlist = nullptr;  // "セトリに追加(&A)"
 
-    // Handlers (the controls call them; tests may call them directly).
+    // Handlers (the controls call them; tests may call them directly). The scan, the search, the
+    // export and the database build only start here; they end later (scanFinished and the
+    // manager's signals).
     void onFileloadTick();   // tmr_fileload: the first scan
     void load_file();        // scan with the window ("更新")
     void search_keyword();   // Enter in txt_narrow
@@ -104,15 +107,17 @@ private:
     QListView* shownList() const;
     SongListModel& modelOf(const QListView* list);
     int selectedNumber();  // of the shown list; 0 when none
-    // Selects rows without showing their songs (the ends of long work).
-    void selectQuietly(QListView* list, std::initializer_list<int> rows);
-    void closeIfRequested();
+    SearchFields searchFields() const;
+    // The ends of the manager's jobs.
+    void onJobEnding(LibraryManager::Work work);
+    void onScanEnded(const LibraryManager::ScanResult& result);
 
     std::shared_ptr<platform::Dialogs> ownDialogs_;
     LibraryManager manager_;
-    bool closing_ = false;
-    bool suppressInfo_ = false;  // selections made by a loop's ending show nothing
     bool placeholderShown_ = true;
+    int rowBeforeSearch_ = -1;  // the song list's selection when the search started
+    // A rename made from the results runs the search again once its rescan has listed the songs.
+    bool searchAfterScan_ = false;
 };
 
 }  // namespace vemo::library

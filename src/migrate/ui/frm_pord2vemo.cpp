@@ -1,10 +1,10 @@
 #include "migrate/ui/frm_pord2vemo.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QPushButton>
 
 #include "platform/AppFolder.h"
+#include "platform/ProgressThrottle.h"
 #include "platform/ui/Twips.h"
 
 namespace vemo::migrate {
@@ -27,30 +27,38 @@ frm_pord2vemo::~frm_pord2vemo() = default;
 
 void frm_pord2vemo::Command1_Click()
 {
-    if (running_)
+    if (job_.running())
         return;
-    running_ = true;
-    // The run lets window events through; a second click must not start a run inside this one.
+    const std::optional<UpdatePlan> plan = askForUpdate(dialogs_, platform::appFolder(), lastRun_);
+    if (!plan)
+        return;
     Command1->setEnabled(false);
-    eventThrottle_ = platform::ProgressThrottle(30, platform::ProgressThrottle::First::AfterInterval);
-    lastRun_ = runUpdateNow(dialogs_, platform::appFolder(),
-                            [this](const QString& caption) { showProgress(caption); });
-    Command1->setEnabled(true);
-    running_ = false;
-}
-
-void frm_pord2vemo::showProgress(const QString& caption)
-{
-    setWindowTitle(caption);
-    // Repaint and answer the window system every 30 ms, not for every song.
-    if (eventThrottle_.due())
-        QCoreApplication::processEvents();
+    auto run = std::make_shared<RunResult>();
+    auto lastCaption = std::make_shared<QString>();
+    job_.start(
+        [this, plan = *plan, run, lastCaption](const platform::BackgroundJob::Control& control) {
+            // The caption follows at most every 30 ms; the last one is put up at the end.
+            platform::ProgressThrottle throttle(30, platform::ProgressThrottle::First::AfterInterval);
+            *run = moveSongs(plan, [&](const QString& caption) {
+                *lastCaption = caption;
+                if (throttle.due())
+                    control.post([this, caption] { setWindowTitle(caption); });
+            });
+        },
+        [this, run, lastCaption] {
+            if (!lastCaption->isEmpty())
+                setWindowTitle(*lastCaption);
+            lastRun_ = *run;
+            showRunEnd(dialogs_, lastRun_);
+            Command1->setEnabled(true);
+            Q_EMIT runFinished();
+        });
 }
 
 void frm_pord2vemo::closeEvent(QCloseEvent* event)
 {
     // Half a run cannot be undone; the window stays until the run has finished.
-    if (running_)
+    if (job_.running())
         event->ignore();
     else
         event->accept();

@@ -1,10 +1,11 @@
 #pragma once
 // The pord2vemo window: one button, "update now", that runs the whole migration. The caption
-// doubles as the progress display.
+// doubles as the progress display. The questions and the closing messages come on the window's
+// thread; the files are moved on a worker, and the button is off until the run has ended.
 #include <QWidget>
 
 #include "migrate/Pord2Vemo.h"
-#include "platform/ProgressThrottle.h"
+#include "platform/BackgroundJob.h"
 #include "platform/ui/QtDialogs.h"
 
 class QPushButton;
@@ -20,21 +21,24 @@ public:
 
     QPushButton* Command1 = nullptr;
 
-    // The button's handler: one run in the tool's folder.
+    // The button's handler: one run in the tool's folder. The run goes on after it returns;
+    // running() says when it has ended (with its messages shown).
     void Command1_Click();
+    bool running() const { return job_.running(); }
     const RunResult& lastRun() const { return lastRun_; }
+
+Q_SIGNALS:
+    // A run has ended (its closing messages shown).
+    void runFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void showProgress(const QString& caption);
-
     platform::QtDialogs qtDialogs_;
     platform::Dialogs& dialogs_;
-    platform::ProgressThrottle eventThrottle_;
-    bool running_ = false;
     RunResult lastRun_;
+    platform::BackgroundJob job_;
 };
 
 }  // namespace vemo::migrate

@@ -108,7 +108,8 @@ std::optional<RecoveryState> askRestore(const RunOptions& options, QWidget* owne
 
 // ---------------------------------------------------------------------------------------------
 
-ShowInputLine::ShowInputLine(ShowController& show, QWidget* parent) : QLineEdit(parent), show_(show)
+ShowInputLine::ShowInputLine(ShowController& show, ShowKeys& keys, QWidget* parent)
+    : QLineEdit(parent), show_(show), keys_(keys)
 {
     setObjectName(QStringLiteral("txt_input"));
     setMaxLength(6);
@@ -122,7 +123,7 @@ void ShowInputLine::keyPressEvent(QKeyEvent* event)
     const int code = showKeyCode(event->key());
     QPointer<ShowInputLine> self(this);
     if (code != 0 && !(event->isAutoRepeat() && isConfirmationKey(code)))
-        show_.onKeyDown(code);
+        keys_.onKeyDown(code);
     if (!self || show_.ended()) {
         event->accept();
         return;
@@ -204,15 +205,18 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
         };
     }
     env.endProgram = options_.endProgram;
-    show_ = new ShowController(*gomMain_, top_->bar(), env, this);
-    show_->setStage(this);
-    show_->setListWindow(list_);
-    setlist_ = new SetlistExecution(*show_, *this, *gomMain_, *gomStart_, this);
-    show_->setSetlistRunner(setlist_);
+    assembly_ = std::make_unique<ShowAssembly>(ShowWiring{.gomMain = *gomMain_,
+                                                          .bar = top_->bar(),
+                                                          .environment = env,
+                                                          .stage = this,
+                                                          .list = list_,
+                                                          .gomStart = gomStart_});
+    show_ = &assembly_->show();
+    setlist_ = assembly_->setlist();
     // The program ending with the show on screen ends the show as the operator ends it.
     connect(qApp, &QCoreApplication::aboutToQuit, show_, &ShowController::endWithProgram);
 
-    txt_input = new ShowInputLine(*show_, this);
+    txt_input = new ShowInputLine(*show_, assembly_->keys(), this);
     txt_input->setGeometry(0, -200, 120, 24);  // above the window's top edge, never seen
 
     lbl_loading = whiteLabel(this, "lbl_loading", kLoadingPoints);
@@ -405,11 +409,9 @@ frm_run::~frm_run()
     delete nextUpFeed_;
     nextUpFeed_ = nullptr;
     // The logic goes first: it refers to the players and the bar; the setlist refers to the logic.
-    show_->setSetlistRunner(nullptr);
-    delete setlist_;
     setlist_ = nullptr;
-    delete show_;
     show_ = nullptr;
+    assembly_.reset();
 }
 
 void frm_run::placeShowWindow()
@@ -510,7 +512,7 @@ void frm_run::closeEvent(QCloseEvent* event)
     // second request or Esc while the question stands ends it. While loading it ends the show as
     // soon as the loading returns.
     event->ignore();
-    show_->onCloseRequest();
+    assembly_->keys().onCloseRequest();
 }
 
 void frm_run::resizeEvent(QResizeEvent* event)

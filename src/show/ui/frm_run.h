@@ -25,6 +25,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SettingsEntries.h"
 #include "player/VideoPlayer.h"
+#include "show/ShowAssembly.h"
 #include "show/ShowController.h"
 #include "show/ShowStage.h"
 #include "show/ui/PageBadge.h"
@@ -67,7 +68,7 @@ struct RunOptions {
 class ShowInputLine : public QLineEdit {
     Q_OBJECT
 public:
-    ShowInputLine(ShowController& show, QWidget* parent);
+    ShowInputLine(ShowController& show, ShowKeys& keys, QWidget* parent);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -75,6 +76,7 @@ protected:
 
 private:
     ShowController& show_;
+    ShowKeys& keys_;
 };
 
 class frm_run : public QWidget, public RunStage {
@@ -147,8 +149,9 @@ private:
     std::unique_ptr<player::MpvPlayer> ownedStart_;
     frm_run_top* top_ = nullptr;
     frm_playing* list_ = nullptr;
-    ShowController* show_ = nullptr;
-    SetlistExecution* setlist_ = nullptr;
+    std::unique_ptr<ShowAssembly> assembly_;
+    ShowController* show_ = nullptr;       // the assembly's
+    SetlistExecution* setlist_ = nullptr;  // the assembly's
     PageBadge* badge_ = nullptr;
     NextUpFeed* nextUpFeed_ = nullptr;
     NextUpPanel* nextUpPanel_ = nullptr;

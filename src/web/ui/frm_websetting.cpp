@@ -1,7 +1,6 @@
 #include "web/ui/frm_websetting.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QStringList>
 
 #include "platform/ui/Fonts.h"
@@ -146,11 +145,6 @@ void frm_websetting::focusWindow()
 {
     activateWindow();
     setFocus();
-}
-
-void frm_websetting::letEventsRun()
-{
-    QCoreApplication::processEvents();
 }
 
 }  // namespace vemo::web

@@ -50,7 +50,6 @@ private:
     void setUploadButton(bool enabled, const QString& caption) override;
     void setHistoryText(const QString& text) override;
     void focusWindow() override;
-    void letEventsRun() override;
 
     void runCheck();
 

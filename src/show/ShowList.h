@@ -1,0 +1,46 @@
+#pragma once
+// The list and snapshot publisher (Process_List): after every change of the queue the reservation
+// list window frm_playing shows it in two columns, the queue snapshot pr_list.db in the online
+// folder is rewritten for the web front end, and the recovery file follows.
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <functional>
+
+#include "show/MarqueeBar.h"
+#include "show/ShowStage.h"
+#include "show/ShowState.h"
+
+namespace vemo::show {
+
+// Title of the reservation list: "[hh:mm:ss] list - vemo".
+QString listClockTitle(const QTime& time);
+
+class ShowListPublisher {
+public:
+    // saveRecovery: writes the recovery file (the show's; it decides whether it writes).
+    ShowListPublisher(const ShowState& state, MarqueeBar& bar, const ShowEnvironment& env,
+                      std::function<void()> saveRecovery);
+
+    void setListWindow(ListWindow* list) { list_ = list; }
+
+    // Refreshes the list window and rewrites the snapshot.
+    void Process_List();
+    // Path of the snapshot file pr_list.db.
+    QString snapshotPath() const;
+    // The two columns of the list window for the current queue.
+    QString listColumn(int column) const;
+    // The snapshot's lines for the current queue.
+    QStringList snapshotLines() const;
+
+private:
+    const ShowState& state_;
+    MarqueeBar& bar_;
+    const ShowEnvironment& env_;
+    ListWindow* list_ = nullptr;
+    bool snapshotFailing_ = false;  // the last write of the snapshot failed
+    // Named as the show's operation it stands for, which Process_List ends with.
+    std::function<void()> saveRecovery;
+};
+
+}  // namespace vemo::show
