@@ -4,7 +4,6 @@
 #include <QPushButton>
 
 #include "platform/AppFolder.h"
-#include "platform/Format.h"
 #include "platform/ProgressThrottle.h"
 #include "platform/ui/Twips.h"
 
