@@ -66,9 +66,10 @@ double median(std::vector<double> values)
 }
 
 // One round: a full queue typed in, number by number. Returns the time of each reservation in ms.
-std::vector<double> round(show::ShowController& show)
+std::vector<double> round(show::ShowAssembly& assembly)
 {
-    show.state().queue.clear();
+    show::ShowController& show = assembly.show();
+    assembly.setUpState().queue.clear();
     std::vector<double> times;
     QElapsedTimer clock;
     for (int i = 0; i < kReservations; ++i) {
@@ -99,18 +100,18 @@ int main(int argc, char** argv)
     env.settingsEntry = [](int n) { return n == 5 ? QStringLiteral("web/vemo") : QStringLiteral("0"); };
     show::ShowAssembly assembly(show::ShowWiring{.gomMain = player, .bar = bar, .environment = env});
     show::ShowController& show = assembly.show();
-    show.state().onlineFolder = home.path() + QStringLiteral("/web/vemo");
+    assembly.setUpState().onlineFolder = home.path() + QStringLiteral("/web/vemo");
     for (int i = 0; i < kReservations; ++i)
-        show.state().catalogue.store(100000 + i, QStringLiteral("ロックの曲 その%1").arg(i), QStringLiteral("タグ"),
+        assembly.setUpState().catalogue.store(100000 + i, QStringLiteral("ロックの曲 その%1").arg(i), QStringLiteral("タグ"),
                                      QStringLiteral("注釈"), QStringLiteral("ロックの曲 その%1.mp4").arg(i));
-    show.state().pendingReserver.clear();
+    assembly.setUpState().pendingReserver.clear();
 
     std::vector<double> synced, unsynced, syncedRounds, unsyncedRounds;
-    round(show);  // warm-up
+    round(assembly);  // warm-up
     for (int r = 0; r < kRounds; ++r) {
         for (bool sync : {true, false}) {
             platform::setWritesSynced(sync);
-            const std::vector<double> times = round(show);
+            const std::vector<double> times = round(assembly);
             double total = 0;
             for (double t : times)
                 total += t;

@@ -41,10 +41,10 @@ struct FuzzShow {
                                                                           .recovery = &recovery});
         controller = &assembly->show();
         execution = assembly->setlist();
-        controller->state().advertPath = app + QStringLiteral("/system/default.mp4");
+        assembly->setUpState().advertPath = app + QStringLiteral("/system/default.mp4");
     }
 
-    show::ShowState& st() { return controller->state(); }
+    show::ShowState& st() { return assembly->setUpState(); }
     QString snapshot() const { return controller->snapshotPath(); }
 
     void check(const char* when)

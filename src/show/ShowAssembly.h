@@ -43,6 +43,11 @@ public:
     ShowController& show() { return *show_; }
     const ShowController& show() const { return *show_; }
     ShowKeys& keys() { return *keys_; }
+
+    // Test set-up only: the show's state, for a test, fuzz target or benchmark that puts the show
+    // where no operation takes it (songs in the catalogue without a library folder, a reserver
+    // waiting, a random pool, an entry standing in slot 0). The program never writes it this way.
+    ShowState& setUpState() { return show_->state_; }
     // The setlist execution; null when the show was built without a stage or waiting-music player.
     SetlistExecution* setlist() { return setlist_.get(); }
 

@@ -39,7 +39,8 @@ public:
     void setListWindow(ListWindow* list) { publisher_.setListWindow(list); }
     void setSetlistRunner(SetlistRunner* runner) { setlist_ = runner; }
 
-    ShowState& state() { return state_; }
+    // What the show holds, to read; it changes only through the show's operations (tests and fuzz
+    // targets that need a state no operation reaches use ShowAssembly::setUpState).
     const ShowState& state() const { return state_; }
     player::VideoPlayer& gomMain() { return gomMain_; }
     MarqueeBar& bar() { return bar_; }
@@ -170,6 +171,8 @@ Q_SIGNALS:
     void showEnded();
 
 private:
+    friend class ShowAssembly;
+
     QTimer tmr_active;
     QTimer tmr_checker;
     QTimer tmr_margin;

@@ -14,22 +14,22 @@ using player::PlayState;
 int showKeyCode(int qtKey)
 {
     switch (qtKey) {
-    case Qt::Key_Escape: return keys::kEscape;
-    case Qt::Key_Return:
     case Qt::Key_Enter: return keys::kEnter;
-    case Qt::Key_Backspace: return keys::kBackspace;
-    case Qt::Key_Space: return keys::kSpace;
-    case Qt::Key_PageUp: return keys::kPageUp;
-    case Qt::Key_PageDown: return keys::kPageDown;
-    case Qt::Key_Up: return keys::kUp;
-    case Qt::Key_Down: return keys::kDown;
-    case Qt::Key_Insert: return keys::kInsert;
-    case Qt::Key_Delete: return keys::kDelete;
-    case Qt::Key_ScrollLock: return keys::kScrollLock;
+    case keys::kEscape:
+    case keys::kEnter:
+    case keys::kBackspace:
+    case keys::kSpace:
+    case keys::kPageUp:
+    case keys::kPageDown:
+    case keys::kUp:
+    case keys::kDown:
+    case keys::kInsert:
+    case keys::kDelete:
+    case keys::kScrollLock: return qtKey;
     default: break;
     }
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F12)
-        return keys::kF1 + (qtKey - Qt::Key_F1);
+        return qtKey;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // (a question stands on the bar; the same key again while it stands confirms), and browsing the
 // queue. Every key ends in an operation of the show (ShowController).
 #include <QString>
+#include <QtCore/qnamespace.h>
 
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
@@ -11,31 +12,31 @@ namespace vemo::show {
 
 class ShowController;
 
-// Key codes of the show's key table (the platform's virtual key codes).
+// The show's key table, in Qt's key values. The keypad's Enter counts as Return (showKeyCode).
 namespace keys {
-inline constexpr int kBackspace = 8;
-inline constexpr int kEnter = 13;
-inline constexpr int kEscape = 27;
-inline constexpr int kSpace = 32;
-inline constexpr int kPageUp = 33;
-inline constexpr int kPageDown = 34;
-inline constexpr int kUp = 38;
-inline constexpr int kDown = 40;
-inline constexpr int kInsert = 45;
-inline constexpr int kDelete = 46;
-inline constexpr int kF1 = 112;
-inline constexpr int kF2 = 113;
-inline constexpr int kF4 = 115;
-inline constexpr int kF5 = 116;
-inline constexpr int kF6 = 117;
-inline constexpr int kF9 = 120;
-inline constexpr int kF10 = 121;
-inline constexpr int kF11 = 122;
-inline constexpr int kF12 = 123;
-inline constexpr int kScrollLock = 145;
+inline constexpr int kBackspace = Qt::Key_Backspace;
+inline constexpr int kEnter = Qt::Key_Return;
+inline constexpr int kEscape = Qt::Key_Escape;
+inline constexpr int kSpace = Qt::Key_Space;
+inline constexpr int kPageUp = Qt::Key_PageUp;
+inline constexpr int kPageDown = Qt::Key_PageDown;
+inline constexpr int kUp = Qt::Key_Up;
+inline constexpr int kDown = Qt::Key_Down;
+inline constexpr int kInsert = Qt::Key_Insert;
+inline constexpr int kDelete = Qt::Key_Delete;
+inline constexpr int kF1 = Qt::Key_F1;
+inline constexpr int kF2 = Qt::Key_F2;
+inline constexpr int kF4 = Qt::Key_F4;
+inline constexpr int kF5 = Qt::Key_F5;
+inline constexpr int kF6 = Qt::Key_F6;
+inline constexpr int kF9 = Qt::Key_F9;
+inline constexpr int kF10 = Qt::Key_F10;
+inline constexpr int kF11 = Qt::Key_F11;
+inline constexpr int kF12 = Qt::Key_F12;
+inline constexpr int kScrollLock = Qt::Key_ScrollLock;
 }  // namespace keys
 
-// Maps a Qt key (Qt::Key) to the key code of the show's key table; 0 for keys the show ignores.
+// The key of the show's key table a Qt key (Qt::Key) stands for; 0 for keys the show ignores.
 int showKeyCode(int qtKey);
 // Keys whose action needs a second press (Esc, F4, F5, F9/Insert, F10/Delete). A key held down
 // repeats itself; such repeats are no second press.

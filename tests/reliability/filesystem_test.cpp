@@ -253,8 +253,8 @@ TEST(ReadOnlyFolder, SnapshotFailureShowsOnTheBarAndTheShowGoesOn)
         env.settingsEntry = [&](int n) { return n == 5 ? home.path("web/vemo") : QStringLiteral("0"); };
         show::ShowAssembly assembly(show::ShowWiring{.gomMain = player, .bar = bar, .environment = env});
         show::ShowController& show = assembly.show();
-        show.state().onlineFolder = home.path("web/vemo");
-        show.state().catalogue.store(100000, QStringLiteral("Song"), {}, {}, QStringLiteral("Song.mp4"));
+        assembly.setUpState().onlineFolder = home.path("web/vemo");
+        assembly.setUpState().catalogue.store(100000, QStringLiteral("Song"), {}, {}, QStringLiteral("Song.mp4"));
         show.setInputText(QStringLiteral("100000"));
         show.Process_Input();
         return QString::number(show.state().queue.count()) + u'|' + QString::number(bar.colour()) + u'|' +

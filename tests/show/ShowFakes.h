@@ -120,8 +120,8 @@ struct ShowRig {
         show = &assembly->show();
         keys = &assembly->keys();
         execution = assembly->setlist();
-        show->state().advertPath = home.path(QStringLiteral("system/default.mp4"));
-        show->state().onlineFolder = home.path(QStringLiteral("web/vemo"));
+        assembly->setUpState().advertPath = home.path(QStringLiteral("system/default.mp4"));
+        assembly->setUpState().onlineFolder = home.path(QStringLiteral("web/vemo"));
     }
 
     ShowEnvironment environment()
@@ -141,7 +141,8 @@ struct ShowRig {
         return env;
     }
 
-    ShowState& st() { return show->state(); }
+    // The show's state to put it into a state for a test (the assembly's test set-up).
+    ShowState& st() { return assembly->setUpState(); }
     void addSong(int number, const QString& title, const QString& file = {})
     {
         st().catalogue.store(number, title, QString(), QString(), file.isEmpty() ? title + ".mp4" : file);

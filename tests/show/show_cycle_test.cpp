@@ -103,7 +103,7 @@ TEST(Cycle, ReservationCancelledDuringTheIntervalStartsNothing)
     rig.enter(QStringLiteral("100000"));
     rig.show->onCheckerTick();
     ASSERT_TRUE(rig.show->intervalRunning());
-    rig.st().selectedSlot = 1;
+    rig.show->selectSlot(1);
     rig.show->Process_Song_Del();
     rig.calls();
 
@@ -122,7 +122,7 @@ TEST(Cycle, IntervalStartsWhateverStandsInSlotOneThen)
     rig.enter(QStringLiteral("100000"));
     rig.enter(QStringLiteral("100001"));
     rig.show->onCheckerTick();
-    rig.st().selectedSlot = 1;
+    rig.show->selectSlot(1);
     rig.show->Process_Song_Del();
     rig.show->onMarginTick();
     EXPECT_EQ(rig.player.media, rig.songPath("b.mp4"));

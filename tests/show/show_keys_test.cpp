@@ -72,7 +72,7 @@ TEST(Keys, EachKeyOfTheKeyboardReachesItsAction)
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.key));
         KeysRig rig;
-        rig.st().selectedSlot = 2;
+        rig.show->selectSlot(2);
         rig.st().autoNumbers = {100003};
         rig.bar->ShowBarNotice(quiet);
         if (*c.typed)
@@ -227,7 +227,7 @@ TEST(Keys, SongKeysDoNothingWhileTheAdvertisementIsLoaded)
     KeysRig rig;
     rig.player.media = rig.st().advertPath;
     rig.bar->ShowBarNotice(QStringLiteral("quiet"));
-    rig.st().selectedSlot = 2;
+    rig.show->selectSlot(2);
     for (int key : {keys::kF1, keys::kF2, keys::kF4, keys::kF5, keys::kF9, keys::kInsert, keys::kF10, keys::kDelete,
                     keys::kF11, keys::kF12, keys::kPageUp, keys::kUp, keys::kPageDown, keys::kDown, keys::kF6}) {
         rig.press(key);
@@ -344,12 +344,12 @@ TEST(Keys, BrowsingAfterTheQueueShrankStaysInsideIt)
     KeysRig rig;
     rig.press(keys::kF11);  // bar visible from the reservations: 0 -> 3
     ASSERT_EQ(rig.st().selectedSlot, 3);
-    rig.st().selectedSlot = 1;
+    rig.show->selectSlot(1);
     rig.show->Process_Song_Del();
-    rig.st().selectedSlot = 3;  // the queue now holds two
+    rig.show->selectSlot(3);  // the queue now holds two
     rig.press(keys::kF12);
     EXPECT_EQ(rig.st().selectedSlot, 1);
-    rig.st().selectedSlot = 3;
+    rig.show->selectSlot(3);
     rig.press(keys::kF11);
     EXPECT_EQ(rig.st().selectedSlot, 2);
 }
@@ -361,12 +361,12 @@ TEST(Keys, F9AndF10AskAboutTheSelectedEntry)
     rig.bar->ShowBarNotice(QStringLiteral("quiet"));
     rig.press(keys::kF10);
     EXPECT_EQ(rig.barText(), QStringLiteral("quiet"));
-    rig.st().selectedSlot = 1;
+    rig.show->selectSlot(1);
     rig.press(keys::kF9);
     rig.press(keys::kInsert);
     EXPECT_EQ(rig.barText(), QStringLiteral("quiet"));
 
-    rig.st().selectedSlot = 3;
+    rig.show->selectSlot(3);
     rig.press(keys::kF9);
     EXPECT_EQ(rig.barText(), QStringLiteral("予約割込？ ＞ 10-0003 D"));
     EXPECT_EQ(rig.surface.colour, colours::kYellow);
@@ -388,15 +388,15 @@ TEST(Keys, F9AndF10AskAboutTheSelectedEntry)
 TEST(Keys, F10QuestionFollowsTheEntryInTheSlot)
 {
     KeysRig rig;
-    rig.st().selectedSlot = 2;
+    rig.show->selectSlot(2);
     rig.press(keys::kF10);
     EXPECT_EQ(rig.barText(), QStringLiteral("予約取消？ ＞ 10-0002 C"));
     // The queue moves (an interrupt of slot 3 from the web): slot 2 now holds B.
     const QString question = rig.barText();
-    rig.st().selectedSlot = 3;
+    rig.show->selectSlot(3);
     rig.show->Process_Song_Top();
     rig.bar->ShowBarNotice(question);  // the question still stands on the bar
-    rig.st().selectedSlot = 2;
+    rig.show->selectSlot(2);
     rig.press(keys::kF10);
     EXPECT_EQ(rig.barText(), QStringLiteral("予約取消？ ＞ 10-0001 B"));
     EXPECT_EQ(rig.st().queue.count(), 3);

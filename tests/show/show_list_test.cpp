@@ -144,10 +144,10 @@ TEST(Snapshot, AFailingWriteIsToldOnceAndTheAnnouncementsShowInBetween)
     rig.surface.texts.clear();
     rig.enter(QStringLiteral("234567"));
     EXPECT_EQ(rig.barText(), QStringLiteral("受付(02) ＞ 23-4567 B"));
-    rig.st().selectedSlot = 2;
+    rig.show->selectSlot(2);
     rig.show->Process_Song_Top();
     EXPECT_EQ(rig.barText(), QStringLiteral("予約割込(01) ＞ 23-4567 B"));
-    rig.st().selectedSlot = 2;
+    rig.show->selectSlot(2);
     rig.show->Process_Song_Del();
     EXPECT_EQ(rig.barText(), QStringLiteral("予約取消 ＞ 12-3456 A"));
     rig.player.finish();

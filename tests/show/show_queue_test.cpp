@@ -142,7 +142,7 @@ TEST(Queue, InterruptMovesTheSelectedEntryToTheHead)
     rig.setNote(3, QStringLiteral(" (予約：太郎)"));
     // A move to the head reads the texts afresh from the catalogue, keeping the note.
     rig.st().catalogue.store(100003, QStringLiteral("C2"), QStringLiteral("tag"), QString(), "c.mp4");
-    rig.st().selectedSlot = 3;
+    rig.show->selectSlot(3);
     rig.show->Process_Song_Top();
     EXPECT_EQ(rig.queueTitles(), (QStringList{"C2", "A", "B", "D"}));
     EXPECT_EQ(rig.st().queue.at(1).tag, QStringLiteral("tag"));
@@ -153,7 +153,7 @@ TEST(Queue, InterruptMovesTheSelectedEntryToTheHead)
     EXPECT_EQ(rig.st().queue.count(), 4);
     EXPECT_EQ(rig.st().selectedSlot, 0);
 
-    rig.st().selectedSlot = 1;
+    rig.show->selectSlot(1);
     rig.show->Process_Song_Top();
     EXPECT_EQ(rig.queueTitles(), (QStringList{"C2", "A", "B", "D"}));
     EXPECT_EQ(rig.barText(), QStringLiteral("予約割込(01) ＞ 10-0003 C2 (予約：太郎)"));
@@ -163,7 +163,7 @@ TEST(Queue, CancelClosesTheGap)
 {
     ShowRig rig;
     fillAbcd(rig, 3);
-    rig.st().selectedSlot = 2;
+    rig.show->selectSlot(2);
     rig.show->Process_Song_Del();
     EXPECT_EQ(rig.queueTitles(), (QStringList{"A", "C"}));
     EXPECT_EQ(rig.st().queue.count(), 2);
@@ -183,12 +183,12 @@ TEST(Queue, SelectionOutsideTheQueueIsRefusedAtBothEnds)
         SCOPED_TRACE(slot);
         ShowRig rig;
         fillAbcd(rig, 3);
-        rig.st().selectedSlot = slot;
+        rig.show->selectSlot(slot);
         rig.show->Process_Song_Top();
         EXPECT_EQ(rig.barText(), QStringLiteral("ER-05"));
         EXPECT_EQ(rig.surface.colour, colours::kRed);
         EXPECT_EQ(rig.st().selectedSlot, 0);
-        rig.st().selectedSlot = slot;
+        rig.show->selectSlot(slot);
         rig.show->Process_Song_Del();
         EXPECT_EQ(rig.barText(), QStringLiteral("ER-06"));
         EXPECT_EQ(rig.st().selectedSlot, 0);
