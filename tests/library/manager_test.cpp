@@ -243,8 +243,9 @@ TEST(LibraryManager, ASecondJobIsRefusedWhileOneRuns)
         EXPECT_FALSE(manager.closeSearch(0)) << running.name;
         EXPECT_EQ(manager.work(), running.work) << running.name;
         ASSERT_TRUE(settle(manager)) << running.name;
-        if (running.work == LibraryManager::Work::Search)
+        if (running.work == LibraryManager::Work::Search) {
             ASSERT_TRUE(manager.closeSearch(0));
+        }
     }
     EXPECT_EQ(manager.songList().rowCount(), 3);
     EXPECT_EQ(manager.caption(), QStringLiteral("保存済み楽曲一覧(3)"));
