@@ -4,7 +4,7 @@
 #include <QString>
 #include <vector>
 
-namespace vemo::catalogue {
+namespace vemo::platform {
 
 // Matches `pattern` (letter case ignored, greedy as written) against `text` and returns the texts
 // of all matches joined together in order, or an empty text when nothing matches or the pattern
@@ -34,7 +34,11 @@ using MatchRanges = std::vector<MatchRange>;
 void findMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
                  MatchRanges& ranges, qsizetype from, bool textIsValid);
 
+// The engine refuses a text with a lone surrogate: a copy in which each one is a replacement
+// character instead (one unit for one, so positions in the copy are positions in the text).
+QString withoutLoneSurrogates(const QString& text);
+
 // A compiled pattern with the test's options.
 QRegularExpression caseInsensitive(const QString& pattern);
 
-}  // namespace vemo::catalogue
+}  // namespace vemo::platform

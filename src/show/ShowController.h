@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "platform/QueueSnapshot.h"
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowLog.h"
@@ -131,8 +132,8 @@ public:
     QString snapshotPath() const;
     // The two columns of the list window for the current queue.
     QString listColumn(int column) const;
-    // The snapshot's lines for the current queue.
-    QStringList snapshotLines() const;
+    // The snapshot's entries for the current queue.
+    std::vector<platform::SnapshotEntry> snapshotEntries() const;
 
     // The playback cycle.
     void onCheckerTick();  // tmr_checker, 500 ms
