@@ -31,7 +31,8 @@ namespace vemo::app {
 namespace {
 
 // Loads vemo-web.so from the folder of the program file (as the window module) and runs it.
-int runWebModule(const QStringList& args, const QString& home, const QString& onlineFolder, int numberingMode)
+int runWebModule(const QStringList& args, const QString& home, const QString& onlineFolder, int numberingMode,
+                 int startMode)
 {
     const QString path =
         QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QStringLiteral("/" VEMO_WEB_MODULE);
@@ -49,7 +50,7 @@ int runWebModule(const QStringList& args, const QString& home, const QString& on
     for (const QByteArray& a : utf8)
         argv.push_back(a.constData());
     return entry(int(argv.size()), argv.data(), home.toUtf8().constData(), onlineFolder.toUtf8().constData(),
-                 numberingMode);
+                 numberingMode, startMode);
 }
 
 // Ctrl+C during vemo analyze: the measuring stops and what was measured is saved.
@@ -135,7 +136,8 @@ const std::vector<Command>& commandTable()
              // What a killed page left half-written: its journal and settings, the request files.
              platform::removeLeftoverTemporaryFiles(home + QStringLiteral("/system"));
              platform::removeLeftoverTemporaryFiles(online);
-             return runWebModule(args, home, online, settings.view().numberingMode());
+             return runWebModule(args, home, online, settings.view().numberingMode(),
+                                 settings.view().number(platform::SettingEntry::startMode));
          }},
     };
     return table;

@@ -9,7 +9,8 @@
 
 extern "C" __attribute__((visibility("default"))) int vemo_web_main(int argc, const char* const* args,
                                                                      const char* appFolder,
-                                                                     const char* onlineFolder, int numberingMode)
+                                                                     const char* onlineFolder, int numberingMode,
+                                                                     int startMode)
 {
     QStringList list;
     for (int i = 0; i < argc; ++i)
@@ -18,5 +19,5 @@ extern "C" __attribute__((visibility("default"))) int vemo_web_main(int argc, co
     // The module has its own copy of the platform library: it learns the folder here too.
     vemo::platform::setAppFolder(home);
     QTextStream out(stdout), err(stderr);
-    return vemo::webpage::runWebCommand(list, {home, QString::fromUtf8(onlineFolder), numberingMode}, out, err);
+    return vemo::webpage::runWebCommand(list, {home, QString::fromUtf8(onlineFolder), numberingMode, vemo::platform::startModeOf(startMode)}, out, err);
 }

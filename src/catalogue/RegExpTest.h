@@ -1,40 +1,12 @@
 #pragma once
-// The shared regular-expression test: every match of a pattern in a text, joined.
-#include <QRegularExpression>
-#include <QString>
-#include <vector>
+// The shared regular-expression test lives in platform: the setlist's lines are read with it too.
+#include "platform/RegExpTest.h"
 
 namespace vemo::catalogue {
-
-// Matches `pattern` (letter case ignored, greedy as written) against `text` and returns the texts
-// of all matches joined together in order, or an empty text when nothing matches or the pattern
-// is not valid. Compiled patterns are kept, so calling it in a loop costs no recompilation.
-QString TestRegExp(const QString& pattern, const QString& text);
-
-// The same test with a pattern compiled by the caller (it must carry CaseInsensitiveOption;
-// caseInsensitive() builds one).
-QString TestRegExp(const QRegularExpression& pattern, const QString& text);
-
-// The same test for a pattern of which every match begins with the character `opening`, one
-// without other letter cases (a bracket, say). The engine is only run where that character still
-// occurs, which spares the final, failing search after the last match. The result is the same.
-QString TestRegExp(const QRegularExpression& pattern, const QString& text, QChar opening);
-// The same, appending the joined matches to `joined` (a buffer a loop can reuse).
-void appendMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
-                   QString& joined);
-
-// Where the matches joined by TestRegExp lie in the text, in order.
-struct MatchRange {
-    qsizetype start;
-    qsizetype length;
-};
-using MatchRanges = std::vector<MatchRange>;
-// `from` is where `opening` first occurs in the text (-1: nowhere); a caller that has already
-// checked the text with isValidUtf16() says so, and the check is not repeated.
-void findMatches(const QRegularExpression& pattern, const QString& text, QChar opening,
-                 MatchRanges& ranges, qsizetype from, bool textIsValid);
-
-// A compiled pattern with the test's options.
-QRegularExpression caseInsensitive(const QString& pattern);
-
+using platform::appendMatches;
+using platform::caseInsensitive;
+using platform::findMatches;
+using platform::MatchRange;
+using platform::MatchRanges;
+using platform::TestRegExp;
 }  // namespace vemo::catalogue

@@ -30,8 +30,7 @@ LibraryManager::LibraryManager(LibraryContext context)
     : context_(std::move(context))
 {
     // On opening, "DB構築" only when startMode is exactly "1"; the setlist copy is read once.
-    // "DB構築" when the window opens only while startMode is exactly "1".
-    buildAllowed_ = context_.setting.text(platform::SettingEntry::startMode) == QStringLiteral("1");
+    buildAllowed_ = context_.setting.startModeIsExactlyDatabase();
     (void)setlist_.load(appFolder());  // an unreadable file is reported when a song is added
 }
 
@@ -46,7 +45,7 @@ QString LibraryManager::appFolder() const
 int LibraryManager::numberingMode() const { return context_.setting.numberingMode(); }
 
 // After a scan or an export the start mode is read as a number ("1x" counts as 1).
-bool LibraryManager::smartStart() const { return context_.setting.startMode() == 1; }
+bool LibraryManager::smartStart() const { return context_.setting.startMode() == platform::StartMode::Database; }
 
 LibraryManager::Controls LibraryManager::controls() const
 {

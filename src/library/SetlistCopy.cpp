@@ -5,6 +5,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/Format.h"
+#include "platform/SetlistLine.h"
 #include "platform/TextFile.h"
 
 namespace vemo::library {
@@ -13,7 +14,7 @@ QString SetlistCopy::filePath(const QString& appFolder) { return platform::setli
 
 QString SetlistCopy::playLine(int number, const QString& title)
 {
-    return QStringLiteral("play(") + platform::sixDigits(number) + u',' + title + u')';
+    return platform::playLine(platform::sixDigits(number), title);
 }
 
 Status SetlistCopy::load(const QString& appFolder)

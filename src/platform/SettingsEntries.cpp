@@ -17,6 +17,25 @@ int settingNumber(const QString& text)
     return int(v);
 }
 
+StartMode startModeOf(int number)
+{
+    switch (number) {
+    case 0: return StartMode::Scan;
+    case 1: return StartMode::Database;
+    default: return StartMode::Other;
+    }
+}
+
+CatalogueSource catalogueSource(StartMode mode, bool databaseExists)
+{
+    switch (mode) {
+    case StartMode::Database: return databaseExists ? CatalogueSource::Database : CatalogueSource::Scan;
+    case StartMode::Scan: return CatalogueSource::Scan;
+    case StartMode::Other: break;
+    }
+    return CatalogueSource::None;
+}
+
 QString SettingsEntries::text(SettingEntry entry) const
 {
     return source_ ? source_(int(entry)) : QString();

@@ -24,6 +24,25 @@ inline constexpr int kSettingEntries = 6;
 // within int ("abc" is 0, " 1" and "1x" are 1, "99999999999999" is INT_MAX).
 int settingNumber(const QString& text);
 
+// The start mode (settings entry 3, read as a number): which catalogue the show plays from, and
+// the one the reservation page and the setlist check list with it.
+enum class StartMode {
+    Scan,      // 0, "通常（標準）": scan the movies folder
+    Database,  // 1, "スマート（要DB構築）": read the catalogue database system/run.db
+    Other,     // any other value
+};
+StartMode startModeOf(int number);
+
+// Where a catalogue comes from.
+enum class CatalogueSource {
+    Scan,      // the scan of the movies folder
+    Database,  // system/run.db
+    None,      // no catalogue at all: every number is unknown
+};
+// The rule for every reader of the catalogue: Database when the mode is Database and the file
+// exists; Scan for Scan, and for Database without the file; None for any other mode.
+CatalogueSource catalogueSource(StartMode mode, bool databaseExists);
+
 class SettingsEntries {
 public:
     // Entry n's text (0..5) as the settings store gives it.
@@ -43,7 +62,10 @@ public:
 
     QString onlineId() const { return text(SettingEntry::onlineId); }
     int numberingMode() const { return number(SettingEntry::numberingMode); }
-    int startMode() const { return number(SettingEntry::startMode); }
+    StartMode startMode() const { return startModeOf(number(SettingEntry::startMode)); }
+    // The library manager offers "DB構築" on opening only when the entry's text is exactly "1"
+    // ("1x" and " 1" do not count there, although they read as Database everywhere else).
+    bool startModeIsExactlyDatabase() const { return text(SettingEntry::startMode) == QLatin1String("1"); }
     // The reservation list is shown only while the entry is exactly "0".
     bool listShown() const { return text(SettingEntry::listDisplayMode) == QLatin1String("0"); }
     QString onlineFolder() const { return text(SettingEntry::onlineFolder); }

@@ -6,6 +6,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/Format.h"
+#include "platform/SetlistLine.h"
 #include "platform/TextFile.h"
 
 namespace vemo::setlist {
@@ -70,23 +71,22 @@ std::optional<QString> playCommand(const QString& numberText, const QString& tit
     if (significant.size() < 6)
         return std::nullopt;
     if (title.isEmpty())
-        return QStringLiteral("play(") + numberText + QLatin1Char(')');
-    return QStringLiteral("play(") + numberText + QLatin1Char(',') + title + QLatin1Char(')');
+        return platform::playLine(numberText);
+    return platform::playLine(numberText, title);
 }
 
 std::optional<QString> printCommand(const QString& text, const QString& timeText, int colourCode)
 {
     if (text.isEmpty() || !(platform::leadingNumber(timeText) > 0))
         return std::nullopt;
-    return QStringLiteral("print(") + timeText + QLatin1Char(',') + QString::number(colourCode) + QLatin1Char(',')
-           + text + QLatin1Char(')');
+    return platform::printLine(timeText, QString::number(colourCode), text);
 }
 
 std::optional<QString> startCommand(const QString& answer)
 {
     if (answer.isEmpty())
         return std::nullopt;
-    return QStringLiteral("start(") + answer + QLatin1Char(')');
+    return platform::startLine(answer);
 }
 
 QStringList colourNames()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <array>
 
+#include "platform/QueueSnapshot.h"
+
 namespace vemo::show {
 
 // One reservation: the catalogue's fields of its number, taken when it was reserved, and the
@@ -30,7 +32,7 @@ class ReservationQueue {
 public:
     static constexpr int kStartedSlot = 0;   // the entry started last
     static constexpr int kHeadSlot = 1;      // the next entry to start
-    static constexpr int kCapacity = 99;     // waiting reservations, slots 1..99
+    static constexpr int kCapacity = platform::kQueueCapacity;  // waiting reservations, slots 1..99
     static constexpr int kLastSlot = 100;    // always empty
     static constexpr int kSlots = kLastSlot + 1;
 

@@ -3,34 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "catalogue/RegExpTest.h"
 #include "catalogue/SongCatalogue.h"
 #include "platform/TextFile.h"
 
 namespace vemo::show {
-
-namespace {
-
-using catalogue::TestRegExp;
-
-// The patterns, tried in this order.
-const QString kPlayPattern = QStringLiteral("play\\([0-9]{6}\\)");
-const QString kPlayTitledPattern = QStringLiteral("play\\([0-9]{6}\\,.{1,}\\)");
-const QString kPrintPattern = QStringLiteral("print\\([0-9]{1,}\\,[0-9]{1}\\,.{1,}\\)");
-const QString kPrintSecondsPattern = QStringLiteral("print\\([0-9]{1,}\\,");
-const QString kStartPattern = QStringLiteral("start\\([0-9]{2}\\:[0-9]{2}\\)");
-const QString kStartMusicPattern = QStringLiteral("start\\([0-9]{2}\\:[0-9]{2}\\,.{1,}\\)");
-
-// Mid() of the old BASIC: `length` characters from 1-based `position`, clipped to the text.
-QString mid(const QString& text, qsizetype position, qsizetype length)
-{
-    if (length <= 0 || position < 1 || position > text.size())
-        return {};
-    return text.mid(position - 1, length);
-}
-
-}  // namespace
-
 
 const std::array<Colour, 10>& setlistColours()
 {
@@ -55,56 +31,6 @@ Colour setlistColour(const QString& digit)
     if (d.size() == 1 && d.at(0) >= u'0' && d.at(0) <= u'9')
         return setlistColours()[static_cast<size_t>(d.at(0).unicode() - u'0')];
     return setlistColours()[0];
-}
-
-SetlistCommand parseSetlistLine(const QString& line)
-{
-    // M is the test's result: every match of the pattern in the line, joined. The fields are
-    // taken by position from its start, that is from the first occurrence.
-    SetlistCommand c;
-    QString m = TestRegExp(kPlayPattern, line);
-    if (!m.isEmpty()) {
-        c.kind = SetlistCommandKind::Play;
-        c.number = mid(m, 6, 6);
-        return c;
-    }
-    m = TestRegExp(kPlayTitledPattern, line);
-    if (!m.isEmpty()) {
-        // The title runs up to the last ")" of the line (the pattern is greedy).
-        c.kind = SetlistCommandKind::PlayTitled;
-        c.number = mid(m, 6, 6);
-        c.text = mid(m, 13, m.size() - 13);
-        return c;
-    }
-    m = TestRegExp(kPrintPattern, line);
-    if (!m.isEmpty()) {
-        c.kind = SetlistCommandKind::Print;
-        // t: the digits after "print(" up to the first comma, read from the command itself.
-        const QString head = TestRegExp(kPrintSecondsPattern, m);
-        const qsizetype firstComma = head.indexOf(u',');
-        c.seconds = head.mid(6, firstComma - 6);
-        const qsizetype lt = c.seconds.size();
-        c.colour = mid(m, lt + 8, 1);
-        // The text runs up to the last ")" of the line; text around the command stays out.
-        c.text = mid(m, lt + 10, m.size() - 10 - lt);
-        return c;
-    }
-    m = TestRegExp(kStartPattern, line);
-    if (!m.isEmpty()) {
-        c.kind = SetlistCommandKind::Start;
-        c.hour = mid(m, 7, 2);
-        c.minute = mid(m, 10, 2);
-        return c;
-    }
-    m = TestRegExp(kStartMusicPattern, line);
-    if (!m.isEmpty()) {
-        c.kind = SetlistCommandKind::StartMusic;
-        c.hour = mid(m, 7, 2);
-        c.minute = mid(m, 10, 2);
-        c.text = mid(m, 13, m.size() - 13);
-        return c;
-    }
-    return c;
 }
 
 SetlistPlan planSetlist(const QStringList& fileLines)

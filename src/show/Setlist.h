@@ -1,9 +1,8 @@
 #pragma once
 // The setlist language: system/setlist.txt turned into queue entries.
 //
-// Lines are matched, not parsed whole: the first of the five commands whose pattern matches
-// anywhere in a line (letter case ignored) gives the line its fields; other lines are skipped.
-// At most 101 lines are read; the rest of the file is ignored.
+// Each line is read as a command line (platform/SetlistLine.h); lines without a command are
+// skipped. At most 101 lines are read; the rest of the file is ignored.
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/AppFolder.h"
+#include "platform/SetlistLine.h"
 #include "show/MarqueeBar.h"  // Colour
 
 namespace vemo::catalogue {
@@ -35,20 +35,10 @@ const std::array<Colour, 10>& setlistColours();
 // The colour of a colour-digit text ("0".."9"); white for anything else.
 Colour setlistColour(const QString& digit);
 
-enum class SetlistCommandKind { None, Play, PlayTitled, Print, Start, StartMusic };
-
-struct SetlistCommand {
-    SetlistCommandKind kind = SetlistCommandKind::None;
-    QString number;  // play: the six digits as written
-    QString seconds; // print: t, digits as written
-    QString colour;  // print: c, one digit
-    QString hour;    // start: hh
-    QString minute;  // start: mm
-    QString text;    // play: title; print: text to show; start: waiting-music path
-};
-
-// The command a line yields (kind None when it matches none).
-SetlistCommand parseSetlistLine(const QString& line);
+// The command lines themselves (platform/SetlistLine.h).
+using platform::parseSetlistLine;
+using platform::SetlistCommand;
+using platform::SetlistCommandKind;
 
 // One step of loading, for one line that holds a command: the catalogue entry to write (when
 // entryNumber > 0), then the number to put into the input line for Process_Input.

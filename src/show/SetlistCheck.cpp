@@ -21,10 +21,11 @@ using catalogue::SongCatalogue;
 // The catalogue as Process_Load builds it for the start mode.
 Status buildCatalogue(SongCatalogue& catalogue, const SetlistCheckOptions& o)
 {
-    if (o.startMode == 1 && catalogue::catalogueDatabaseExists(o.appFolder))
-        return catalogue::load_database(catalogue, o.appFolder, o.numberingMode);
-    if (o.startMode == 0 || o.startMode == 1)
-        return catalogue::load_file(catalogue, o.appFolder, o.numberingMode);
+    switch (platform::catalogueSource(o.startMode, catalogue::catalogueDatabaseExists(o.appFolder))) {
+    case platform::CatalogueSource::Database: return catalogue::load_database(catalogue, o.appFolder, o.numberingMode);
+    case platform::CatalogueSource::Scan: return catalogue::load_file(catalogue, o.appFolder, o.numberingMode);
+    case platform::CatalogueSource::None: break;
+    }
     return {};  // no catalogue: every number is refused as not registered
 }
 

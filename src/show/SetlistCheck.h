@@ -6,11 +6,13 @@
 #include <QStringList>
 #include <QTextStream>
 
+#include "platform/SettingsEntries.h"
+
 namespace vemo::show {
 
 struct SetlistCheckOptions {
     QString appFolder;
-    int startMode = 0;      // settings entry 3
+    platform::StartMode startMode = platform::StartMode::Scan;  // settings entry 3
     int numberingMode = 0;  // settings entry 1
 };
 

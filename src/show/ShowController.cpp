@@ -10,6 +10,7 @@
 #include "platform/AppFolder.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/QueueSnapshot.h"
 #include "show/SetlistQueueRule.h"
 
 namespace vemo::show {
@@ -237,7 +238,7 @@ void ShowController::reserve(int number)
     }
     QString note;
     if (isSongNumber(number) && !state_.pendingReserver.isEmpty())
-        note = QStringLiteral(" (予約：") + state_.pendingReserver + u')';
+        note = platform::reserverNote(state_.pendingReserver);
     state_.queue.put(slot, catalogueEntry(number, note));
     acceptReservation(slot);
 }

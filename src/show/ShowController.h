@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <optional>
 
+#include "platform/QueueSnapshot.h"
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowList.h"
@@ -99,7 +100,7 @@ public:
     void Process_List() { publisher_.Process_List(); }
     QString snapshotPath() const { return publisher_.snapshotPath(); }
     QString listColumn(int column) const { return publisher_.listColumn(column); }
-    QStringList snapshotLines() const { return publisher_.snapshotLines(); }
+    std::vector<platform::SnapshotEntry> snapshotEntries() const { return publisher_.snapshotEntries(); }
 
     // The playback cycle.
     void onCheckerTick();  // tmr_checker, 500 ms

@@ -5,7 +5,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/Format.h"
-#include "platform/TextFile.h"
+#include "platform/QueueSnapshot.h"
 #include "show/ShowController.h"
 #include "show/ShowList.h"
 
@@ -23,7 +23,7 @@ ShowListPublisher::ShowListPublisher(const ShowState& state, MarqueeBar& bar, co
 {
 }
 
-QString ShowListPublisher::snapshotPath() const { return state_.onlineFolder + QStringLiteral("/pr_list.db"); }
+QString ShowListPublisher::snapshotPath() const { return platform::snapshotPath(state_.onlineFolder); }
 
 QString ShowListPublisher::listColumn(int column) const
 {
@@ -37,19 +37,15 @@ QString ShowListPublisher::listColumn(int column) const
     return text;
 }
 
-QStringList ShowListPublisher::snapshotLines() const
+std::vector<platform::SnapshotEntry> ShowListPublisher::snapshotEntries() const
 {
-    QStringList lines;
+    std::vector<platform::SnapshotEntry> entries;
     const int last = state_.queue.count();
     for (int slot = ReservationQueue::kStartedSlot; slot <= last; ++slot) {
         const QueueEntry& entry = state_.queue.at(slot);
-        const QString& note = entry.note;
-        // The note reads " (予約：" + name + ")".
-        const QString name = note.isEmpty() ? QString() : note.mid(5).chopped(note.size() > 5 ? 1 : 0);
-        lines << QString::number(entry.number) + u'/' + entry.title + u'/' + entry.tag + u'/' + entry.detail + u'/' +
-                     name;
+        entries.push_back({entry.number, entry.title, entry.tag, entry.detail, platform::snapshotName(entry.note)});
     }
-    return lines;
+    return entries;
 }
 
 void ShowListPublisher::Process_List()
@@ -63,7 +59,7 @@ void ShowListPublisher::Process_List()
 
     const QString path = snapshotPath();
     QDir().mkpath(state_.onlineFolder);
-    const Status written = platform::writeLinesAtomic(path, snapshotLines());
+    const Status written = platform::writeSnapshot(path, snapshotEntries());
     // The operator hears of a snapshot that cannot be written once, when writing starts failing,
     // and once more when it works again; in between the queue's own announcements stay on the
     // bar, so the operator still sees which song was taken. Every change still tries to write.

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QTime>
 #include <functional>
+#include <vector>
+
+#include "platform/QueueSnapshot.h"
 
 #include "show/MarqueeBar.h"
 #include "show/ShowStage.h"
@@ -30,8 +33,8 @@ public:
     QString snapshotPath() const;
     // The two columns of the list window for the current queue.
     QString listColumn(int column) const;
-    // The snapshot's lines for the current queue.
-    QStringList snapshotLines() const;
+    // The snapshot's entries for the current queue.
+    std::vector<platform::SnapshotEntry> snapshotEntries() const;
 
 private:
     const ShowState& state_;

@@ -26,11 +26,7 @@ QString resolveOnlineFolder(const QString& setting)
 void ShowController::readSettings()
 {
     state_.numberingMode = env_.settingsEntry.numberingMode();
-    switch (env_.settingsEntry.startMode()) {
-    case 0: state_.startMode = StartMode::Scan; break;
-    case 1: state_.startMode = StartMode::Database; break;
-    default: state_.startMode = StartMode::Other; break;
-    }
+    state_.startMode = env_.settingsEntry.startMode();
     state_.onlineFolder = resolveOnlineFolder(env_.settingsEntry.onlineFolder());
     webRequests_.setOnlineFolder(state_.onlineFolder);
 }
@@ -68,13 +64,16 @@ void ShowController::Process_Load()
     };
     progress.stopRequested = [this] { return endPending_; };
 
-    const bool smart = state_.startMode == StartMode::Database && catalogue::catalogueDatabaseExists(app);
-    const bool scan = state_.startMode == StartMode::Scan || (state_.startMode == StartMode::Database && !smart);
     Status built;
-    if (smart)
+    switch (platform::catalogueSource(state_.startMode, catalogue::catalogueDatabaseExists(app))) {
+    case platform::CatalogueSource::Database:
         built = catalogue::load_database(state_.catalogue, app, state_.numberingMode, progress);
-    else if (scan)
+        break;
+    case platform::CatalogueSource::Scan:
         built = catalogue::load_file(state_.catalogue, app, state_.numberingMode, progress);
+        break;
+    case platform::CatalogueSource::None: break;
+    }
 
     if (!built.ok() && !built.error().is(catalogue::ScanFailure::Stopped)) {
         loading_ = false;

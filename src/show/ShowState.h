@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalogue/SongCatalogue.h"
+#include "platform/SettingsEntries.h"
 #include "show/MarqueeBar.h"
 #include "show/ReservationQueue.h"
 
@@ -20,11 +21,7 @@ inline constexpr Colour kOrange = 33023;
 }  // namespace colours
 
 // How the show builds its catalogue (settings entry 3).
-enum class StartMode {
-    Scan,      // "0": scan the movies folder
-    Database,  // "1": read the catalogue database, scan when there is none
-    Other,     // any other value: the catalogue stays empty
-};
+using platform::StartMode;
 
 struct ShowState {
     static constexpr int kRandomSongNumber = 999999;

@@ -8,7 +8,6 @@
 
 #include "platform/FileOps.h"
 #include "platform/Format.h"
-#include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 
 namespace vemo::show {
@@ -17,8 +16,6 @@ namespace {
 
 // A request is one short line; anything much larger is not a request.
 constexpr qint64 kMaxRequestBytes = 64 * 1024;
-
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 // A field that begins with a number (after blanks and a sign).
 bool holdsNumber(const QString& field)
@@ -39,43 +36,6 @@ int wholeNumber(const QString& field)
 }
 
 }  // namespace
-
-QStringList readRequestFields(const QString& line)
-{
-    QStringList fields;
-    qsizetype i = 0;
-    const qsizetype n = line.size();
-    while (true) {
-        while (i < n && isBlank(line.at(i)))
-            ++i;
-        QString field;
-        if (i < n && line.at(i) == u'"') {
-            const qsizetype close = line.indexOf(u'"', i + 1);
-            if (close < 0) {
-                field = line.mid(i + 1);
-                i = n;
-            } else {
-                field = line.mid(i + 1, close - i - 1);
-                i = close + 1;
-            }
-            // Whatever stands between the closing quote and the next comma is not part of it.
-            while (i < n && line.at(i) != u',')
-                ++i;
-        } else {
-            const qsizetype comma = line.indexOf(u',', i);
-            const qsizetype end = comma < 0 ? n : comma;
-            field = line.mid(i, end - i);
-            while (!field.isEmpty() && isBlank(field.back()))
-                field.chop(1);
-            i = end;
-        }
-        fields << field;
-        if (i >= n)
-            break;
-        ++i;  // the comma
-    }
-    return fields;
-}
 
 QString cleanReserverName(const QString& name)
 {
@@ -120,10 +80,10 @@ WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& 
         // Carried out already; only its deletion is left.
         return QFile::remove(path) ? Read::AlreadyTaken : Read::Failed;
     }
-    const QStringList lines = platform::splitLines(platform::decodeText(bytes.value()));
-    if (lines.isEmpty())
+    const std::optional<QStringList> read = platform::requestFileFields(bytes.value());
+    if (!read)
         return Read::Failed;
-    fields = readRequestFields(lines.first());
+    fields = *read;
     if (fields.size() < 2)
         return Read::Failed;  // perhaps still being written
     // A file that cannot be told apart from the next one is not acted on: it could be done twice.

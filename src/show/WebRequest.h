@@ -18,19 +18,16 @@
 #include <QTimer>
 #include <functional>
 
+#include "platform/RequestFiles.h"
 #include "show/ShowRecovery.h"
 
 namespace vemo::show {
 
 inline constexpr int kWebRequestMaxFailures = 10;
-inline const QString kAddSongFile = QStringLiteral("add_song.tmp");
-inline const QString kChangeSongFile = QStringLiteral("change_song.tmp");
-
-// The fields of one line in the comma-separated sequential-input form: fields end at a comma or
-// at the end of the line; spaces and tabs around an unquoted field are dropped; a field that
-// begins with a double quote runs to the next double quote (commas inside are kept, the quotes
-// removed), and what follows the closing quote up to the next comma is skipped.
-QStringList readRequestFields(const QString& line);
+// The request files' names and their line's fields (platform/RequestFiles.h).
+using platform::kAddSongFile;
+using platform::kChangeSongFile;
+using platform::readRequestFields;
 
 // The reserver's name as it becomes a note: control characters (line breaks, tabs, ...) removed.
 QString cleanReserverName(const QString& name);

@@ -7,7 +7,8 @@
 #include <cerrno>
 
 #include "platform/FileOps.h"
-#include "platform/TextCodec.h"
+#include "platform/QueueSnapshot.h"
+#include "platform/RequestFiles.h"
 #include "platform/TextFile.h"
 
 namespace vemo::webpage {
@@ -68,34 +69,21 @@ bool DiskFiles::remove(const QString& path) { return QFile::remove(path); }
 
 // ---- request lines and the snapshot ----
 
-std::vector<SnapshotEntry> parseSnapshot(const QString& text)
+namespace {
+
+std::vector<SnapshotEntry> withWaits(std::vector<platform::SnapshotEntry> read)
 {
-    std::vector<SnapshotEntry> entries;
-    for (const QString& line : platform::splitLines(text)) {
-        SnapshotEntry e;
-        qsizetype from = 0;
-        QString fields[4];
-        bool complete = true;
-        for (QString& field : fields) {
-            const qsizetype slash = line.indexOf(u'/', from);
-            if (slash < 0) {
-                complete = false;
-                break;
-            }
-            field = line.mid(from, slash - from);
-            from = slash + 1;
-        }
-        if (!complete)
-            continue;
-        e.number = fields[0].toInt();
-        e.title = fields[1];
-        e.tag = fields[2];
-        e.detail = fields[3];
-        e.name = line.mid(from);
-        entries.push_back(std::move(e));
-    }
+    std::vector<SnapshotEntry> entries(read.size());
+    for (size_t i = 0; i < read.size(); ++i)
+        static_cast<platform::SnapshotEntry&>(entries[i]) = std::move(read[i]);
     return entries;
 }
+
+}  // namespace
+
+std::vector<SnapshotEntry> parseSnapshot(const QString& text) { return withWaits(platform::parseSnapshot(text)); }
+
+std::vector<SnapshotEntry> readSnapshot(QByteArrayView bytes) { return withWaits(platform::readSnapshot(bytes)); }
 
 int findQueueSlot(const std::vector<SnapshotEntry>& queue, int number, const QString& name, int shownSlot)
 {
@@ -134,13 +122,8 @@ void applyNextUp(std::vector<SnapshotEntry>& queue, const QByteArray& nextUpFile
 
 QByteArray requestFileBytes(const WebRequest& request)
 {
-    QString line;
-    if (request.kind == RequestKind::Add)
-        // The name is quoted so that a comma stays in it; it holds no double quote itself.
-        line = QString::number(request.number) + QStringLiteral(",\"") + request.name + u'"';
-    else
-        line = QString::number(request.slot) + u',' + QString::number(request.operation);
-    return platform::encodeText(line + QStringLiteral("\r\n"));
+    return request.kind == RequestKind::Add ? platform::addSongBytes(request.number, request.name)
+                                            : platform::changeSongBytes(request.slot, request.operation);
 }
 
 // ---- the journal ----
@@ -298,20 +281,20 @@ Result<qint64> HandOver::submit(WebRequest request)
 
 QString HandOver::requestPath(RequestKind kind) const
 {
-    return folder_ + (kind == RequestKind::Add ? QStringLiteral("/add_song.tmp") : QStringLiteral("/change_song.tmp"));
+    return folder_ + u'/' + (kind == RequestKind::Add ? platform::kAddSongFile : platform::kChangeSongFile);
 }
 
 QString HandOver::tempPath(qint64 id) const { return folder_ + QStringLiteral("/.web-request-%1.part").arg(id); }
 
 std::vector<SnapshotEntry> HandOver::snapshot()
 {
-    const QString path = folder_ + QStringLiteral("/pr_list.db");
+    const QString path = platform::snapshotPath(folder_);
     if (!files_.exists(path))
         return {};
     auto bytes = files_.read(path);
     if (!bytes.ok())
         return {};
-    return parseSnapshot(platform::decodeText(bytes.value()));
+    return readSnapshot(bytes.value());
 }
 
 int HandOver::countInSnapshot(int number, const QString& name)

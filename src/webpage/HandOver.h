@@ -29,6 +29,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/QueueSnapshot.h"
 #include "platform/Result.h"
 
 namespace vemo::webpage {
@@ -86,17 +87,15 @@ struct WebRequest {
     }
 };
 
-// One line of the snapshot pr_list.db: slot 0 is the entry now playing.
-struct SnapshotEntry {
-    int number = 0;
-    QString title;
-    QString tag;
-    QString detail;
-    QString name;  // the reserver's name, empty when none
+// One line of the snapshot pr_list.db (platform/QueueSnapshot.h): slot 0 is the entry now
+// playing. The page adds the show's estimate of when a waiting entry starts.
+struct SnapshotEntry : platform::SnapshotEntry {
     QString wait;  // the estimated start of a waiting entry ("あと約12分"), empty when unknown
 };
-// Reads the lines "number/title/tag/detail/name" (the name may itself hold "/").
+// The snapshot's lines "number/title/tag/detail/name" (the name may itself hold "/").
 std::vector<SnapshotEntry> parseSnapshot(const QString& text);
+// The same from the file's bytes.
+std::vector<SnapshotEntry> readSnapshot(QByteArrayView bytes);
 // The slot (1 = next) of the waiting entry with this song number and name, the one nearest to
 // shownSlot when there are several; 0 when none is waiting.
 int findQueueSlot(const std::vector<SnapshotEntry>& queue, int number, const QString& name, int shownSlot);

@@ -109,7 +109,7 @@ int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextSt
         return 1;
     }
     out << "曲リストを読み込んでいます..." << Qt::endl;
-    if (const Status loaded = desk.loadCatalogue(setup.numberingMode); !loaded.ok()) {
+    if (const Status loaded = desk.loadCatalogue(setup.numberingMode, setup.startMode); !loaded.ok()) {
         err << "エラー: " << loaded.message() << Qt::endl;
         return 1;
     }
@@ -130,7 +130,7 @@ int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextSt
     }
 
     WebServer server(desk, [&desk, &setup] {
-        const Status loaded = desk.loadCatalogue(setup.numberingMode);
+        const Status loaded = desk.loadCatalogue(setup.numberingMode, setup.startMode);
         return loaded.ok() ? QString() : loaded.message();
     });
     const int bound = server.bind(host, port);

@@ -5,6 +5,8 @@
 #include <QTextStream>
 #include <vector>
 
+#include "platform/SettingsEntries.h"
+
 namespace vemo::webpage {
 
 inline constexpr char kWebUsage[] = "web [--listen ADDR:PORT]   予約ページ（スマートフォンからの予約）を公開します";
@@ -13,6 +15,7 @@ struct WebCommandSetup {
     QString appFolder;
     QString onlineFolder;  // resolved from the settings entry onlineFolder
     int numberingMode = 0;
+    platform::StartMode startMode = platform::StartMode::Scan;
 };
 
 int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextStream& out, QTextStream& err);

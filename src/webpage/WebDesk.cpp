@@ -118,12 +118,15 @@ Status WebDesk::start()
     return handOver_->load();
 }
 
-Status WebDesk::loadCatalogue(int numberingMode)
+Status WebDesk::loadCatalogue(int numberingMode, platform::StartMode startMode)
 {
     auto catalogue = std::make_unique<catalogue::SongCatalogue>();
-    const Status loaded = catalogue::catalogueDatabaseExists(appFolder_)
-                              ? catalogue::load_database(*catalogue, appFolder_, numberingMode)
-                              : catalogue::load_file(*catalogue, appFolder_, numberingMode);
+    Status loaded;
+    switch (platform::catalogueSource(startMode, catalogue::catalogueDatabaseExists(appFolder_))) {
+    case platform::CatalogueSource::Database: loaded = catalogue::load_database(*catalogue, appFolder_, numberingMode); break;
+    case platform::CatalogueSource::Scan: loaded = catalogue::load_file(*catalogue, appFolder_, numberingMode); break;
+    case platform::CatalogueSource::None: break;  // the show refuses every number: so does the page
+    }
     if (!loaded.ok())
         return loaded;
     setSongs(std::make_shared<SongSearch>(*catalogue, appFolder_));
@@ -290,7 +293,7 @@ Result<qint64> WebDesk::reserve(int number, const QString& rawName, const QStrin
 
 Result<qint64> WebDesk::change(int number, const QString& name, int shownSlot, int operation)
 {
-    if (number <= 0 || shownSlot < 1 || shownSlot > 99 || (operation != 0 && operation != 1))
+    if (number <= 0 || shownSlot < 1 || shownSlot > platform::kQueueCapacity || (operation != 0 && operation != 1))
         return Error{QStringLiteral("その操作はできません。")};
     if (findQueueSlot(queue(), number, name, shownSlot) == 0)
         return Error{QStringLiteral("その予約はもう再生が始まったか、予約リストにありません。")};
@@ -365,10 +368,10 @@ std::vector<WebRequest> WebDesk::refusedChanges(int count) const
 
 std::vector<SnapshotEntry> WebDesk::queue() const
 {
-    auto bytes = platform::readBytes(onlineFolder_ + QStringLiteral("/pr_list.db"), 1024 * 1024);
+    auto bytes = platform::readBytes(platform::snapshotPath(onlineFolder_), 1024 * 1024);
     if (!bytes.ok())
         return {};
-    std::vector<SnapshotEntry> entries = parseSnapshot(platform::decodeText(bytes.value()));
+    std::vector<SnapshotEntry> entries = readSnapshot(bytes.value());
     if (auto nextUp = platform::readBytes(onlineFolder_ + QStringLiteral("/next_up.tsv"), 64 * 1024); nextUp.ok())
         applyNextUp(entries, nextUp.value(), wallClock_().toSecsSinceEpoch());
     return entries;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Result.h"
+#include "platform/SettingsEntries.h"
 #include "webpage/HandOver.h"
 #include "webpage/SongSearch.h"
 #include "webpage/WebSettings.h"
@@ -49,8 +50,9 @@ public:
 
     // Reads the journal; an error when it is damaged.
     Status start();
-    // The catalogue the show uses: system/run.db when present, else the scan of movies.
-    Status loadCatalogue(int numberingMode);
+    // The catalogue the show plays from in this start mode (platform::catalogueSource): run.db,
+    // the scan of movies, or none at all.
+    Status loadCatalogue(int numberingMode, platform::StartMode startMode);
     // Replaces the songs (tests, and loadCatalogue).
     void setSongs(std::shared_ptr<const SongSearch> songs);
     std::shared_ptr<const SongSearch> songs() const;

@@ -19,7 +19,10 @@ struct CheckHome {
         home.write("movies/Anime/Ending.mp4", "v");
     }
     void setlist(const QString& text) { home.write("system/setlist.txt", vemo::platform::encodeText(text)); }
-    SetlistCheckReport check(int startMode = 0) { return checkSetlist({home.path(), startMode, 0}); }
+    SetlistCheckReport check(int startMode = 0)
+    {
+        return checkSetlist({home.path(), vemo::platform::startModeOf(startMode), 0});
+    }
     vemo::test::TempHome home;
 };
 
@@ -119,7 +122,7 @@ TEST(SetlistCheck, CommandPrintsLinesWithLfOrTheFailureAndRefusesExtraArguments)
     QString out, err;
     {
         QTextStream o(&out), e(&err);
-        EXPECT_EQ(runCheckSetlistCommand({}, {h.home.path(), 0, 0}, o, e), 0);
+        EXPECT_EQ(runCheckSetlistCommand({}, {h.home.path(), vemo::platform::StartMode::Scan, 0}, o, e), 0);
     }
     EXPECT_EQ(out, QStringLiteral("1\tplay 100005 Opening\n2\tprint 1000 t=2 c=0 ようこそ\n"));
     EXPECT_TRUE(err.isEmpty());
@@ -127,7 +130,7 @@ TEST(SetlistCheck, CommandPrintsLinesWithLfOrTheFailureAndRefusesExtraArguments)
     out.clear();
     {
         QTextStream o(&out), e(&err);
-        EXPECT_EQ(runCheckSetlistCommand({"extra"}, {h.home.path(), 0, 0}, o, e), 2);
+        EXPECT_EQ(runCheckSetlistCommand({"extra"}, {h.home.path(), vemo::platform::StartMode::Scan, 0}, o, e), 2);
     }
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(err.contains("extra"));
@@ -136,7 +139,7 @@ TEST(SetlistCheck, CommandPrintsLinesWithLfOrTheFailureAndRefusesExtraArguments)
     h.home.write("movies/Anime/[950000]Wrong.mp4", "v");  // the scan fails on its number
     {
         QTextStream o(&out), e(&err);
-        EXPECT_EQ(runCheckSetlistCommand({}, {h.home.path(), 0, 0}, o, e), 1);
+        EXPECT_EQ(runCheckSetlistCommand({}, {h.home.path(), vemo::platform::StartMode::Scan, 0}, o, e), 1);
     }
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(err.contains(QStringLiteral("楽曲番号は100000-899999の範囲で決めてください"))) << err.toStdString();

@@ -70,6 +70,49 @@ TEST(SetlistParser, EveryCommandFormAndTheLinesAroundThem)
     }
 }
 
+TEST(SetlistParser, OddLinesReadAsTheyAlwaysHave)
+{
+    // The fields come from every match of the command's pattern in the line, joined: the number,
+    // times and colour from the first, a text from the first match's text to the last match's
+    // ")". A lone surrogate is kept.
+    const QString cr = QStringLiteral("\r");
+    const QString lf = QStringLiteral("\n");
+    const QString lone = QString(QChar(0xD800));
+    const struct {
+        QString line;
+        SetlistCommand command;
+    } cases[] = {
+        // A text holds a CR; an LF (which no line of a file holds) ends a match, and the text
+        // runs on through the next match all the same.
+        {"play(123456,a)" + cr + "play(654321,b)", {K::PlayTitled, "123456", "", "", "", "", "a)" + cr + "play(654321,b"}},
+        {"play(123456,a)" + lf + "play(654321,b)", {K::PlayTitled, "123456", "", "", "", "", "a)play(654321,b"}},
+        {"print(3,1,a)" + lf + "x print(5,2,b)", {K::Print, "", "3", "1", "", "", "a)print(5,2,b"}},
+        {"start(10:00,a)" + lf + "start(11:00,b)", {K::StartMusic, "", "", "", "10", "00", "a)start(11:00,b"}},
+        {"play(123456)" + lf + "play(654321)", {K::Play, "123456", "", "", "", "", ""}},
+        {"play(123456," + lone + "x)", {K::PlayTitled, "123456", "", "", "", "", lone + "x"}},
+        {"print(3,1," + lone + ")", {K::Print, "", "3", "1", "", "", lone}},
+        {"print(007,9,))", {K::Print, "", "007", "9", "", "", ")"}},
+        {"print(3,1,print(5,x)", {K::Print, "", "3", "1", "", "", "print(5,x"}},
+        {"print(99999999999999999999,5,t)", {K::Print, "", "99999999999999999999", "5", "", "", "t"}},
+        {"PRINT(3,1,Äb)", {K::Print, "", "3", "1", "", "", QStringLiteral("Äb")}},
+        {"play(123456,)x)", {K::PlayTitled, "123456", "", "", "", "", ")x"}},
+        {"xplay(123456)y", {K::Play, "123456", "", "", "", "", ""}},
+        {"start(24:99)", {K::Start, "", "", "", "24", "99", ""}},
+        {"start(10:00)(11:00)", {K::Start, "", "", "", "10", "00", ""}},
+        {"start(10:00,x) start(11:00,y)", {K::StartMusic, "", "", "", "10", "00", "x) start(11:00,y"}},
+        {QStringLiteral("play(１２３４５６)"), {K::None, "", "", "", "", "", ""}},
+        {QStringLiteral("ＰＬＡＹ(123456)"), {K::None, "", "", "", "", "", ""}},
+        {"play(1234567)", {K::None, "", "", "", "", "", ""}},
+        {"print(1,1,a", {K::None, "", "", "", "", "", ""}},
+        {"start(10:00,)", {K::None, "", "", "", "", "", ""}},
+        {"play (123456)", {K::None, "", "", "", "", "", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(parseSetlistLine(c.line), c.command);
+    }
+}
+
 TEST(SetlistParser, PlanNumbersPrintsAndStartsAndTypesSixDigits)
 {
     const QStringList lines{

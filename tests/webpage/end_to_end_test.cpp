@@ -30,7 +30,7 @@ struct Evening : ShowRig {
         settings.pin = QStringLiteral("2468013579");
         desk = std::make_unique<WebDesk>(home.path(), show->state().onlineFolder, settings, [this] { return now; });
         EXPECT_TRUE(desk->start().ok());
-        EXPECT_TRUE(desk->loadCatalogue(0).ok());
+        EXPECT_TRUE(desk->loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
         server = std::make_unique<RunningServer>(*desk);
     }
     // One second of both sides: the page's hand-over steps, the show's tmr_online_checker.
@@ -157,7 +157,7 @@ TEST(WebPageEndToEnd, TheOperatorCancelsTheGuestListedEvenWhenTheQueueMovesOn)
 {
     Evening e;
     e.home.write("movies/Anime/[100008]Fourth.mp4", "v");
-    ASSERT_TRUE(e.desk->loadCatalogue(0).ok());
+    ASSERT_TRUE(e.desk->loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
     e.show->Process_Load();
     Phone operatorPhone(e.server->port());
     const char* names[] = {"A", "B", "C", "D"};
@@ -197,7 +197,7 @@ TEST(WebPageEndToEnd, ARestartOfThePageGoesOnWhereItStopped)
     e.server.reset();
     e.desk = std::make_unique<WebDesk>(e.home.path(), e.show->state().onlineFolder, WebSettings{}, [&e] { return e.now; });
     ASSERT_TRUE(e.desk->start().ok());
-    ASSERT_TRUE(e.desk->loadCatalogue(0).ok());
+    ASSERT_TRUE(e.desk->loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
     for (int i = 0; i < 4; ++i)
         e.second();
     EXPECT_EQ(e.queueTitles(), (QStringList{"Opening", "Ending"}));

@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "WebRig.h"
+#include "catalogue/CatalogueDatabase.h"
+#include "catalogue/CatalogueScan.h"
 #include "platform/AppFolder.h"
 #include "platform/TextFile.h"
 #include "support/TestSupport.h"
@@ -35,7 +37,7 @@ struct PageRig {
         desk = std::make_unique<WebDesk>(home.path(), home.path(QStringLiteral("web/vemo")), settings,
                                          [this] { return now.load(); });
         EXPECT_TRUE(desk->start().ok());
-        EXPECT_TRUE(desk->loadCatalogue(0).ok());
+        EXPECT_TRUE(desk->loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
         server = std::make_unique<RunningServer>(*desk);
     }
     Phone phone() { return Phone(server->port()); }
@@ -95,7 +97,7 @@ TEST(WebPage, SearchPagesHoldFiftySongs)
     PageRig rig;
     for (int i = 0; i < 120; ++i)
         rig.home.write(QStringLiteral("movies/Pops/Track %1.mp4").arg(i, 3, 10, QLatin1Char('0')), "v");
-    ASSERT_TRUE(rig.desk->loadCatalogue(0).ok());
+    ASSERT_TRUE(rig.desk->loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
     const SearchPage first = rig.desk->songs()->search(QStringLiteral("track "), 0);
     const SearchPage last = rig.desk->songs()->search(QStringLiteral("track "), 2);
     EXPECT_EQ(first.total, 120);
@@ -520,7 +522,7 @@ TEST(WebPage, AHandOverThatCannotBeWrittenIsToldToTheOperatorNotItsReasonToTheGu
     rig.desk = std::make_unique<WebDesk>(rig.home.path(), rig.home.path(QStringLiteral("blocked/web/vemo")), settings,
                                          [&rig] { return rig.now.load(); });
     ASSERT_TRUE(rig.desk->start().ok());
-    ASSERT_TRUE(rig.desk->loadCatalogue(0).ok());
+    ASSERT_TRUE(rig.desk->loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
     rig.server = std::make_unique<RunningServer>(*rig.desk);
     Phone phone = rig.phone();
     phone.get("/");
@@ -568,7 +570,7 @@ TEST(WebPage, GuestsBrowseFoldersAndTheNewestSongsAndSeeTheirOwnReservations)
     ASSERT_TRUE(newest.open(QIODevice::ReadWrite));
     ASSERT_TRUE(newest.setFileTime(QDateTime::currentDateTime().addDays(1), QFileDevice::FileModificationTime));
     newest.close();
-    ASSERT_TRUE(rig.desk->loadCatalogue(0).ok());
+    ASSERT_TRUE(rig.desk->loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
 
     Phone phone = rig.phone();
     const auto start = phone.get("/");
@@ -625,7 +627,7 @@ TEST(WebPage, TheOperatorIsToldWhyTheOnlineFolderTakesNothing)
         qint64 now = 0;
         WebDesk desk(home.path(), home.path(QStringLiteral("web/vemo")), WebSettings{}, [&now] { return now; });
         ASSERT_TRUE(desk.start().ok());
-        ASSERT_TRUE(desk.loadCatalogue(0).ok());
+        ASSERT_TRUE(desk.loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
         ASSERT_TRUE(desk.reserve(100005, QStringLiteral("A"), QStringLiteral("10.0.0.1")).ok());
         now += 250;
         desk.tick();
@@ -633,3 +635,44 @@ TEST(WebPage, TheOperatorIsToldWhyTheOnlineFolderTakesNothing)
         EXPECT_EQ(desk.pendingRequests().size(), 1u);
     }
 }
+
+namespace {
+
+// The page offers the songs of the catalogue the show plays from in the same start mode: with a
+// run.db older than the folder, the scanned songs in normal start, the database's in smart start,
+// and none when the show builds no catalogue.
+TEST(WebPage, ThePageListsTheCatalogueTheShowPlaysInItsStartMode)
+{
+    using vemo::platform::StartMode;
+    vemo::test::TempHome home;
+    vemo::platform::setAppFolder(home.path());
+    home.write("movies/Anime/[100005]Opening.mp4", "v");
+    vemo::catalogue::SongCatalogue scanned;
+    ASSERT_TRUE(vemo::catalogue::load_file(scanned, home.path(), 0).ok());
+    ASSERT_TRUE(vemo::catalogue::writeCatalogueDatabase(scanned, home.path()).ok());
+    home.write("movies/Anime/[100008]Later.mp4", "v");  // after the database was built
+
+    const struct {
+        StartMode mode;
+        std::vector<int> listed;
+    } cases[] = {
+        {StartMode::Scan, {100005, 100008}},
+        {StartMode::Database, {100005}},
+        {StartMode::Other, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.mode));
+        WebDesk desk(home.path(), home.path(QStringLiteral("web/vemo")), WebSettings{});
+        ASSERT_TRUE(desk.loadCatalogue(0, c.mode).ok());
+        EXPECT_EQ(desk.songs()->size(), int(c.listed.size()));
+        for (int number : c.listed)
+            EXPECT_TRUE(desk.songs()->contains(number)) << number;
+    }
+    // Without the database smart start scans, as the show does.
+    ASSERT_TRUE(QFile::remove(vemo::catalogue::catalogueDatabasePath(home.path())));
+    WebDesk desk(home.path(), home.path(QStringLiteral("web/vemo")), WebSettings{});
+    ASSERT_TRUE(desk.loadCatalogue(0, StartMode::Database).ok());
+    EXPECT_TRUE(desk.songs()->contains(100008));
+}
+
+}  // namespace

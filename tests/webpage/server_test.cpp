@@ -29,7 +29,7 @@ struct ServerRig {
         home.write("system/setlist.txt", "");
         desk = std::make_unique<WebDesk>(home.path(), home.path(QStringLiteral("web/vemo")), WebSettings{});
         EXPECT_TRUE(desk->start().ok());
-        EXPECT_TRUE(desk->loadCatalogue(0).ok());
+        EXPECT_TRUE(desk->loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
         server = std::make_unique<RunningServer>(*desk, std::function<QString()>{}, limits);
     }
     vemo::test::TempHome home;

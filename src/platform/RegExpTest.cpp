@@ -1,8 +1,8 @@
-#include "catalogue/RegExpTest.h"
+#include "platform/RegExpTest.h"
 
 #include <QHash>
 
-namespace vemo::catalogue {
+namespace vemo::platform {
 
 namespace {
 
@@ -15,9 +15,8 @@ qsizetype indexOfUnit(const QString& text, char16_t c, qsizetype from)
     return -1;
 }
 
-// The engine refuses a text with a lone surrogate; it searches a copy in which each one is a
-// replacement character instead (one unit for one, so positions in the copy are positions in
-// the text).
+}  // namespace
+
 QString withoutLoneSurrogates(const QString& text)
 {
     QString repaired = text;
@@ -31,8 +30,6 @@ QString withoutLoneSurrogates(const QString& text)
     }
     return repaired;
 }
-
-}  // namespace
 
 QRegularExpression caseInsensitive(const QString& pattern)
 {
@@ -110,4 +107,4 @@ QString TestRegExp(const QString& pattern, const QString& text)
     return TestRegExp(*found, text);
 }
 
-}  // namespace vemo::catalogue
+}  // namespace vemo::platform
