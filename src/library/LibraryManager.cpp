@@ -351,7 +351,9 @@ void LibraryManager::pollAnalysis()
 
 void LibraryManager::showSong(int number)
 {
-    if (!idle())
+    // The export and the database build only read the catalogue, so the information follows the
+    // operator's clicks while they run; a scan or a search replaces what the lists show.
+    if (scanFailed_ || (work_ != Work::None && work_ != Work::Export && work_ != Work::Build))
         return;
     musicInfo_ = songMusicInfo(catalogue_, appFolder(), number);
     notify();

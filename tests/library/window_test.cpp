@@ -1,6 +1,8 @@
 // The library manager window driven through its controls on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -548,10 +550,18 @@ TEST_F(LibraryWindow, WindowAnswersWhileTheDatabaseIsBuilt)
     open();
     ASSERT_EQ(window->songList().size(), 3003);
     QStringList titles;
+    QStringList infoDuringBuild;
+    bool clicked = false;
     QObject::connect(&window->manager(), &LibraryManager::changed, window, [&] {
         if (window->manager().work() != LibraryManager::Work::Build)
             return;
         titles << window->windowTitle();
+        if (!std::exchange(clicked, true)) {  // a click on a song still shows what it is
+            for (int row : {2, 1}) {
+                click(window->lst_allfile, row);
+                infoDuringBuild << window->musicInfo();
+            }
+        }
         EXPECT_FALSE(window->cmd_run->isEnabled());
         EXPECT_FALSE(window->cmd_reload->isEnabled());
         EXPECT_FALSE(window->cmd_dbput->isEnabled());
@@ -569,6 +579,9 @@ TEST_F(LibraryWindow, WindowAnswersWhileTheDatabaseIsBuilt)
     titles.removeDuplicates();
     EXPECT_EQ(titles, expected);
     EXPECT_EQ(dialogs->questions().size(), 1);
+    ASSERT_EQ(infoDuringBuild.size(), 2);
+    EXPECT_NE(infoDuringBuild[0], infoDuringBuild[1]);
+    EXPECT_NE(infoDuringBuild[1], blankMusicInfo());
     EXPECT_FALSE(home.exists("list.html"));
     EXPECT_TRUE(home.read("system/run.db").startsWith(" 3003 \r\n"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("楽曲管理"));
