@@ -1,5 +1,7 @@
 #include "platform/IniText.h"
 
+#include <QFile>
+
 #include "platform/TextFile.h"
 
 namespace vemo::platform {
@@ -22,6 +24,30 @@ QList<std::pair<QString, QString>> iniSectionEntries(const QString& text, QStrin
             entries.append({line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed()});
     }
     return entries;
+}
+
+bool readIniSwitch(const QString& value, bool* out)
+{
+    const QString v = value.toLower();
+    if (v == u"yes" || v == u"true" || v == u"on" || v == u"1") {
+        *out = true;
+        return true;
+    }
+    if (v == u"no" || v == u"false" || v == u"off" || v == u"0") {
+        *out = false;
+        return true;
+    }
+    return false;
+}
+
+QString ownIniText(const QString& path, const QString& defaultText)
+{
+    if (!QFile::exists(path)) {
+        writeTextAtomic(path, defaultText);  // best effort: defaults either way
+        return {};
+    }
+    const auto text = readText(path, 64 * 1024);
+    return text ? *text : QString();
 }
 
 }  // namespace vemo::platform

@@ -8,25 +8,6 @@
 
 namespace vemo::player {
 
-namespace {
-
-// Sets *out and returns true when the text is a recognised yes or no.
-bool readSwitch(const QString& value, bool* out)
-{
-    const QString v = value.toLower();
-    if (v == u"yes" || v == u"true" || v == u"on" || v == u"1") {
-        *out = true;
-        return true;
-    }
-    if (v == u"no" || v == u"false" || v == u"off" || v == u"0") {
-        *out = false;
-        return true;
-    }
-    return false;
-}
-
-}  // namespace
-
 QString PlayerConfig::filePath(const QString& appFolder) { return appFolder + QStringLiteral("/system/player.ini"); }
 
 QString PlayerConfig::defaultFileText()
@@ -57,9 +38,9 @@ PlayerConfig PlayerConfig::parse(const QString& text)
     PlayerConfig c;
     for (const auto& [key, value] : platform::iniSectionEntries(text, u"player")) {
         if (key == u"hardware_decoding")
-            readSwitch(value, &c.hardwareDecoding);
+            platform::readIniSwitch(value, &c.hardwareDecoding);
         else if (key == u"levelling")
-            readSwitch(value, &c.levelling);
+            platform::readIniSwitch(value, &c.levelling);
         else if (key == u"loudness_target") {
             bool ok = false;
             const double target = value.toDouble(&ok);
@@ -76,12 +57,7 @@ PlayerConfig PlayerConfig::parse(const QString& text)
 
 PlayerConfig PlayerConfig::load(const QString& appFolder)
 {
-    const QString path = filePath(appFolder);
-    if (!QFile::exists(path)) {
-        platform::writeTextAtomic(path, defaultFileText());  // best effort: defaults either way
-        return PlayerConfig{};
-    }
-    return peek(appFolder);
+    return parse(platform::ownIniText(filePath(appFolder), defaultFileText()));
 }
 
 PlayerConfig PlayerConfig::peek(const QString& appFolder)

@@ -1,6 +1,5 @@
 #include "show/ShowConfig.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include "platform/IniText.h"
@@ -25,26 +24,15 @@ ShowConfig ShowConfig::parse(const QString& text)
 {
     ShowConfig c;
     for (const auto& [key, value] : platform::iniSectionEntries(text, u"show")) {
-        if (key != u"next_up")
-            continue;
-        const QString v = value.toLower();
-        if (v == u"1" || v == u"yes" || v == u"on" || v == u"true")
-            c.nextUp = true;
-        else if (v == u"0" || v == u"no" || v == u"off" || v == u"false")
-            c.nextUp = false;
+        if (key == u"next_up")
+            platform::readIniSwitch(value, &c.nextUp);
     }
     return c;
 }
 
 ShowConfig ShowConfig::load(const QString& appFolder)
 {
-    const QString path = filePath(appFolder);
-    if (!QFile::exists(path)) {
-        platform::writeTextAtomic(path, defaultFileText());  // best effort: defaults either way
-        return ShowConfig{};
-    }
-    const auto text = platform::readText(path, 64 * 1024);
-    return text ? parse(*text) : ShowConfig{};
+    return parse(platform::ownIniText(filePath(appFolder), defaultFileText()));
 }
 
 }  // namespace vemo::show
