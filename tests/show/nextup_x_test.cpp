@@ -20,9 +20,7 @@
 #include "show/ui/frm_run_top.h"
 #include "support/TestSupport.h"
 #include "support/XDisplay.h"
-#include "webpage/WebSettings.h"
-#include "webpage/ui/QrImage.h"
-#include "webpage/ui/WebPageProcess.h"
+#include "LoopbackPage.h"
 
 using namespace vemo::show;
 
@@ -71,24 +69,15 @@ TEST(NextUpPanelOnScreen, TheIntervalShowsTheNextThreeSongsBesideTheQrCode)
     }
     ASSERT_TRUE(store.save(home.path()));
 
-    vemo::webpage::WebSettings pageSettings;
-    pageSettings.listenHost = QStringLiteral("127.0.0.1");
-    pageSettings.listenPort = 0;
-    pageSettings.pin = QStringLiteral("123456");
-    ASSERT_TRUE(pageSettings.save(home.path()).ok());
     vemo::webpage::WebPageProcess page(QStringLiteral(VEMO_PROGRAM), home.path());
-    page.start();
-    vemo::test::waitFor([&] { return page.serving() || !page.alive(); }, 20000);
+    vemo::test::startLoopbackPage(page, home.path());
     ASSERT_TRUE(page.serving()) << page.output().toStdString();
 
     const QString online = home.path(QStringLiteral("web/vemo"));
     const QStringList settings = {"guest", "0", "0", "0", "1", online};
     RunOptions options;
     options.settingsEntry = [&settings](int n) { return settings.value(n); };
-    options.pageBadge = [&page] {
-        const QString a = page.screenAddress();
-        return a.isEmpty() ? PageBadgeContent{} : PageBadgeContent{vemo::webpage::qrImage(a), a};
-    };
+    options.pageBadge = vemo::test::pageBadgeOf(page);
     QPointer<frm_run> w = frm_run::open(options);
     w->controller().onActiveTick();
     NextUpPanel* panel = w->nextUpPanel();

@@ -17,9 +17,7 @@
 #include "show/ui/frm_run_top.h"
 #include "support/TestSupport.h"
 #include "support/XDisplay.h"
-#include "webpage/WebSettings.h"
-#include "webpage/ui/QrImage.h"
-#include "webpage/ui/WebPageProcess.h"
+#include "LoopbackPage.h"
 
 using namespace vemo::show;
 
@@ -53,15 +51,8 @@ TEST(PageBadge, TheIntervalShowsTheQrCodeAndASongDoesNot)
     home.mkdir(QStringLiteral("movies/10 Anime"));
     home.mkdir(QStringLiteral("movies/11 Pops"));
     home.write(QStringLiteral("movies/12 Rock/[123456]夜に駆ける.mp4"), fixture("clip1s.mp4"));
-    vemo::webpage::WebSettings pageSettings;
-    pageSettings.listenHost = QStringLiteral("127.0.0.1");
-    pageSettings.listenPort = 0;
-    pageSettings.pin = QStringLiteral("123456");
-    ASSERT_TRUE(pageSettings.save(home.path()).ok());
-
     vemo::webpage::WebPageProcess page(QStringLiteral(VEMO_PROGRAM), home.path());
-    page.start();
-    vemo::test::waitFor([&] { return page.serving() || !page.alive(); }, 20000);
+    vemo::test::startLoopbackPage(page, home.path());
     ASSERT_TRUE(page.serving()) << page.output().toStdString();
     const QString address = page.screenAddress();
     ASSERT_FALSE(address.isEmpty());
@@ -69,10 +60,7 @@ TEST(PageBadge, TheIntervalShowsTheQrCodeAndASongDoesNot)
     const QStringList settings = {"guest", "0", "0", "0", "1", home.path(QStringLiteral("web/vemo"))};
     RunOptions options;
     options.settingsEntry = [&settings](int n) { return settings.value(n); };
-    options.pageBadge = [&page] {
-        const QString a = page.screenAddress();
-        return a.isEmpty() ? PageBadgeContent{} : PageBadgeContent{vemo::webpage::qrImage(a), a};
-    };
+    options.pageBadge = vemo::test::pageBadgeOf(page);
     QPointer<frm_run> w = frm_run::open(options);
     w->controller().onActiveTick();
     PageBadge* badge = w->pageBadge();
