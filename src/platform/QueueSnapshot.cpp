@@ -26,6 +26,13 @@ QString snapshotName(const QString& note)
     return note.mid(kNoteHead.size()).chopped(note.size() > kNoteHead.size() ? 1 : 0);
 }
 
+QString reserverName(const QString& note)
+{
+    if (note.startsWith(kNoteHead) && note.endsWith(u')'))
+        return note.mid(kNoteHead.size(), note.size() - kNoteHead.size() - 1);
+    return {};
+}
+
 QStringList snapshotLines(const std::vector<SnapshotEntry>& entries)
 {
     QStringList lines;

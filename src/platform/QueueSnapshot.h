@@ -42,6 +42,9 @@ QString reserverNote(const QString& name);
 // (" (予約：") and its last one (")"); empty for an empty note. Any note is cut this way, so a
 // snapshot line always ends with what the note held between those characters.
 QString snapshotName(const QString& note);
+// The reserver's name in a note that reserverNote wrote; empty for any other note (a setlist
+// step's, or none). Unlike snapshotName, a note of another form yields no name.
+QString reserverName(const QString& note);
 
 // The lines of the file, without their line ends.
 QStringList snapshotLines(const std::vector<SnapshotEntry>& entries);

@@ -54,14 +54,6 @@ QString waitText(std::optional<double> seconds)
     return QStringLiteral("あと約%1分").arg(std::lround(*seconds / 60));
 }
 
-QString reserverName(const QString& note)
-{
-    static const QString head = QStringLiteral(" (予約：");
-    if (note.startsWith(head) && note.endsWith(u')'))
-        return note.mid(head.size(), note.size() - head.size() - 1);
-    return {};
-}
-
 QByteArray nextUpFileBytes(const std::vector<WaitEstimate>& waits, const QDateTime& now)
 {
     QByteArray out;

@@ -53,9 +53,6 @@ std::vector<WaitEstimate> estimateWaits(const ReservationQueue& queue, const Cyc
 // "あと約12分"; "まもなく" under a minute; empty when unknown.
 QString waitText(std::optional<double> seconds);
 
-// The reserver's name from a queue note (" (予約：" + name + ")"), else empty.
-QString reserverName(const QString& note);
-
 // The estimates as the online folder's next_up.tsv carries them to the phone page: a line per
 // waiting entry, "slot TAB number TAB start" where start is the estimated start in seconds since
 // the epoch (UTC), or "-" when unknown. Lines end LF; UTF-8 (ASCII only).

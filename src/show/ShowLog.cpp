@@ -12,6 +12,7 @@
 #include "platform/AppFolder.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/QueueSnapshot.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 
@@ -85,14 +86,6 @@ std::optional<ShowLogLine> parseShowLogLine(const QString& text)
     return l;
 }
 
-QString reserverName(const QueueEntry& entry)
-{
-    const QString head = QStringLiteral(" (予約：");
-    if (!entry.note.startsWith(head) || !entry.note.endsWith(u')'))
-        return {};
-    return entry.note.mid(head.size(), entry.note.size() - head.size() - 1);
-}
-
 ShowLog::ShowLog(std::function<QDateTime()> clock) : clock_(std::move(clock))
 {
     if (!clock_)
@@ -108,7 +101,7 @@ Status ShowLog::append(ShowLogEvent event, const QueueEntry& entry, const QStrin
     l.event = event;
     l.number = entry.number;
     l.title = entry.title;
-    l.reserver = reserverName(entry);
+    l.reserver = platform::reserverName(entry.note);
     l.reason = reason;
     const QByteArray bytes = (formatShowLogLine(l) + u'\n').toUtf8();
     const QString file = path();

@@ -39,9 +39,6 @@ QString formatShowLogLine(const ShowLogLine& line);
 // nullopt for a line that is not one of the log's.
 std::optional<ShowLogLine> parseShowLogLine(const QString& line);
 
-// The reserver's name in a queue entry's note (" (予約：" + name + ")"); empty without one.
-QString reserverName(const QueueEntry& entry);
-
 class ShowLog {
 public:
     // clock: the local clock (default: the system's).

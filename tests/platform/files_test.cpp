@@ -321,8 +321,9 @@ TEST(NameBytes, PathTextsGiveTheirBytesBackAndEditsKeepWhatWasNotEdited)
                                     QByteArray("/m/caf\xE9 song.mp4"), QByteArray("/m/\xFF\xFE")}) {
         const QString text = pathText(bytes);
         EXPECT_EQ(fileSystemPath(text), bytes) << bytes.toHex().constData();
-        if (bytes.isValidUtf8())
+        if (bytes.isValidUtf8()) {
             EXPECT_EQ(text, QString::fromUtf8(bytes));
+        }
     }
 
     // The readable text of a name, and the bytes of an edit of it.

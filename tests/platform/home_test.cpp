@@ -46,8 +46,9 @@ TEST(HomeFolderChoice, Table)
         });
         EXPECT_EQ(home.path, c.expectedPath);
         EXPECT_EQ(home.kind, c.expectedKind);
-        if (c.given.isEmpty() && c.program == plain)
+        if (c.given.isEmpty() && c.program == plain) {
             EXPECT_EQ(asked, QStringList{plain});  // the program folder is the one checked
+        }
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 void* volatile sink = nullptr;
 
 // The number of arenas the C library's allocator has, from its own report.
-int arenaCount()
+[[maybe_unused]] int arenaCount()  // unused where the sanitizers bring their own allocator
 {
     char* text = nullptr;
     size_t size = 0;

@@ -64,19 +64,23 @@ TEST(QueueSnapshot, TheNameIsTheNoteWithoutItsHeadAndClosingBracket)
 {
     const struct {
         QString note;
-        QString name;
+        QString name;      // the snapshot's cut
+        QString reserver;  // the strict reading: only a note reserverNote wrote
     } cases[] = {
-        {QString(), QString()},
-        {QStringLiteral(" (予約：山田)"), QStringLiteral("山田")},
-        {QStringLiteral(" (予約：)"), QString()},
-        {QStringLiteral(" (予約：a) b)"), QStringLiteral("a) b")},
-        // Notes of another form are cut all the same.
-        {QStringLiteral("abc"), QString()},
-        {QStringLiteral("123456"), QString()},
-        {QStringLiteral("1234567"), QStringLiteral("6")},
+        {QString(), QString(), QString()},
+        {QStringLiteral(" (予約：山田)"), QStringLiteral("山田"), QStringLiteral("山田")},
+        {QStringLiteral(" (予約：)"), QString(), QString()},
+        {QStringLiteral(" (予約：a) b)"), QStringLiteral("a) b"), QStringLiteral("a) b")},
+        // Notes of another form are cut all the same by the snapshot, and give no reserver.
+        {QStringLiteral("abc"), QString(), QString()},
+        {QStringLiteral("123456"), QString(), QString()},
+        {QStringLiteral("1234567"), QStringLiteral("6"), QString()},
+        {QStringLiteral(" (予約：山田"), QStringLiteral("山"), QString()},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(snapshotName(c.note), c.name) << c.note.toStdString();
+        EXPECT_EQ(reserverName(c.note), c.reserver) << c.note.toStdString();
+    }
     for (const QString& name : {QString(), QStringLiteral("山田 太郎"), QStringLiteral("a/b"), QStringLiteral("x)")})
         EXPECT_EQ(snapshotName(reserverNote(name)), name) << name.toStdString();
     EXPECT_EQ(reserverNote(QStringLiteral("山田")), QStringLiteral(" (予約：山田)"));

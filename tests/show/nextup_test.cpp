@@ -2,6 +2,7 @@
 // fake durations and a fake clock.
 #include <gtest/gtest.h>
 
+#include "platform/QueueSnapshot.h"
 #include "show/NextUp.h"
 
 using namespace vemo::show;
@@ -94,8 +95,8 @@ TEST(NextUp, EachEntryStartsAfterThePreviousOneAndAnInterval)
     const auto waits = estimateWaits(q, interval, fakeDuration, 3);
     ASSERT_EQ(waits.size(), 3u);  // three of four asked for
     EXPECT_EQ(waits[0].slot, 1);
-    EXPECT_EQ(reserverName(waits[0].entry.note), QStringLiteral("たろう"));
-    EXPECT_EQ(reserverName(waits[1].entry.note), QString());
+    EXPECT_EQ(vemo::platform::reserverName(waits[0].entry.note), QStringLiteral("たろう"));
+    EXPECT_EQ(vemo::platform::reserverName(waits[1].entry.note), QString());
     EXPECT_DOUBLE_EQ(*waits[0].startsIn, 2.0);
     EXPECT_DOUBLE_EQ(*waits[1].startsIn, 2.0 + 180 + kGap);
     EXPECT_DOUBLE_EQ(*waits[2].startsIn, 2.0 + 180 + 240 + 2 * kGap);

@@ -341,7 +341,7 @@ TEST_F(UploadTest, AScanThatStopsUploadsNothing)
 TEST_F(UploadTest, AnIdThatWouldLeaveTheAccountFolderIsRefusedBeforeAnything)
 {
     const qsizetype logBefore = ftp_->log().size();
-    for (const QString id :
+    for (const QString& id :
          {QStringLiteral("../abc"), QStringLiteral("a/b"), QStringLiteral("a\\b"),
           QStringLiteral(".."), QStringLiteral("x\ty"), QStringLiteral(".")}) {
         SCOPED_TRACE(id.toStdString());

@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "platform/QueueSnapshot.h"
 #include "platform/ui/Fonts.h"
 
 namespace vemo::show {
@@ -38,7 +39,7 @@ void NextUpPanel::onNextUpTick()
     for (const WaitEstimate& w : waits) {
         if (int(rows.size()) == kShown)
             break;
-        Row row{w.entry.text(), reserverName(w.entry.note), waitText(w.startsIn)};
+        Row row{w.entry.text(), platform::reserverName(w.entry.note), waitText(w.startsIn)};
         lines << row.song + u'\t' + row.name + u'\t' + row.wait;
         rows.push_back(std::move(row));
     }
