@@ -12,7 +12,6 @@
 // information label does not follow the selection. The job reads what it needs from copies, from
 // the search index (shared and never changed once built) and from the catalogue, which only the
 // end of a scan replaces; a scan works on a catalogue of its own and hands it over at its end.
-#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
