@@ -26,8 +26,8 @@ struct LibraryManager::ScanJob {
     std::shared_ptr<SearchIndex> index;
 };
 
-LibraryManager::LibraryManager(LibraryContext context)
-    : context_(std::move(context))
+LibraryManager::LibraryManager(LibraryView& view, LibraryContext context)
+    : view_(view), context_(std::move(context))
 {
     // On opening, "DB構築" only when startMode is exactly "1"; the setlist copy is read once.
     buildAllowed_ = context_.setting.startModeIsExactlyDatabase();
@@ -64,6 +64,11 @@ LibraryManager::Controls LibraryManager::controls() const
     return c;
 }
 
+LibraryManager::Shown LibraryManager::shown() const
+{
+    return Shown{controls(), loadingText_, caption_, windowTitle(), musicInfo_, analysisRunning(), analysisProgressText()};
+}
+
 QString LibraryManager::windowTitle() const
 {
     return buildPercent_ < 0 ? QStringLiteral("楽曲管理")
@@ -85,7 +90,7 @@ bool LibraryManager::startWork(Work work)
     return true;
 }
 
-void LibraryManager::notify() { Q_EMIT changed(); }
+void LibraryManager::notify() { view_.showState(shown()); }
 
 void LibraryManager::stopWork()
 {
@@ -150,7 +155,7 @@ bool LibraryManager::scan()
 
 void LibraryManager::endScan(ScanJob& job)
 {
-    Q_EMIT ending(Work::Scan);
+    view_.jobEnding(Work::Scan);
     std::swap(catalogue_, job.catalogue);
     scanJob_.reset();
     work_ = Work::None;
@@ -166,7 +171,7 @@ void LibraryManager::endScan(ScanJob& job)
             scanFailed_ = true;
         }
         notify();
-        Q_EMIT scanEnded(result);
+        view_.scanEnded(result);
         return;
     }
 
@@ -175,7 +180,7 @@ void LibraryManager::endScan(ScanJob& job)
     caption_ = songListCaption(songs_.rowCount());
     buildAllowed_ = smartStart();
     notify();
-    Q_EMIT scanEnded({ScanEnd::Listed, {}});
+    view_.scanEnded({ScanEnd::Listed, {}});
 }
 
 // ---- search ---------------------------------------------------------------------------------
@@ -209,7 +214,7 @@ bool LibraryManager::search(const QString& text, SearchFields fields)
 
 void LibraryManager::endSearch(const QString& text, const SearchResult& result)
 {
-    Q_EMIT ending(Work::Search);
+    view_.jobEnding(Work::Search);
     results_.setSongs(result.numbers, catalogue_);
     caption_ = searchCaption(text, result.hits);
     // Nothing may rebuild the song list, nor build the database, until the next complete scan.
@@ -217,7 +222,7 @@ void LibraryManager::endSearch(const QString& text, const SearchResult& result)
     musicInfo_ = blankMusicInfo();
     work_ = Work::None;
     notify();
-    Q_EMIT searchEnded();
+    view_.searchEnded();
 }
 
 bool LibraryManager::closeSearch(int selected)
@@ -247,12 +252,12 @@ bool LibraryManager::exportSongList()
         [this, written, folder = appFolder(), numbers = songs_.numbers(), mode = numberingMode()](
             const BackgroundJob::Control&) { *written = exportSongListPage(folder, numbers, catalogue_, mode); },
         [this, written] {
-            Q_EMIT ending(Work::Export);
+            view_.jobEnding(Work::Export);
             musicInfo_ = blankMusicInfo();
             buildAllowed_ = smartStart();
             work_ = Work::None;
             notify();
-            Q_EMIT exportEnded(*written);
+            view_.exportEnded(*written);
         });
     return true;
 }
@@ -276,14 +281,14 @@ bool LibraryManager::buildDatabase()
             });
         },
         [this, written] {
-            Q_EMIT ending(Work::Build);
+            view_.jobEnding(Work::Build);
             buildPercent_ = -1;
             musicInfo_ = shortBlankMusicInfo();
             work_ = Work::None;
             if (*written)
                 beginAnalysis();
             notify();
-            Q_EMIT buildEnded(*written);
+            view_.buildEnded(*written);
         });
     return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The rules of the library manager "楽曲管理", without widgets: its own catalogue, the song list
 // and the search results as list models, the search index, the setlist copy, and which long work
-// runs. The window asks the operator, shows errors and maps controls() to its controls; whenever
-// what it shows changes, the manager emits `changed`.
+// runs. The window (frm_musicmanage) implements LibraryView: whenever what it shows changes, the
+// manager pushes the whole of it (Shown) there, and a job's end comes there too; the window asks
+// the operator, shows errors and maps what it is given to its controls. The same values stay
+// readable here (controls(), caption(), ...).
 //
 // Long work (scan, search, export, database build) runs as a job on a worker thread, one job at a
 // time; its progress and its end come back on the manager's thread. The one rule: while a job
@@ -10,7 +12,6 @@
 // information label does not follow the selection. The job reads what it needs from copies, from
 // the search index (shared and never changed once built) and from the catalogue, which only the
 // end of a scan replaces; a scan works on a catalogue of its own and hands it over at its end.
-#include <QObject>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -30,6 +31,8 @@
 
 namespace vemo::library {
 
+class LibraryView;
+
 struct LibraryContext {
     // The application folder; empty means platform::appFolder().
     QString appFolder;
@@ -43,8 +46,7 @@ struct LibraryContext {
     int progressIntervalMs = platform::ProgressThrottle::kDefaultIntervalMs;
 };
 
-class LibraryManager : public QObject {
-    Q_OBJECT
+class LibraryManager {
 public:
     enum class Work { None, Scan, Search, Export, Build };
 
@@ -71,14 +73,29 @@ public:
         bool searchShown = false;  // the results list stands in for the song list
     };
 
+    // Everything the window shows of the manager's state.
+    struct Shown {
+        Controls controls;
+        QString loadingText;
+        QString caption;
+        QString windowTitle;
+        QString musicInfo;
+        bool analysisRunning = false;
+        QString analysisProgress;  // "12/200" while the analysis runs
+    };
+
     struct PreviewTarget {
         QString title;  // "[nnnnnn] folder/file"
         QString path;
     };
 
-    explicit LibraryManager(LibraryContext context);
+    // view: where what the window shows goes; it must outlive the manager. Nothing is pushed to
+    // it during construction.
+    LibraryManager(LibraryView& view, LibraryContext context);
     // Stops a running job and waits for its thread.
-    ~LibraryManager() override;
+    ~LibraryManager();
+    LibraryManager(const LibraryManager&) = delete;
+    LibraryManager& operator=(const LibraryManager&) = delete;
 
 
     const LibraryContext& context() const { return context_; }
@@ -91,6 +108,7 @@ public:
     bool scanFailed() const { return scanFailed_; }
     bool searchShown() const { return searchShown_; }
     Controls controls() const;
+    Shown shown() const;
 
     QString musicInfo() const { return musicInfo_; }
     QString loadingText() const { return loadingText_; }
@@ -106,7 +124,7 @@ public:
     const SetlistCopy& setlist() const { return setlist_; }
 
     // The jobs. Each returns false, and changes nothing, while another job runs or after a failed
-    // scan; else it starts, and its end comes as `ending` and then its own signal.
+    // scan; else it starts, and its end comes to the view as jobEnding() and then its own end.
     //
     // Scans the library into the catalogue and fills the song list (scanEnded).
     bool scan();
@@ -118,7 +136,7 @@ public:
     // Writes the catalogue database for the catalogue (buildEnded).
     bool buildDatabase();
     // Ends the running job at once (a scan stops at its next report; a file being written is
-    // finished first) and waits for its thread; no end signal comes. For a closing window.
+    // finished first) and waits for its thread; no end comes to the view. For a closing window.
     void stopWork();
 
     // Shows the song list again; the label shows song `selected` (0: none selected).
@@ -147,17 +165,6 @@ public:
     // Starts it for the catalogue as it stands (no-op while it runs); false when not started.
     bool startAnalysis();
 
-Q_SIGNALS:
-    // What the window shows has changed (texts, controls, lists).
-    void changed();
-    // A job has done its work, before the manager shows its end: the job still counts as running,
-    // so the window may put the selection where the job leaves it without the label following.
-    void ending(vemo::library::LibraryManager::Work work);
-    void scanEnded(const vemo::library::LibraryManager::ScanResult& result);
-    void searchEnded();
-    void exportEnded(const vemo::Status& written);
-    void buildEnded(const vemo::Status& written);
-
 private:
     struct ScanJob;
     int numberingMode() const;
@@ -168,6 +175,7 @@ private:
     void endScan(ScanJob& job);
     void endSearch(const QString& text, const SearchResult& result);
 
+    LibraryView& view_;
     LibraryContext context_;
     catalogue::SongCatalogue catalogue_;
     SetlistCopy setlist_;
@@ -187,6 +195,21 @@ private:
     analysis::BackgroundAnalysis::Snapshot analysisState_;  // as last polled
     std::shared_ptr<ScanJob> scanJob_;  // while a scan runs: what its worker owns
     platform::BackgroundJob job_;
+};
+
+// What the manager tells its window. Every call comes on the manager's thread.
+class LibraryView {
+public:
+    virtual ~LibraryView() = default;
+    // What the window shows has changed (texts, controls, lists).
+    virtual void showState(const LibraryManager::Shown& shown) = 0;
+    // A job has done its work, before the manager shows its end: the job still counts as running,
+    // so the window may put the selection where the job leaves it without the label following.
+    virtual void jobEnding(LibraryManager::Work work) = 0;
+    virtual void scanEnded(const LibraryManager::ScanResult& result) = 0;
+    virtual void searchEnded() = 0;
+    virtual void exportEnded(const Status& written) = 0;
+    virtual void buildEnded(const Status& written) = 0;
 };
 
 }  // namespace vemo::library

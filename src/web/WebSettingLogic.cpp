@@ -34,14 +34,15 @@ using platform::ProgressThrottle;
 }  // namespace
 
 WebSettingLogic::WebSettingLogic(WebSettingView& view, platform::Dialogs& dialogs, Browser& browser,
-                                 SettingsAccess settings, QString appFolder, QString programVersion)
+                                 SettingsAccess settings, QString appFolder, QString programVersion,
+                                 UploadParts upload)
     : view_(view),
       dialogs_(dialogs),
       browser_(browser),
       settings_(std::move(settings)),
       appFolder_(std::move(appFolder)),
       programVersion_(std::move(programVersion)),
-      tempFolder_(QDir::tempPath())
+      uploadParts_(std::move(upload))
 {
 }
 
@@ -187,7 +188,8 @@ void WebSettingLogic::upload()
 
     auto steps = std::make_shared<UploadSteps>();
     job_.start(
-        [this, steps, id, scan = scan_, folder = appFolder_, temp = tempFolder_, beforeSend = beforeSend_,
+        [this, steps, id, scan = uploadParts_.scan, folder = appFolder_, temp = uploadParts_.tempFolder,
+         beforeSend = uploadParts_.beforeSend,
          numberingMode = settings_.entries.numberingMode()](const platform::BackgroundJob::Control& control) {
             const auto caption = [this, &control](const QString& text) {
                 control.post([this, text] { view_.setCaption(text); });

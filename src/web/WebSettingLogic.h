@@ -6,9 +6,12 @@
 // service's web server whether an ID and password belong to an account and of which kind; a
 // regular or platinum account unlocks the upload, which scans the movies folder, sends the song
 // list by FTP into the account's folder and registers the upload with the web server.
+#include <QDir>
 #include <QString>
+#include <functional>
 
 #include "platform/BackgroundJob.h"
+#include "web/CatalogueSongListScan.h"
 #include "web/SongListUpload.h"
 #include "web/UrlFetch.h"
 #include "platform/Dialogs.h"
@@ -40,15 +43,21 @@ inline constexpr const char16_t* kDimText = u"ウェブ予約をおこなう";
 inline constexpr const char16_t* kNetworkFailedText = u"ネットワーク接続に失敗しました";
 inline constexpr const char16_t* kGuestId = u"guest";
 
+// What the upload works with besides the network.
+struct UploadParts {
+    // The scan the upload runs: the catalogue scan of the movies folder.
+    SongListScan scan = catalogueSongListScan();
+    // Where the upload file is made: the system's temporary folder.
+    QString tempFolder = QDir::tempPath();
+    // Called on the worker with the upload file's path just before it is sent (for tests).
+    std::function<void(const QString& path)> beforeSend;
+};
+
 class WebSettingLogic {
 public:
     WebSettingLogic(WebSettingView& view, platform::Dialogs& dialogs, Browser& browser,
-                    SettingsAccess settings, QString appFolder, QString programVersion);
-
-    // The scan the upload runs (the catalogue scan of the movies folder).
-    void setScan(SongListScan scan) { scan_ = std::move(scan); }
-    // Where the upload file is made; the system's temporary folder unless set.
-    void setTempFolder(const QString& folder) { tempFolder_ = folder; }
+                    SettingsAccess settings, QString appFolder, QString programVersion,
+                    UploadParts upload = {});
 
     // Window load: accountId takes the stored ID, which the ID field shows.
     void load();
@@ -65,8 +74,6 @@ public:
     // progress in the caption; every message comes on the window's thread, in the order of the
     // steps. busy() stays true until the last step has ended.
     void upload();
-    // Called on the worker with the upload file's path just before it is sent (for tests).
-    void setBeforeSend(std::function<void(const QString& path)> hook) { beforeSend_ = std::move(hook); }
 
     const QString& accountId() const { return accountId_; }
     bool uploadUnlocked() const { return unlocked_; }
@@ -98,8 +105,7 @@ private:
     SettingsAccess settings_;
     QString appFolder_;
     QString programVersion_;
-    SongListScan scan_;
-    QString tempFolder_;
+    UploadParts uploadParts_;
 
     UrlFetch int_onlineid;  // the account check
     UrlFetch int_upload;    // the history requests
@@ -107,7 +113,6 @@ private:
     QString accountId_;
     bool unlocked_ = false;
     bool busy_ = false;
-    std::function<void(const QString&)> beforeSend_;
     platform::BackgroundJob job_;  // the upload's long steps
 };
 

@@ -15,6 +15,32 @@ using Controls = LibraryManager::Controls;
 
 namespace {
 
+// The window's part: hooks a test sets for what the manager pushes.
+struct WatchingView : LibraryView {
+    std::function<void()> onState;
+    std::function<void(const LibraryManager::ScanResult&)> onScanEnded;
+    std::function<void(const vemo::Status&)> onWritten;  // the end of an export or a database build
+
+    void showState(const LibraryManager::Shown&) override
+    {
+        if (onState)
+            onState();
+    }
+    void jobEnding(LibraryManager::Work) override {}
+    void scanEnded(const LibraryManager::ScanResult& result) override
+    {
+        if (onScanEnded)
+            onScanEnded(result);
+    }
+    void searchEnded() override {}
+    void exportEnded(const vemo::Status& written) override
+    {
+        if (onWritten)
+            onWritten(written);
+    }
+    void buildEnded(const vemo::Status& written) override { exportEnded(written); }
+};
+
 LibraryContext contextFor(const vemo::test::TempHome& home, QString startMode)
 {
     LibraryContext context;
@@ -31,39 +57,44 @@ bool settle(LibraryManager& manager)
 }
 
 // Runs a scan to its end and gives how it ended.
-LibraryManager::ScanResult scanned(LibraryManager& manager)
+LibraryManager::ScanResult scanned(LibraryManager& manager, WatchingView& view)
 {
     LibraryManager::ScanResult result;
     result.error = QStringLiteral("no end");
-    QObject::connect(&manager, &LibraryManager::scanEnded, &manager,
-                     [&result](const LibraryManager::ScanResult& r) { result = r; }, Qt::SingleShotConnection);
+    auto before = view.onScanEnded;
+    view.onScanEnded = [&](const LibraryManager::ScanResult& r) {
+        result = r;
+        if (before)
+            before(r);
+    };
     EXPECT_TRUE(manager.scan());
     EXPECT_TRUE(settle(manager));
+    view.onScanEnded = before;
     return result;
 }
 
 // Runs a job to its end: the status it ended with, or nothing when it did not start.
-template <typename Start, typename Signal>
-std::optional<vemo::Status> ended(LibraryManager& manager, Start start, Signal signal)
+template <typename Start>
+std::optional<vemo::Status> ended(LibraryManager& manager, WatchingView& view, Start start)
 {
     std::optional<vemo::Status> result;
-    auto connection = QObject::connect(&manager, signal, &manager, [&result](const vemo::Status& s) { result = s; });
+    view.onWritten = [&result](const vemo::Status& s) { result = s; };
     if (!start())
         result.reset();
     else
         EXPECT_TRUE(settle(manager));
-    QObject::disconnect(connection);
+    view.onWritten = nullptr;
     return result;
 }
 
-std::optional<vemo::Status> exported(LibraryManager& manager)
+std::optional<vemo::Status> exported(LibraryManager& manager, WatchingView& view)
 {
-    return ended(manager, [&] { return manager.exportSongList(); }, &LibraryManager::exportEnded);
+    return ended(manager, view, [&] { return manager.exportSongList(); });
 }
 
-std::optional<vemo::Status> built(LibraryManager& manager)
+std::optional<vemo::Status> built(LibraryManager& manager, WatchingView& view)
 {
-    return ended(manager, [&] { return manager.buildDatabase(); }, &LibraryManager::buildEnded);
+    return ended(manager, view, [&] { return manager.buildDatabase(); });
 }
 
 // reload, exportList, buildDb, rename, resultsList, loading, searchShown
@@ -78,16 +109,17 @@ TEST(LibraryManager, ControlsFollowTheWork)
 {
     vemo::test::TempHome home;
     vemo::test::writeSmallLibrary(home);
-    LibraryManager manager(contextFor(home, "1"));
+    WatchingView view;
+    LibraryManager manager(view, contextFor(home, "1"));
     EXPECT_EQ(flags(manager.controls()), (std::array<bool, 7>{true, true, true, true, true, false, false}));
 
     // While the scan runs everything that would start other work is off and the panel shows.
     std::vector<std::array<bool, 7>> duringScan;
-    auto watch = QObject::connect(&manager, &LibraryManager::changed, [&] {
+    view.onState = [&] {
         if (manager.work() == LibraryManager::Work::Scan)
             duringScan.push_back(flags(manager.controls()));
-    });
-    EXPECT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
+    };
+    EXPECT_EQ(scanned(manager, view).end, LibraryManager::ScanEnd::Listed);
     ASSERT_FALSE(duringScan.empty());
     for (const auto& f : duringScan)
         EXPECT_EQ(f, (std::array<bool, 7>{false, false, false, false, false, true, false}));
@@ -104,7 +136,7 @@ TEST(LibraryManager, ControlsFollowTheWork)
     ASSERT_TRUE(manager.closeSearch(0));
     EXPECT_EQ(flags(manager.controls()), (std::array<bool, 7>{true, true, false, true, true, false, false}));
     EXPECT_EQ(manager.musicInfo(), shortBlankMusicInfo());
-    ASSERT_TRUE(exported(manager).has_value());
+    ASSERT_TRUE(exported(manager, view).has_value());
     EXPECT_TRUE(manager.controls().buildDb);
 }
 
@@ -112,11 +144,12 @@ TEST(LibraryManager, DatabaseBuildReportsPercentagesAndWritesWhatTheCommandWrite
 {
     vemo::test::TempHome home;
     vemo::test::writeSmallLibrary(home);
-    LibraryManager manager(contextFor(home, "1"));
-    ASSERT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
+    WatchingView view;
+    LibraryManager manager(view, contextFor(home, "1"));
+    ASSERT_EQ(scanned(manager, view).end, LibraryManager::ScanEnd::Listed);
     QStringList titles;
-    QObject::connect(&manager, &LibraryManager::changed, [&] { titles << manager.windowTitle(); });
-    const std::optional<vemo::Status> written = built(manager);
+    view.onState = [&] { titles << manager.windowTitle(); };
+    const std::optional<vemo::Status> written = built(manager, view);
     ASSERT_TRUE(written && written->ok());
     EXPECT_EQ(titles, (QStringList{"DB構築...0%", "DB構築...33%", "DB構築...66%", "DB構築...100%", "楽曲管理"}));
     const QByteArray fromManager = home.read("system/run.db");
@@ -135,18 +168,20 @@ TEST(LibraryManager, ScanFailuresStayLoadingOrClose)
     home.write(QStringLiteral("movies/Anime/[110001]stray.mp4"), "");  // prefix 11 is "J&<Pop>"
     LibraryContext context = contextFor(home, "1");
     context.setting = [](int) { return QStringLiteral("0"); };  // update-time order reads fixed numbers
-    LibraryManager manager(context);
-    const LibraryManager::ScanResult failed = scanned(manager);
+    WatchingView view;
+    LibraryManager manager(view, context);
+    const LibraryManager::ScanResult failed = scanned(manager, view);
     EXPECT_EQ(failed.end, LibraryManager::ScanEnd::Failed);
     EXPECT_TRUE(failed.error.contains(QStringLiteral("楽曲番号とフォルダが一致しません")));
     EXPECT_EQ(flags(manager.controls()), (std::array<bool, 7>{false, false, false, false, false, true, false}));
     EXPECT_FALSE(manager.scan());
     EXPECT_FALSE(manager.search({}, SearchFields{}));
-    EXPECT_FALSE(exported(manager).has_value());
+    EXPECT_FALSE(exported(manager, view).has_value());
 
     home.write(QStringLiteral("movies/Anime/[000123]bad.mp4"), "");
-    LibraryManager outOfRange(context);
-    EXPECT_EQ(scanned(outOfRange).end, LibraryManager::ScanEnd::Closing);
+    WatchingView outOfRangeView;
+    LibraryManager outOfRange(outOfRangeView, context);
+    EXPECT_EQ(scanned(outOfRange, outOfRangeView).end, LibraryManager::ScanEnd::Closing);
 }
 
 // After the database, the media analysis runs in the background: the window goes on, the end
@@ -157,9 +192,10 @@ TEST(LibraryManager, DatabaseBuildStartsTheAnalysisWhichListsTheUndecodableSongs
     home.mkdir(QStringLiteral("movies/Anime"));
     ASSERT_TRUE(QFile::copy(vemo::test::fixturePath("media/clip1s.mp4"), home.path("movies/Anime/[100001]good.mp4")));
     home.write(QStringLiteral("movies/Anime/[100002]broken.mp4"), "not a video");
-    LibraryManager manager(contextFor(home, "1"));
-    ASSERT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
-    ASSERT_TRUE(built(manager)->ok());
+    WatchingView view;
+    LibraryManager manager(view, contextFor(home, "1"));
+    ASSERT_EQ(scanned(manager, view).end, LibraryManager::ScanEnd::Listed);
+    ASSERT_TRUE(built(manager, view)->ok());
     EXPECT_TRUE(manager.analysisRunning());
     EXPECT_TRUE(manager.idle());  // the window's other work goes on
     EXPECT_FALSE(manager.startAnalysis());  // one at a time
@@ -201,13 +237,14 @@ TEST(LibraryManager, ScanShowsEveryProgressTextInOrder)
         home.write(QStringLiteral("movies/01_A/%1.mp4").arg(QLatin1String(name)), "x");
     for (const char* name : {"b1", "b2"})
         home.write(QStringLiteral("movies/02_B/%1.mp4").arg(QLatin1String(name)), "x");
-    LibraryManager manager(contextFor(home, "1"));
+    WatchingView view;
+    LibraryManager manager(view, contextFor(home, "1"));
     QStringList shown;
-    QObject::connect(&manager, &LibraryManager::changed, [&] {
+    view.onState = [&] {
         if (shown.isEmpty() || shown.last() != manager.loadingText())
             shown << manager.loadingText();
-    });
-    ASSERT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
+    };
+    ASSERT_EQ(scanned(manager, view).end, LibraryManager::ScanEnd::Listed);
     const QString head = QStringLiteral("Now Loading...\r\n");
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Now Loading..."), head + "(1/2) 1counts", head + "(1/2) 2counts", head + "(1/2) 1counts",
                                   head + "(2/2) 20.0%", head + "(2/2) 40.0%", head + "(2/2) 60.0%",
@@ -221,8 +258,9 @@ TEST(LibraryManager, ASecondJobIsRefusedWhileOneRuns)
 {
     vemo::test::TempHome home;
     vemo::test::writeSmallLibrary(home);
-    LibraryManager manager(contextFor(home, "1"));
-    ASSERT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
+    WatchingView view;
+    LibraryManager manager(view, contextFor(home, "1"));
+    ASSERT_EQ(scanned(manager, view).end, LibraryManager::ScanEnd::Listed);
 
     const struct {
         const char* name;
@@ -261,17 +299,18 @@ TEST(LibraryManager, StoppingAScanEndsItSilently)
     for (int f = 0; f < 4; ++f)
         for (int i = 0; i < 500; ++i)
             home.write(QStringLiteral("movies/%1_F/song%2.mp4").arg(f).arg(i), "");
-    LibraryManager manager(contextFor(home, "0"));
+    WatchingView view;
+    LibraryManager manager(view, contextFor(home, "0"));
     int ends = 0;
-    QObject::connect(&manager, &LibraryManager::scanEnded, &manager, [&] { ++ends; });
+    view.onScanEnded = [&](const LibraryManager::ScanResult&) { ++ends; };
     bool stopped = false;
-    auto watch = QObject::connect(&manager, &LibraryManager::changed, [&] {
+    view.onState = [&] {
         // At the first progress text, from the manager's thread as the window's close would.
         if (!stopped && manager.loadingText().contains(QStringLiteral("(1/2)"))) {
             stopped = true;
             manager.stopWork();
         }
-    });
+    };
     ASSERT_TRUE(manager.scan());
     ASSERT_TRUE(settle(manager));
     ASSERT_TRUE(stopped);
@@ -280,8 +319,8 @@ TEST(LibraryManager, StoppingAScanEndsItSilently)
     EXPECT_EQ(manager.songList().rowCount(), 0);
     EXPECT_FALSE(manager.scanFailed());
 
-    QObject::disconnect(watch);
-    EXPECT_EQ(scanned(manager).end, LibraryManager::ScanEnd::Listed);
+    view.onState = nullptr;
+    EXPECT_EQ(scanned(manager, view).end, LibraryManager::ScanEnd::Listed);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(manager.songList().rowCount(), 2000);
 }

@@ -138,7 +138,7 @@ TEST_F(LibraryWindow, OpeningScansAndListsEverySong)
     // The scan's progress shows in the loading panel while it runs (seen after the window has
     // taken each change).
     QStringList seen;
-    QObject::connect(&window->manager(), &LibraryManager::changed, window, [&] {
+    QObject::connect(window, &frm_musicmanage::stateShown, window, [&] {
         if (window->manager().work() != LibraryManager::Work::Scan
             || window->loadingText() == QStringLiteral("Now Loading..."))
             return;
@@ -308,7 +308,7 @@ TEST_F(LibraryWindow, SearchProgressShowsInTheCaption)
     QStringList captions;
     // The captions the window shows while the search runs.
     const QString before = window->frameCaption();
-    QObject::connect(&window->manager(), &LibraryManager::changed, window, [&] {
+    QObject::connect(window, &frm_musicmanage::stateShown, window, [&] {
         if (window->manager().work() == LibraryManager::Work::Search && window->frameCaption() != before)
             captions << window->frameCaption();
     });
@@ -326,7 +326,7 @@ TEST_F(LibraryWindow, RescanCannotStartWhileALoopRuns)
     focusSearchBox();
     int clicksSeen = 0;
     // Whenever the window shows a change while a job runs, "更新" and a rename are tried.
-    QObject::connect(&window->manager(), &LibraryManager::changed, window, [&] {
+    QObject::connect(window, &frm_musicmanage::stateShown, window, [&] {
         if (window->manager().work() == LibraryManager::Work::None)
             return;
         ++clicksSeen;
@@ -461,7 +461,7 @@ TEST_F(LibraryWindow, DatabaseBuildAsksWritesAndRestoresTheTitle)
     dialogs->answerWhenNoneLeft = true;
     click(window->lst_allfile, 1);
     QStringList titles;
-    auto watch = QObject::connect(&window->manager(), &LibraryManager::changed, window,
+    auto watch = QObject::connect(window, &frm_musicmanage::stateShown, window,
                                   [&] { titles << window->windowTitle(); });
     QTest::mouseClick(window->cmd_run, Qt::LeftButton);
     settle();
@@ -552,7 +552,7 @@ TEST_F(LibraryWindow, WindowAnswersWhileTheDatabaseIsBuilt)
     QStringList titles;
     QStringList infoDuringBuild;
     bool clicked = false;
-    QObject::connect(&window->manager(), &LibraryManager::changed, window, [&] {
+    QObject::connect(window, &frm_musicmanage::stateShown, window, [&] {
         if (window->manager().work() != LibraryManager::Work::Build)
             return;
         titles << window->windowTitle();

@@ -72,18 +72,23 @@ protected:
         home_.mkdir(QStringLiteral("system"));
         home_.mkdir(QStringLiteral("tmp"));
         configure(ftp_->port(), kPassword);
-        logic_ = std::make_unique<WebSettingLogic>(view_, boxes_, shell_, settings_.access(),
-                                                   home_.path(), QStringLiteral("2.00"));
-        logic_->setTempFolder(home_.path(QStringLiteral("tmp")));
-        logic_->setScan([this](const QString&, int mode, const UploadScanProgress& progress) {
+        openLogic([this](const QString&, int mode, const UploadScanProgress& progress) {
             scanModes_.append(mode);
             progress.collecting(1);
             progress.numbering(QStringLiteral("100.0"));
             return scanResult_;
         });
+    }
+
+    // The window's rules with the given scan, loaded and unlocked by an account check.
+    void openLogic(SongListScan scan)
+    {
+        UploadParts parts;
+        parts.scan = std::move(scan);
+        parts.tempFolder = home_.path(QStringLiteral("tmp"));
         // While the upload file exists (just before the FTP step, on the upload's worker), note
         // what it is.
-        logic_->setBeforeSend([this](const QString&) {
+        parts.beforeSend = [this](const QString&) {
             const QStringList files =
                 QDir(home_.path(QStringLiteral("tmp"))).entryList(QDir::Files);
             tempFilesDuringUpload_ = files;
@@ -92,7 +97,10 @@ protected:
                 ::stat(QFile::encodeName(home_.path(QStringLiteral("tmp/") + f)).constData(), &st);
                 tempModes_.append(st.st_mode & 0777);
             }
-        });
+        };
+        logic_.reset();
+        logic_ = std::make_unique<WebSettingLogic>(view_, boxes_, shell_, settings_.access(),
+                                                   home_.path(), QStringLiteral("2.00"), std::move(parts));
         logic_->load();
         logic_->checkAccount(QStringLiteral("abc"), QStringLiteral("pw"));
         ASSERT_TRUE(logic_->uploadUnlocked());
@@ -366,7 +374,7 @@ TEST_F(UploadTest, ScansTheMoviesFolderOfTheApplication)
     home_.write(QStringLiteral("movies/Anime/【Anime】[101234]Opening｛TV size｝.mp4"), "x");
     home_.write(QStringLiteral("movies/Anime/AC／DC.mp4"), "x");
     home_.write(QStringLiteral("movies/Pops/Ballad.mp4"), "x");
-    logic_->setScan(catalogueSongListScan());
+    openLogic(catalogueSongListScan());
     boxes_.yesNoAnswers = {true};
     upload();
     EXPECT_EQ(boxes_.boxes.size(), 1) << boxes_.texts().join(u'|').toStdString();

@@ -9,13 +9,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/SettingsStore.h"
 #include "platform/AppFolder.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/WidgetNames.h"
-#include "platform/ui/QtDialogs.h"
-#include "player/PlayerConfig.h"
-#include "show/ShowScreen.h"
 
 namespace vemo::app {
 
@@ -28,9 +24,8 @@ using platform::twipsSize;
 frm_systemsetting::frm_systemsetting(SettingsStore& store, QWidget* parent, const QString& appFolder)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      store_(store),
-      state_(SystemSettingState::fromStore(store)),
-      appFolder_(appFolder.isEmpty() ? platform::appFolder() : appFolder)
+      qtDialogs_(parent),
+      logic_(*this, store, qtDialogs_, appFolder.isEmpty() ? platform::appFolder() : appFolder)
 {
     setObjectName(QStringLiteral("frm_systemsetting"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -54,40 +49,40 @@ frm_systemsetting::frm_systemsetting(SettingsStore& store, QWidget* parent, cons
     frame_online_path = place(new QGroupBox(QStringLiteral("オンラインファイル定義場所"), this), "frame_online_path", 120, 2760, 7815, 855);
     frame_online_path->setFont(japaneseFont(kFontMeiryo, 9));
     txt_online_path = place(new QLineEdit(frame_online_path), "txt_online_path", 120, 360, 7575, 375);
-    txt_online_path->setText(state_.onlineFolder);
-    connect(txt_online_path, &QLineEdit::textChanged, this,
-            [this](const QString& text) { state_.onlineFolder = text; });
 
-    // The show's screen: 自動, every connected screen, and a stored one that is not connected now
-    // (kept as chosen until the operator picks another).
+    // The show's screen: the list comes from the rules.
     frame_showscreen = place(new QGroupBox(QStringLiteral("表示画面（ショーを出す画面）"), this), "frame_showscreen", 120, 3720, 7815, 915);
     frame_showscreen->setFont(japaneseFont(kFontMeiryo, 9));
     cmb_showscreen = place(new QComboBox(frame_showscreen), "cmb_showscreen", 120, 360, 7575, 420);
     cmb_showscreen->setFont(japaneseFont(kFontMeiryo, 9));
-    cmb_showscreen->addItem(QStringLiteral("自動（標準）"), QString());
-    // A screen the window system gives no name (or a name another one has) is kept by its number.
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    for (int i = 0; i < screens.size(); ++i) {
-        const QString name = screens[i]->name();
-        int sameName = 0;
-        for (QScreen* other : screens)
-            sameName += other->name() == name ? 1 : 0;
-        const QString kept = name.isEmpty() || sameName > 1 ? QString::number(i + 1) : name;
-        const QString shown = name.isEmpty() ? QStringLiteral("画面%1").arg(i + 1) : name;
-        cmb_showscreen->addItem(show::screenCaption({shown, screens[i]->geometry()}), kept);
-    }
-    loadedScreen_ = player::PlayerConfig::peek(appFolder_).showScreen;
-    if (!show::isAutomaticScreen(loadedScreen_)) {
-        int at = cmb_showscreen->findData(loadedScreen_);
-        if (at < 0) {
-            cmb_showscreen->addItem(loadedScreen_ + QStringLiteral("（未接続）"), loadedScreen_);
-            at = cmb_showscreen->count() - 1;
-        }
-        cmb_showscreen->setCurrentIndex(at);
-    }
+
+    QList<show::ScreenDescription> screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens.append({screen->name(), screen->geometry()});
+    logic_.open(screens);
+
+    // Connected once the controls show the rules' state: from here on the operator's choices.
+    connect(txt_online_path, &QLineEdit::textChanged, this,
+            [this](const QString& text) { logic_.setOnlineFolder(text); });
+    connect(cmb_showscreen, &QComboBox::currentIndexChanged, this, [this](int index) { logic_.chooseScreen(index); });
 }
 
-QString frm_systemsetting::showScreen() const { return cmb_showscreen->currentData().toString(); }
+void frm_systemsetting::showChoices(const SystemSettingState& state)
+{
+    opt_musicnumbering[state.numbering]->setChecked(true);
+    opt_run[state.start]->setChecked(true);
+    opt_comment[state.comment]->setChecked(true);
+    opt_res[state.listDisplay]->setChecked(true);
+    txt_online_path->setText(state.onlineFolder);
+}
+
+void frm_systemsetting::showScreens(const QList<ScreenChoice>& choices, int chosen)
+{
+    cmb_showscreen->clear();
+    for (const ScreenChoice& choice : choices)
+        cmb_showscreen->addItem(choice.caption, choice.kept);
+    cmb_showscreen->setCurrentIndex(chosen);
+}
 
 QGroupBox* frm_systemsetting::makeGroup(const char* name, const QString& caption, int left, int top,
                                         QRadioButton* (&options)[2], const QString& option0,
@@ -103,19 +98,13 @@ QGroupBox* frm_systemsetting::makeGroup(const char* name, const QString& caption
         options[k]->setGeometry(twipsRect(120, k == 0 ? 360 : 720, 3615, 255));
         group->addButton(options[k], k);
     }
-    options[state_.*choice]->setChecked(true);
-    connect(group, &QButtonGroup::idClicked, this, [this, choice](int k) { state_.*choice = k; });
+    connect(group, &QButtonGroup::idClicked, this, [this, choice](int k) { logic_.choose(choice, k); });
     return frame;
 }
 
 void frm_systemsetting::closeEvent(QCloseEvent* event)
 {
-    store_.replaceAll(state_.toEntries());
-    const QString screen = showScreen();
-    if (screen != loadedScreen_ && !(screen.isEmpty() && show::isAutomaticScreen(loadedScreen_))) {
-        if (const Status saved = player::PlayerConfig::saveShowScreen(appFolder_, screen); !saved)
-            platform::QtDialogs(parentWidget()).showError(QStringLiteral("表示画面の設定を保存できません\n") + saved.message());
-    }
+    logic_.close();
     event->accept();
 }
 

@@ -46,25 +46,14 @@ QString forDisplay(const QString& text) { return QString(text).replace(QStringLi
 }  // namespace
 
 frm_musicmanage::frm_musicmanage(LibraryContext context, QWidget* parent)
-    : QWidget(parent, Qt::Window), manager_(std::move(context))
+    : QWidget(parent, Qt::Window), manager_(*this, std::move(context))
 {
     setObjectName(QStringLiteral("frm_musicmanage"));
     setFont(windowFont());
     if (!manager_.context().dialogs)
         ownDialogs_ = std::make_shared<platform::QtDialogs>(this, platform::QtDialogs::Style{.crLfLineEnds = true});
     buildControls();
-    connect(&manager_, &LibraryManager::changed, this, &frm_musicmanage::showState);
-    connect(&manager_, &LibraryManager::ending, this, &frm_musicmanage::onJobEnding);
-    connect(&manager_, &LibraryManager::scanEnded, this, &frm_musicmanage::onScanEnded);
-    connect(&manager_, &LibraryManager::exportEnded, this, [this](const Status& written) {
-        if (!written)
-            dialogs().showError(written.message());
-    });
-    connect(&manager_, &LibraryManager::buildEnded, this, [this](const Status& written) {
-        if (!written)
-            dialogs().showError(written.message());
-    });
-    showState();
+    showState(manager_.shown());
     tmr_fileload->start();
 }
 
@@ -188,19 +177,31 @@ QStringList frm_musicmanage::searchResults() const
     return texts;
 }
 
-void frm_musicmanage::showState()
+void frm_musicmanage::exportEnded(const Status& written)
 {
-    const LibraryManager::Controls c = manager_.controls();
+    if (!written)
+        dialogs().showError(written.message());
+}
+
+void frm_musicmanage::buildEnded(const Status& written)
+{
+    if (!written)
+        dialogs().showError(written.message());
+}
+
+void frm_musicmanage::showState(const LibraryManager::Shown& shown)
+{
+    const LibraryManager::Controls& c = shown.controls;
     cmd_reload->setEnabled(c.reload);
     cmd_reload->setText(c.reloading ? QStringLiteral("更新中") : QStringLiteral("更新"));
     cmd_dbput->setEnabled(c.exportList);
     cmd_run->setEnabled(c.buildDb);
     // While the media analysis runs, its cancel button tells how far it is.
-    cmd_analysis_cancel->setVisible(manager_.analysisRunning());
-    cmd_analysis_cancel->setText(QStringLiteral("測定中止 ") + manager_.analysisProgressText());
-    if (manager_.analysisRunning() && !tmr_analysis->isActive())
+    cmd_analysis_cancel->setVisible(shown.analysisRunning);
+    cmd_analysis_cancel->setText(QStringLiteral("測定中止 ") + shown.analysisProgress);
+    if (shown.analysisRunning && !tmr_analysis->isActive())
         tmr_analysis->start();
-    else if (!manager_.analysisRunning())
+    else if (!shown.analysisRunning)
         tmr_analysis->stop();
     m_rename->setEnabled(c.rename);
     lst_allfile_search->setEnabled(c.resultsList);
@@ -212,14 +213,15 @@ void frm_musicmanage::showState()
     } else if (!c.loading) {
         frame_loading->hide();
     }
-    lbl_loading->setText(forDisplay(manager_.loadingText()));
-    frame_allfile->setTitle(manager_.caption());
-    setWindowTitle(manager_.windowTitle());
-    const QString info = forDisplay(manager_.musicInfo());
+    lbl_loading->setText(forDisplay(shown.loadingText));
+    frame_allfile->setTitle(shown.caption);
+    setWindowTitle(shown.windowTitle);
+    const QString info = forDisplay(shown.musicInfo);
     if (lbl_musicinfo->text() != info) {
         lbl_musicinfo->setText(info);
         lbl_musicinfo->adjustSize();
     }
+    Q_EMIT stateShown();
 }
 
 int frm_musicmanage::selectedRow(const QListView* list)
@@ -271,7 +273,7 @@ void frm_musicmanage::load_file()
     manager_.scan();
 }
 
-void frm_musicmanage::onScanEnded(const LibraryManager::ScanResult& result)
+void frm_musicmanage::scanEnded(const LibraryManager::ScanResult& result)
 {
     const bool searchAgain = std::exchange(searchAfterScan_, false);
     if (result.end == LibraryManager::ScanEnd::Listed) {
@@ -320,7 +322,7 @@ void frm_musicmanage::buildDatabase()
 }
 
 // While the job still counts as running the label does not follow these selections.
-void frm_musicmanage::onJobEnding(LibraryManager::Work work)
+void frm_musicmanage::jobEnding(LibraryManager::Work work)
 {
     switch (work) {
     case LibraryManager::Work::Search:

@@ -2,9 +2,10 @@
 // The library manager window "楽曲管理": scans the library into its own catalogue, lists the
 // songs, shows the selected song's information, previews, renames, adds to the setlist, narrows
 // the list by a search, writes the HTML song list and builds the catalogue database. The rules
-// live in LibraryManager; the window asks the operator, shows errors and maps the manager's state
-// to its controls (showState). Long work runs on the manager's worker; the window stays
-// responsive, and the manager's end signals bring the selection, the messages and the close.
+// live in LibraryManager; the window is its LibraryView: it asks the operator, shows errors and
+// maps the state the manager pushes to its controls (showState). Long work runs on the manager's
+// worker; the window stays responsive, and the jobs' ends bring the selection, the messages and
+// the close.
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -26,7 +27,7 @@ class QTimer;
 
 namespace vemo::library {
 
-class frm_musicmanage : public QWidget {
+class frm_musicmanage : public QWidget, private LibraryView {
     Q_OBJECT
 public:
     explicit frm_musicmanage(LibraryContext context, QWidget* parent = nullptr);
@@ -58,7 +59,7 @@ public:
 
     // Handlers (the controls call them; tests may call them directly). The scan, the search, the
     // export and the database build only start here; they end later (scanFinished and the
-    // manager's signals).
+    // jobs' ends the manager tells the window).
     void onFileloadTick();   // tmr_fileload: the first scan
     void load_file();        // scan with the window ("更新")
     void search_keyword();   // Enter in txt_narrow
@@ -93,6 +94,8 @@ public:
 Q_SIGNALS:
     // A scan ended; complete tells whether the song list was filled.
     void scanFinished(bool complete);
+    // The window has shown a change of the manager's state (the steps of long work among them).
+    void stateShown();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,16 +104,19 @@ protected:
 private:
     void buildControls();
     platform::Dialogs& dialogs();
-    // Puts the manager's state into the controls; the one place that enables and disables them.
-    void showState();
+    // LibraryView. showState puts the manager's state into the controls: the one place that
+    // enables and disables them.
+    void showState(const LibraryManager::Shown& shown) override;
+    void jobEnding(LibraryManager::Work work) override;
+    void scanEnded(const LibraryManager::ScanResult& result) override;
+    void searchEnded() override {}
+    void exportEnded(const Status& written) override;
+    void buildEnded(const Status& written) override;
     void showSongInfo(QListView* list);
     QListView* shownList() const;
     SongListModel& modelOf(const QListView* list);
     int selectedNumber();  // of the shown list; 0 when none
     SearchFields searchFields() const;
-    // The ends of the manager's jobs.
-    void onJobEnding(LibraryManager::Work work);
-    void onScanEnded(const LibraryManager::ScanResult& result);
 
     std::shared_ptr<platform::Dialogs> ownDialogs_;
     LibraryManager manager_;

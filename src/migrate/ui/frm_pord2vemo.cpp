@@ -4,7 +4,6 @@
 #include <QPushButton>
 
 #include "platform/AppFolder.h"
-#include "platform/ProgressThrottle.h"
 #include "platform/ui/Twips.h"
 
 namespace vemo::migrate {
@@ -13,7 +12,8 @@ frm_pord2vemo::frm_pord2vemo(platform::Dialogs* dialogs, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                           | Qt::MSWindowsFixedSizeDialogHint),
       qtDialogs_(this),
-      dialogs_(dialogs ? *dialogs : qtDialogs_)
+      dialogs_(dialogs ? *dialogs : qtDialogs_),
+      run_(*this, dialogs_)
 {
     setWindowTitle(windowCaption());
     setFixedSize(platform::twipsSize(2640, 1680));
@@ -25,40 +25,18 @@ frm_pord2vemo::frm_pord2vemo(platform::Dialogs* dialogs, QWidget* parent)
 
 frm_pord2vemo::~frm_pord2vemo() = default;
 
-void frm_pord2vemo::Command1_Click()
-{
-    if (job_.running())
-        return;
-    const std::optional<UpdatePlan> plan = askForUpdate(dialogs_, platform::appFolder(), lastRun_);
-    if (!plan)
-        return;
-    Command1->setEnabled(false);
-    auto run = std::make_shared<RunResult>();
-    auto lastCaption = std::make_shared<QString>();
-    job_.start(
-        [this, plan = *plan, run, lastCaption](const platform::BackgroundJob::Control& control) {
-            // The caption follows at most every 30 ms; the last one is put up at the end.
-            platform::ProgressThrottle throttle(30, platform::ProgressThrottle::First::AfterInterval);
-            *run = moveSongs(plan, [&](const QString& caption) {
-                *lastCaption = caption;
-                if (throttle.due())
-                    control.post([this, caption] { setWindowTitle(caption); });
-            });
-        },
-        [this, run, lastCaption] {
-            if (!lastCaption->isEmpty())
-                setWindowTitle(*lastCaption);
-            lastRun_ = *run;
-            showRunEnd(dialogs_, lastRun_);
-            Command1->setEnabled(true);
-            Q_EMIT runFinished();
-        });
-}
+void frm_pord2vemo::Command1_Click() { run_.start(platform::appFolder()); }
+
+void frm_pord2vemo::showCaption(const QString& caption) { setWindowTitle(caption); }
+
+void frm_pord2vemo::enableUpdate(bool enabled) { Command1->setEnabled(enabled); }
+
+void frm_pord2vemo::runEnded() { Q_EMIT runFinished(); }
 
 void frm_pord2vemo::closeEvent(QCloseEvent* event)
 {
     // Half a run cannot be undone; the window stays until the run has finished.
-    if (job_.running())
+    if (!run_.mayClose())
         event->ignore();
     else
         event->accept();

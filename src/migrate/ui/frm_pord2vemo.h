@@ -1,18 +1,18 @@
 #pragma once
 // The pord2vemo window: one button, "update now", that runs the whole migration. The caption
 // doubles as the progress display. The questions and the closing messages come on the window's
-// thread; the files are moved on a worker, and the button is off until the run has ended.
+// thread; the files are moved on a worker, and the button is off until the run has ended. The
+// rules are Pord2VemoRun's; the window maps its widgets to them (Pord2VemoView).
 #include <QWidget>
 
-#include "migrate/Pord2Vemo.h"
-#include "platform/BackgroundJob.h"
+#include "migrate/Pord2VemoRun.h"
 #include "platform/ui/QtDialogs.h"
 
 class QPushButton;
 
 namespace vemo::migrate {
 
-class frm_pord2vemo : public QWidget {
+class frm_pord2vemo : public QWidget, private Pord2VemoView {
     Q_OBJECT
 public:
     // dialogs: where the questions go; nullptr uses message boxes. Not owned.
@@ -24,8 +24,8 @@ public:
     // The button's handler: one run in the tool's folder. The run goes on after it returns;
     // running() says when it has ended (with its messages shown).
     void Command1_Click();
-    bool running() const { return job_.running(); }
-    const RunResult& lastRun() const { return lastRun_; }
+    bool running() const { return run_.running(); }
+    const RunResult& lastRun() const { return run_.lastRun(); }
 
 Q_SIGNALS:
     // A run has ended (its closing messages shown).
@@ -35,10 +35,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Pord2VemoView
+    void showCaption(const QString& caption) override;
+    void enableUpdate(bool enabled) override;
+    void runEnded() override;
+
     platform::QtDialogs qtDialogs_;
     platform::Dialogs& dialogs_;
-    RunResult lastRun_;
-    platform::BackgroundJob job_;
+    Pord2VemoRun run_;
 };
 
 }  // namespace vemo::migrate

@@ -15,6 +15,7 @@
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Twips.h"
+#include "setlist/SetlistEditing.h"
 
 namespace vemo::setlist {
 
@@ -34,7 +35,10 @@ QLabel* helpLabel(QWidget* parent)
 }  // namespace
 
 frm_setlist::frm_setlist(QWidget* parent, platform::Dialogs* dialogs)
-    : QWidget(parent, Qt::Window), qtDialogs_(this), dialogs_(dialogs ? *dialogs : qtDialogs_)
+    : QWidget(parent, Qt::Window),
+      qtDialogs_(this),
+      dialogs_(dialogs ? *dialogs : qtDialogs_),
+      logic_(*this, dialogs_, setlistFilePath())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frm_setlist"));
@@ -130,27 +134,28 @@ frm_setlist::frm_setlist(QWidget* parent, platform::Dialogs* dialogs)
     connect(cmd_ins_print_set, &QPushButton::clicked, this, &frm_setlist::cmd_ins_print_set_Click);
     connect(cmd_ins_print_cancel, &QPushButton::clicked, this, &frm_setlist::cmd_ins_print_cancel_Click);
 
-    load();
+    // Connected last: the edits the operator makes from here on reach the rules.
+    connect(txt_setlist, &QPlainTextEdit::textChanged, this, &frm_setlist::reportEdit);
+    connect(txt_setlist, &QPlainTextEdit::cursorPositionChanged, this, &frm_setlist::reportEdit);
+    connect(txt_setlist, &QPlainTextEdit::selectionChanged, this, &frm_setlist::reportEdit);
+    logic_.open();
 }
 
 frm_setlist::~frm_setlist() = default;
 
-void frm_setlist::load()
+void frm_setlist::showText(const QString& text) { txt_setlist->setPlainText(text); }
+
+void frm_setlist::lockEditing()
 {
-    auto loaded = loadSetlistText(setlistFilePath());
-    if (!loaded) {
-        // Never show an empty text that closing would write over the file.
-        loaded_ = false;
-        txt_setlist->setReadOnly(true);
-        for (QPushButton* b : cmd_ins)
-            b->setEnabled(false);
-        dialogs_.showError(loaded.message());
-    } else {
-        loaded_ = true;
-        txt_setlist->setPlainText(*loaded);
-    }
+    txt_setlist->setReadOnly(true);
+    for (QPushButton* b : cmd_ins)
+        b->setEnabled(false);
+}
+
+void frm_setlist::showColours(const QStringList& names)
+{
     cmb_ins_print_color->clear();
-    cmb_ins_print_color->addItems(colourNames());
+    cmb_ins_print_color->addItems(names);
     cmb_ins_print_color->setCurrentIndex(0);
 }
 
@@ -172,99 +177,73 @@ void frm_setlist::setCaret(qsizetype position)
     txt_setlist->setTextCursor(c);
 }
 
-bool frm_setlist::save()
-{
-    if (!loaded_)
-        return false;
-    const Status written = saveSetlistText(setlistFilePath(), text());
-    if (!written)
-        dialogs_.showError(written.message());
-    txt_setlist->setFocus();
-    return written.ok();
-}
+void frm_setlist::reportEdit() { logic_.textEdited(text(), caret()); }
 
-void frm_setlist::insertCommand(const QString& commandLine)
+void frm_setlist::insertText(qsizetype position, const QString& text)
 {
-    const Insertion ins = insertionAt(caret(), commandLine);
     QTextCursor at(txt_setlist->document());
-    at.setPosition(int(ins.position));
-    at.insertText(ins.text);
-    setCaret(ins.caretAfter);
-    save();
+    at.setPosition(int(position));
+    at.insertText(text);
 }
 
-void frm_setlist::showPanel(QWidget* panel, QLineEdit* focus)
+void frm_setlist::showCaret(qsizetype position) { setCaret(position); }
+
+void frm_setlist::focusText() { txt_setlist->setFocus(); }
+
+void frm_setlist::openPanel(SetlistPanel panel)
 {
-    panel->move(0, 0);
-    panel->show();
-    panel->raise();
-    focus->setFocus();
+    QWidget* frame = panel == SetlistPanel::Play ? frame_ins_play : frame_ins_print;
+    frame->move(0, 0);
+    frame->show();
+    frame->raise();
+    (panel == SetlistPanel::Play ? txt_ins_play_number : txt_ins_print_str)->setFocus();
+}
+
+void frm_setlist::closePanel(SetlistPanel panel)
+{
+    if (panel == SetlistPanel::Play) {
+        txt_ins_play_number->clear();
+        txt_ins_play_songname->clear();
+        frame_ins_play->hide();
+    } else {
+        txt_ins_print_str->clear();
+        txt_ins_print_time->clear();
+        cmb_ins_print_color->setCurrentIndex(0);
+        frame_ins_print->hide();
+    }
+    txt_setlist->setFocus();
 }
 
 void frm_setlist::cmd_ins_Click(int index)
 {
     switch (index) {
-    case 0: save(); break;
-    case 1: showPanel(frame_ins_play, txt_ins_play_number); break;
-    case 2: showPanel(frame_ins_print, txt_ins_print_str); break;
-    case 3: {
-        const auto line = startCommand(dialogs_.askText(startInputTitle(), startInputPrompt(), QString()));
-        if (line)
-            insertCommand(*line);
-        break;
-    }
+    case 0: logic_.save(); break;
+    case 1: logic_.openPanel(SetlistPanel::Play); break;
+    case 2: logic_.openPanel(SetlistPanel::Print); break;
+    case 3: logic_.insertStart(); break;
     default: break;
     }
 }
 
 void frm_setlist::cmd_ins_play_set_Click()
 {
-    const auto line = playCommand(txt_ins_play_number->text(), txt_ins_play_songname->text());
-    if (!line)
-        return;  // the panel stays open for a correction
-    insertCommand(*line);
-    cmd_ins_play_cancel_Click();
+    logic_.insertPlay(txt_ins_play_number->text(), txt_ins_play_songname->text());
 }
 
-void frm_setlist::cmd_ins_play_cancel_Click()
-{
-    txt_ins_play_number->clear();
-    txt_ins_play_songname->clear();
-    frame_ins_play->hide();
-    txt_setlist->setFocus();
-}
+void frm_setlist::cmd_ins_play_cancel_Click() { logic_.closePanel(SetlistPanel::Play); }
 
 void frm_setlist::cmd_ins_print_set_Click()
 {
-    const auto line =
-        printCommand(txt_ins_print_str->text(), txt_ins_print_time->text(), cmb_ins_print_color->currentIndex());
-    if (!line)
-        return;
-    insertCommand(*line);
-    cmd_ins_print_cancel_Click();
+    logic_.insertPrint(txt_ins_print_str->text(), txt_ins_print_time->text(), cmb_ins_print_color->currentIndex());
 }
 
-void frm_setlist::cmd_ins_print_cancel_Click()
-{
-    txt_ins_print_str->clear();
-    txt_ins_print_time->clear();
-    cmb_ins_print_color->setCurrentIndex(0);
-    frame_ins_print->hide();
-    txt_setlist->setFocus();
-}
+void frm_setlist::cmd_ins_print_cancel_Click() { logic_.closePanel(SetlistPanel::Print); }
 
 void frm_setlist::closeEvent(QCloseEvent* event)
 {
-    if (loaded_) {
-        const Status written = saveSetlistText(setlistFilePath(), text());
-        if (!written
-            // An error with Yes and No, No preselected: Yes closes the window all the same.
-            && !dialogs_.askYesNo(QString::fromUtf16(platform::kErrorTitle),
-                                  written.message() + QStringLiteral("\n\n保存せずに閉じますか？"),
-                                  platform::MessageIcon::Error, platform::Preselect::No)) {
-            event->ignore();
-            return;
-        }
+    if (!logic_.close()) {
+        event->ignore();
+        return;
     }
     event->accept();
 }

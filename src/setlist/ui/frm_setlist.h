@@ -1,12 +1,13 @@
 #pragma once
 // The setlist editor: the whole of system/setlist.txt in a text box, "save", and three buttons
-// that insert a play, print or start command at the caret.
+// that insert a play, print or start command at the caret. The rules are SetlistLogic's; the
+// window maps its widgets to them (SetlistView) and reports the operator's edits.
 #include <QWidget>
 #include <array>
 #include <memory>
 
 #include "platform/ui/QtDialogs.h"
-#include "setlist/SetlistEditing.h"
+#include "setlist/SetlistLogic.h"
 
 class QComboBox;
 class QGroupBox;
@@ -18,7 +19,7 @@ class QPushButton;
 namespace vemo::setlist {
 
 // Modeless; it deletes itself when closed (opening the editor again re-reads the file).
-class frm_setlist : public QWidget {
+class frm_setlist : public QWidget, private SetlistView {
     Q_OBJECT
 public:
     // dialogs: where the editor's questions go (the start time, and what to do when the file
@@ -53,7 +54,8 @@ public:
     void setCaret(qsizetype position);
     // False when the file could not be read: the editor then stays empty, read-only, and never
     // writes the file.
-    bool isLoaded() const { return loaded_; }
+    bool isLoaded() const { return logic_.isLoaded(); }
+    const SetlistLogic& logic() const { return logic_; }
 
     // Handlers of the buttons.
     void cmd_ins_Click(int index);
@@ -66,14 +68,22 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void load();
-    bool save();
-    void insertCommand(const QString& commandLine);
-    void showPanel(QWidget* panel, QLineEdit* focus);
+    // SetlistView
+    void showText(const QString& text) override;
+    void lockEditing() override;
+    void showColours(const QStringList& names) override;
+    void insertText(qsizetype position, const QString& text) override;
+    void showCaret(qsizetype position) override;
+    void focusText() override;
+    void openPanel(SetlistPanel panel) override;
+    void closePanel(SetlistPanel panel) override;
+
+    // Tells the rules the text and caret as the text box holds them.
+    void reportEdit();
 
     platform::QtDialogs qtDialogs_;
     platform::Dialogs& dialogs_;
-    bool loaded_ = false;
+    SetlistLogic logic_;
 };
 
 }  // namespace vemo::setlist

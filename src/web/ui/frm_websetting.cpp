@@ -5,7 +5,6 @@
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/WidgetNames.h"
-#include "web/CatalogueSongListScan.h"
 
 namespace vemo::web {
 
@@ -75,7 +74,6 @@ frm_websetting::frm_websetting(SettingsAccess settings, const QString& appFolder
     logic_ = std::make_unique<WebSettingLogic>(view, dialogs ? *dialogs : qtDialogs_,
                                                browser ? *browser : qtBrowser_, std::move(settings),
                                                appFolder, programVersion);
-    logic_->setScan(catalogueSongListScan());
 
     connect(txt_onlineid, &QLineEdit::textChanged, this,
             [this] { logic_->fieldsChanged(txt_onlineid->text(), txt_onlinepw->text()); });

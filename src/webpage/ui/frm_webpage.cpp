@@ -4,8 +4,6 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "webpage/WebDesk.h"
-#include "webpage/WebSettings.h"
 #include "webpage/ui/QrImage.h"
 #include "webpage/ui/WebPageProcess.h"
 
@@ -27,7 +25,7 @@ QPixmap qrPixmap(const QString& text, int sideWanted)
 }  // namespace
 
 frm_webpage::frm_webpage(WebPageProcess& page, QWidget* parent)
-    : QWidget(parent, Qt::Window), page_(page)
+    : QWidget(parent, Qt::Window), page_(page), logic_(*this, page.appFolder())
 {
     setObjectName(QStringLiteral("frm_webpage"));
     setWindowTitle(QStringLiteral("ウェブ予約ページ"));
@@ -103,45 +101,37 @@ frm_webpage::frm_webpage(WebPageProcess& page, QWidget* parent)
 
 void frm_webpage::refresh()
 {
-    const bool alive = page_.alive();
-    const bool serving = page_.serving();
-    lbl_state->setText(serving ? QStringLiteral("公開中")
-                       : alive ? QStringLiteral("起動中...")
-                               : QStringLiteral("停止中"));
-    cmd_start->setEnabled(!alive);
-    cmd_stop->setEnabled(alive);
-    lbl_setlistwarning->setVisible(!WebDesk::showTakesRequests(page_.appFolder()));
+    PageProcessState state;
+    state.alive = page_.alive();
+    state.serving = page_.serving();
+    state.addresses = page_.addresses();
+    state.operatorLink = page_.operatorLink();
+    state.problem = page_.problem();
+    state.output = page_.output();
+    logic_.refresh(state);
+}
 
-    const QStringList addresses = page_.addresses();
-    lbl_address->setText(addresses.isEmpty() ? QString()
-                                             : QStringLiteral("予約ページ：\n  ") + addresses.join(QStringLiteral("\n  ")));
-    const QString first = addresses.value(0);
-    if (first != qrFor_) {
-        qrFor_ = first;
-        pic_qr->setPixmap(qrPixmap(first, kQrSide));
+void frm_webpage::showPage(const PageWindowShown& shown)
+{
+    lbl_state->setText(shown.state);
+    cmd_start->setEnabled(shown.startEnabled);
+    cmd_stop->setEnabled(shown.stopEnabled);
+    lbl_setlistwarning->setVisible(shown.setlistWarning);
+    lbl_address->setText(shown.address);
+    if (shown.qrText != qrFor_) {
+        qrFor_ = shown.qrText;
+        pic_qr->setPixmap(qrPixmap(shown.qrText, kQrSide));
     }
-    const QString link = page_.operatorLink();
-    if (link != operatorQrFor_) {
-        operatorQrFor_ = link;
-        pic_operator->setPixmap(qrPixmap(link, kOperatorQrSide));
+    if (shown.operatorQrText != operatorQrFor_) {
+        operatorQrFor_ = shown.operatorQrText;
+        pic_operator->setPixmap(qrPixmap(shown.operatorQrText, kOperatorQrSide));
     }
-    QString pin;
-    if (serving) {
-        auto settings = WebSettings::loadOrCreate(page_.appFolder());
-        if (settings.ok())
-            pin = settings->pin;
-    }
-    lbl_pin->setText(serving ? QStringLiteral("運営ページ：%1admin\n暗証番号：%2\n下のQRコード：1回だけ暗証番号なしで入れるリンク")
-                                   .arg(first, pin)
-                             : QString());
-    lbl_waiting->setText(serving || alive
-                             ? QStringLiteral("ショーに渡す前の予約：%1件").arg(WebDesk::waitingReservations(page_.appFolder()))
-                             : QString());
-    const QString problem = page_.problem();
-    lbl_problem->setText(problem.isEmpty() ? QString() : QStringLiteral("予約をショーに渡せません：") + problem);
-    lbl_problem->setVisible(!problem.isEmpty());
-    if (txt_output->toPlainText() != page_.output())
-        txt_output->setPlainText(page_.output());
+    lbl_pin->setText(shown.pin);
+    lbl_waiting->setText(shown.waiting);
+    lbl_problem->setText(shown.problem);
+    lbl_problem->setVisible(!shown.problem.isEmpty());
+    if (txt_output->toPlainText() != shown.output)
+        txt_output->setPlainText(shown.output);
 }
 
 }  // namespace vemo::webpage
