@@ -1,10 +1,9 @@
 #pragma once
 // The one fake of each interface the show's logic calls: the video player, the marquee bar's
 // surface, the reservation list, the show window, the playback cycle the setlist execution drives
-// and the recovery file's storage. Each records what it was told in public
-// members; where users need different behaviour, a member option says so. Used by the show's
-// tests, the reliability tests, the fuzz targets and the benchmarks, so nothing here needs a test
-// framework.
+// and the recovery file's storage. Each records what it was told in public members; where users
+// need different behaviour, a member option says so. Used by the show's tests, the reliability
+// tests, the fuzz targets and the benchmarks, so nothing here needs a test framework.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
