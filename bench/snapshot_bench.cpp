@@ -16,10 +16,10 @@
 
 #include "platform/AppFolder.h"
 #include "platform/FileOps.h"
-#include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowAssembly.h"
 #include "show/ShowController.h"
+#include "support/ShowStageFakes.h"
 
 using namespace vemo;
 
@@ -27,36 +27,6 @@ namespace {
 
 constexpr int kRounds = 9;          // interleaved rounds of each kind
 constexpr int kReservations = 99;   // a full queue per round
-
-class IdlePlayer : public player::VideoPlayer {
-public:
-    void setMediaFile(const QString& path) override { media_ = path; }
-    QString mediaFile() const override { return media_; }
-    void play() override {}
-    void stop() override {}
-    void pause() override {}
-    player::PlayState playState() const override { return player::PlayState::Playing; }
-    int volume() const override { return 100; }
-    void setVolume(double) override {}
-    bool isVisible() const override { return true; }
-    void setVisible(bool) override {}
-    void setFailureHandler(player::FailureHandler) override {}
-
-private:
-    QString media_;
-};
-
-class QuietBar : public show::BarSurface {
-public:
-    void showBar() override {}
-    void hideBar() override {}
-    void setLabelText(const QString&) override {}
-    void setLabelColour(show::Colour) override {}
-    void setLabelLeft(int) override {}
-    int labelWidth() const override { return 100; }
-    int barWidth() const override { return 100000; }
-    void setTitle(const QString&) override {}
-};
 
 double median(std::vector<double> values)
 {
@@ -93,8 +63,11 @@ int main(int argc, char** argv)
         return 1;
     }
     platform::setAppFolder(home.path());
-    IdlePlayer player;
-    QuietBar surface;
+    // Nothing plays: the reservations are typed with the show not yet opened.
+    show::test::FakePlayer player;
+    show::test::FakeBarSurface surface;
+    player.recording = false;
+    surface.recording = false;
     show::MarqueeBar bar(&surface);
     show::ShowEnvironment env;
     env.settingsEntry = [](int n) { return n == 5 ? QStringLiteral("web/vemo") : QStringLiteral("0"); };

@@ -27,6 +27,7 @@
 #include "show/MarqueeBar.h"
 #include "show/ShowAssembly.h"
 #include "show/ShowController.h"
+#include "support/ShowStageFakes.h"
 
 using namespace vemo;
 
@@ -56,38 +57,24 @@ struct Entry {
 };
 
 // gom_main as the show sees it: the real player, with the moments the bench measures noted.
-class MeasuredPlayer : public player::VideoPlayer {
+class MeasuredPlayer : public show::test::ForwardingPlayer {
 public:
-    MeasuredPlayer(player::MpvPlayer& mpv, QElapsedTimer& clock) : mpv_(mpv), clock_(clock)
+    MeasuredPlayer(player::MpvPlayer& mpv, QElapsedTimer& clock) : ForwardingPlayer(mpv), mpv_(mpv), clock_(clock)
     {
         QObject::connect(&mpv_, &player::MpvPlayer::stateChanged, [this] { observe(); });
+        onMediaFile = [this](const QString& path) {
+            current_ = path.contains(QStringLiteral("/movies/")) ? int(entries.size()) : -1;
+            if (current_ >= 0)
+                entries.push_back(Entry{path});
+        };
+        onPlay = [this] {
+            if (current_ >= 0 && entries[size_t(current_)].playCalled < 0) {
+                entries[size_t(current_)].playCalled = clock_.elapsed();
+                entries[size_t(current_)].rssKb = residentKb();
+            }
+            observe();
+        };
     }
-
-    void setMediaFile(const QString& path) override
-    {
-        mpv_.setMediaFile(path);
-        current_ = path.contains(QStringLiteral("/movies/")) ? int(entries.size()) : -1;
-        if (current_ >= 0)
-            entries.push_back(Entry{path});
-    }
-    QString mediaFile() const override { return mpv_.mediaFile(); }
-    void play() override
-    {
-        mpv_.play();
-        if (current_ >= 0 && entries[size_t(current_)].playCalled < 0) {
-            entries[size_t(current_)].playCalled = clock_.elapsed();
-            entries[size_t(current_)].rssKb = residentKb();
-        }
-        observe();
-    }
-    void stop() override { mpv_.stop(); }
-    void pause() override { mpv_.pause(); }
-    player::PlayState playState() const override { return mpv_.playState(); }
-    int volume() const override { return mpv_.volume(); }
-    void setVolume(double value) override { mpv_.setVolume(value); }
-    bool isVisible() const override { return mpv_.isVisible(); }
-    void setVisible(bool visible) override { mpv_.setVisible(visible); }
-    void setFailureHandler(player::FailureHandler handler) override { mpv_.setFailureHandler(std::move(handler)); }
 
     std::vector<Entry> entries;
 

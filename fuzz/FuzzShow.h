@@ -1,7 +1,7 @@
 #pragma once
 // A show for the targets that feed outside input into it: the real show logic, setlist execution and
-// web-request poller on a small library in the scratch folder, with the stage fakes of the
-// reliability tests and a fixed clock.
+// web-request poller on a small library in the scratch folder, on the show's fakes
+// (tests/support) and a fixed clock.
 #include <QDateTime>
 #include <memory>
 
@@ -11,6 +11,7 @@
 #include "show/SetlistExecution.h"
 #include "show/ShowAssembly.h"
 #include "show/ShowController.h"
+#include "support/ShowStageFakes.h"
 
 namespace vemo::fuzz {
 
@@ -31,6 +32,10 @@ struct FuzzShow {
         env.random = [] { return 0.5; };
         env.now = [] { return QDateTime(QDate(2024, 5, 1), QTime(18, 0, 0)); };
         env.showCatalogueMessage = [](const QString& m) { fail(QStringLiteral("catalogue message: ") + m); };
+        // One show lives for every input of the run: the fakes record nothing.
+        gomMain.recording = false;
+        gomStart.recording = false;
+        surface.recording = false;
         bar = std::make_unique<show::MarqueeBar>(&surface);
         assembly = std::make_unique<show::ShowAssembly>(show::ShowWiring{.gomMain = gomMain,
                                                                           .bar = *bar,
@@ -70,12 +75,12 @@ struct FuzzShow {
     }
 
     QString app;
-    reliability::StagePlayer gomMain;
-    reliability::StagePlayer gomStart;
-    reliability::StageBar surface;
-    reliability::StageList list;
-    reliability::StageWindow stage;
-    reliability::MemoryRecoveryFiles recoveryFiles;
+    show::test::FakePlayer gomMain;
+    show::test::FakePlayer gomStart;
+    show::test::FakeBarSurface surface = show::test::FakeBarSurface::screenSized();
+    show::test::FakeList list;
+    show::test::FakeStage stage;
+    show::test::MemoryRecoveryFiles recoveryFiles;
     show::RecoveryStore recovery{recoveryFiles};
     std::unique_ptr<show::MarqueeBar> bar;
     std::unique_ptr<show::ShowAssembly> assembly;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Printing.h"
+#include "support/Printing.h"
 
 #include <QBuffer>
 

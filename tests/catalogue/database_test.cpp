@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Printing.h"
+#include "support/Printing.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "CatalogueReads.h"
 #include "catalogue/CatalogueDatabase.h"
 #include "platform/TextCodec.h"
 #include "catalogue/CatalogueScan.h"
@@ -22,6 +23,8 @@ using vemo::test::TempHome;
 using vemo::test::addSongFile;
 
 namespace {
+
+using vemo::catalogue::test::loadDb;
 
 const QDateTime kBase = vemo::test::kSongFilesBase;
 
@@ -51,19 +54,6 @@ void buildLibrary(const TempHome& home)
     addSongFile(home, u"B/[100007]shared.mp4"_s, 0);
     addSongFile(home, u"B/曲〜です.mp4"_s, 5);
     addSongFile(home, u"B/Zed.mp4"_s, 5);
-}
-
-struct Loaded {
-    SongCatalogue catalogue;
-    vemo::Status status;
-    ScanFailure failure() const { return status.ok() ? ScanFailure::None : status.error().codeAs<ScanFailure>(); }
-};
-
-std::unique_ptr<Loaded> loadDb(const TempHome& home, int mode, const ScanProgress& progress = {})
-{
-    auto l = std::make_unique<Loaded>();
-    l->status = load_database(l->catalogue, home.path(), mode, progress);
-    return l;
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "Printing.h"
+#include "support/Printing.h"
 
 #include <QDir>
 #include <QFile>
 
+#include "CatalogueReads.h"
 #include "catalogue/CatalogueScan.h"
 #include "platform/FileOps.h"
 #include "support/TestSupport.h"
@@ -17,18 +18,7 @@ using vemo::test::addSongFile;
 
 namespace {
 
-struct Scanned {
-    SongCatalogue catalogue;
-    vemo::Status status;
-    ScanFailure failure() const { return status.ok() ? ScanFailure::None : status.error().codeAs<ScanFailure>(); }
-};
-
-std::unique_ptr<Scanned> scan(const TempHome& home, int mode, const ScanProgress& progress = {})
-{
-    auto s = std::make_unique<Scanned>();
-    s->status = load_file(s->catalogue, home.path(), mode, progress);
-    return s;
-}
+using vemo::catalogue::test::scan;
 
 // "number title" per occupied slot, in ascending order.
 QStringList contents(const SongCatalogue& c)

@@ -25,10 +25,10 @@
 #include "platform/AppFolder.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
-#include "reliability/ShowInvariants.h"
 #include "setlist/SetlistEditing.h"
 #include "show/ShowAssembly.h"
 #include "show/ShowController.h"
+#include "support/ShowStageFakes.h"
 #include "support/TestSupport.h"
 
 using namespace vemo;
@@ -246,8 +246,8 @@ TEST(ReadOnlyFolder, SnapshotFailureShowsOnTheBarAndTheShowGoesOn)
 
     Child child = inChild(withoutPrivileges, [&] {
         platform::setAppFolder(home.path());
-        reliability::StagePlayer player;
-        reliability::StageBar surface;
+        show::test::FakePlayer player;
+        auto surface = show::test::FakeBarSurface::screenSized();
         show::MarqueeBar bar(&surface);
         show::ShowEnvironment env;
         env.settingsEntry = [&](int n) { return n == 5 ? home.path("web/vemo") : QStringLiteral("0"); };

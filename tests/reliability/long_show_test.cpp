@@ -28,6 +28,7 @@
 #include "show/ShowAssembly.h"
 #include "show/ShowController.h"
 #include "show/WebRequest.h"
+#include "support/ShowStageFakes.h"
 #include "support/TestSupport.h"
 
 using namespace vemo;
@@ -72,7 +73,8 @@ public:
         env.showCatalogueMessage = [this](const QString& m) { failures_ << QStringLiteral("catalogue: ") + m; };
         env.endProgram = [this] { failures_ << QStringLiteral("the program was ended"); };
 
-        for (reliability::StagePlayer* p : {&gomMain_, &gomStart_}) {
+        for (show::test::FakePlayer* p : {&gomMain_, &gomStart_}) {
+            p->vol = 50;  // half volume: the volume keys move it both ways
             p->clock = [] { return virtualClock().elapsedMs(); };
             p->duration = [this](const QString& path) { return lengthOf(path); };
             p->opens = [](const QString& path) {
@@ -138,10 +140,10 @@ public:
     qint64 events_ = 0;
     qint64 longestGap = 0;
     int gaps = 0;
-    reliability::StagePlayer gomMain_;
-    reliability::StagePlayer gomStart_;
-    reliability::StageWindow stage_;
-    reliability::MemoryRecoveryFiles recoveryFiles_;
+    show::test::FakePlayer gomMain_;
+    show::test::FakePlayer gomStart_;
+    show::test::FakeStage stage_;
+    show::test::MemoryRecoveryFiles recoveryFiles_;
     RecoveryStore recovery_{recoveryFiles_};
     std::unique_ptr<ShowAssembly> assembly_;
     ShowController* show_ = nullptr;  // the assembly's
@@ -500,8 +502,8 @@ private:
     qint64 lastProgress_ = 0;
     qint64 lastEmptyAt_ = 0;
     Fingerprint lastFingerprint_;
-    reliability::StageBar surface_;
-    reliability::StageList list_;
+    show::test::FakeBarSurface surface_ = show::test::FakeBarSurface::screenSized();
+    show::test::FakeList list_;
     std::unique_ptr<MarqueeBar> bar_;
 };
 

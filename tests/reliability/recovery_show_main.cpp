@@ -30,11 +30,11 @@
 #include "platform/AppFolder.h"
 #include "platform/FileOps.h"
 #include "platform/TextFile.h"
-#include "reliability/ShowInvariants.h"
 #include "show/SetlistExecution.h"
 #include "show/ShowAssembly.h"
 #include "show/ShowController.h"
 #include "show/ShowRecovery.h"
+#include "support/ShowStageFakes.h"
 
 using namespace vemo;
 using namespace vemo::show;
@@ -128,9 +128,10 @@ int main(int argc, char** argv)
     std::mt19937 rng(seed);
     auto pick = [&rng](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
 
-    reliability::StagePlayer gomMain;
-    reliability::StagePlayer gomStart;
-    for (reliability::StagePlayer* p : {&gomMain, &gomStart}) {
+    show::test::FakePlayer gomMain;
+    show::test::FakePlayer gomStart;
+    for (show::test::FakePlayer* p : {&gomMain, &gomStart}) {
+        p->vol = 50;  // half volume: the volume keys move it both ways
         p->clock = [] { return gClock->elapsedMs(); };
         p->duration = [](const QString& path) -> qint64 {
             if (path.endsWith(QStringLiteral("default.mp4")))
@@ -139,9 +140,9 @@ int main(int argc, char** argv)
             return 10000 + qint64(qHash(QFileInfo(path).fileName()) % 20000);
         };
     }
-    reliability::StageBar surface;
-    reliability::StageList list;
-    reliability::StageWindow stage;
+    auto surface = show::test::FakeBarSurface::screenSized();
+    show::test::FakeList list;
+    show::test::FakeStage stage;
     MarqueeBar bar(&surface);
     const QStringList settings{QStringLiteral("guest"), QStringLiteral("0"), QStringLiteral("0"),
                                QStringLiteral("0"),     QStringLiteral("0"), QStringLiteral("web/vemo")};

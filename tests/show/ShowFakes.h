@@ -1,94 +1,22 @@
 #pragma once
-// Fakes of the show's stage for the logic tests: a player that records what it is told, a bar
-// surface, a list window and a show window. The marquee bar's own logic is the real one.
+// The show's logic tests' rig: a show wired through the assembly onto the shared fakes of its stage
+// (tests/support/ShowStageFakes.h). The marquee bar's own logic is the real one.
 #include <QDir>
 #include <QStringList>
 #include <deque>
 #include <functional>
-#include <ostream>
 #include <memory>
 
 #include "platform/AppFolder.h"
-#include "player/VideoPlayer.h"
-#include "FakePlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/SetlistExecution.h"
 #include "show/ShowAssembly.h"
 #include "show/ShowController.h"
+#include "support/Printing.h"
+#include "support/ShowStageFakes.h"
 #include "support/TestSupport.h"
 
 namespace vemo::show::test {
-
-
-
-// Records every text the bar shows, in order.
-class FakeBarSurface : public BarSurface {
-public:
-    void showBar() override { shown = true; }
-    void hideBar() override { shown = false; }
-    void setLabelText(const QString& text) override
-    {
-        label = text;
-        if (!text.isEmpty()) {
-            texts << text;
-            if (onText)
-                onText(text);
-        }
-    }
-    void setLabelColour(Colour c) override { colour = c; }
-    void setLabelLeft(int) override {}
-    int labelWidth() const override { return int(label.size()) * 100; }
-    int barWidth() const override { return 100000; }
-    void setTitle(const QString&) override {}
-
-    bool shown = false;
-    QString label;
-    Colour colour = 0;
-    QStringList texts;
-    std::function<void(const QString&)> onText;
-};
-
-class FakeList : public ListWindow {
-public:
-    bool isVisible() const override { return visible; }
-    void showWindow() override
-    {
-        visible = true;
-        ++opened;
-    }
-    void setColumns(const QString& l, const QString& r) override
-    {
-        left = l;
-        right = r;
-        ++refreshed;
-    }
-    bool visible = false;
-    int opened = 0;
-    int refreshed = 0;
-    QString left;
-    QString right;
-};
-
-class FakeStage : public RunStage {
-public:
-    void placeShowWindow() override { ++placed; }
-    void showBarAndFocus() override { ++focused; }
-    void setInputText(const QString& text) override { input = text; }
-    void setLoadingText(const QString& text) override { loading = text; }
-    void setSetlistInfoText(const QString& text) override { setlistInfo = text; }
-    void setSetlistInfoColour(Colour colour) override { setlistInfoColour = colour; }
-    void setSetlistInfoVisible(bool) override {}
-    void centreSetlistInfo() override {}
-    void closeShow() override { ++closed; }
-
-    int placed = 0;
-    int focused = 0;
-    int closed = 0;
-    QString input;
-    QString loading;
-    QString setlistInfo;
-    Colour setlistInfoColour = 0;
-};
 
 // A show on a temporary application folder, with every fake wired in through the assembly. Songs
 // are put straight into the show's catalogue; `settings` holds entries 0 to 5.

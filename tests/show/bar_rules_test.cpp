@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "show/MarqueeBar.h"
+#include "support/ShowStageFakes.h"
 
-using vemo::show::BarSurface;
 using vemo::show::Colour;
 using vemo::show::MarqueeBar;
+using vemo::show::test::FakeBarSurface;
 
 namespace {
 
@@ -13,25 +14,13 @@ constexpr Colour kWhite = 16777215;
 constexpr Colour kRed = 255;
 constexpr Colour kYellow = 65535;
 
-// Records what the rules ask of the window; the label is as wide as the test says.
-class RecordingSurface : public BarSurface {
-public:
-    void showBar() override { shown = true; }
-    void hideBar() override { shown = false; }
-    void setLabelText(const QString& t) override { text = t; }
-    void setLabelColour(Colour c) override { colour = c; }
-    void setLabelLeft(int twips) override { left = twips; }
-    int labelWidth() const override { return textWidth; }
-    int barWidth() const override { return width; }
-    void setTitle(const QString& t) override { title = t; }
-
-    bool shown = false;
-    QString text;
-    Colour colour = 0;
-    int left = 0;
-    QString title;
-    int textWidth = 0;
-    int width = 6000;
+// The bar's window on a bar of 6000 twips; the label is as wide as the test says.
+struct RecordingSurface : FakeBarSurface {
+    RecordingSurface()
+    {
+        textWidth = 0;
+        width = 6000;
+    }
 };
 
 // Simulated time for the two timers: tmr_marquee fires every 100 ms while on, tmr_quit when

@@ -26,8 +26,6 @@ using namespace vemo::show;
 
 namespace {
 
-QByteArray fixture(const char* name) { return vemo::test::fixtureBytes(QStringLiteral("media/") + QString::fromLatin1(name)); }
-
 QString grabScreen(const QString& name)
 {
     return vemo::test::saveShot(vemo::test::grabScreen(), QStringLiteral(VEMO_SHOTS_DIR), name);
@@ -54,12 +52,12 @@ TEST(NextUpPanelOnScreen, TheIntervalShowsTheNextThreeSongsBesideTheQrCode)
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 720));
     vemo::test::TempHome home;
     vemo::platform::setAppFolder(home.path());
-    home.write(QStringLiteral("system/default.mp4"), fixture("ad1s.mp4"));
+    home.writeFixture(QStringLiteral("system/default.mp4"), QStringLiteral("media/ad1s.mp4"));
     home.write(QStringLiteral("system/setlist.txt"), QByteArray());  // the show takes web requests
     vemo::analysis::AnalysisStore store;
     for (const Song& s : kSongs) {
         const QString relative = QStringLiteral("movies/01_J-POP/") + QString::fromUtf8(s.file);
-        home.write(relative, fixture("clip1s.mp4"));
+        home.writeFixture(relative, QStringLiteral("media/clip1s.mp4"));
         vemo::analysis::Measurement m;
         m.outcome = vemo::analysis::Measurement::Outcome::Measured;
         m.loudness = -18;
@@ -149,7 +147,7 @@ TEST(NextUpPanelOnScreen, NextUpZeroTurnsItOff)
 {
     vemo::test::TempHome home;
     vemo::platform::setAppFolder(home.path());
-    home.write(QStringLiteral("system/default.mp4"), fixture("ad1s.mp4"));
+    home.writeFixture(QStringLiteral("system/default.mp4"), QStringLiteral("media/ad1s.mp4"));
     home.write(QStringLiteral("system/show.ini"), "[show]\r\nnext_up=0\r\n");
     home.mkdir(QStringLiteral("movies/01_A"));
     const QStringList settings = {"guest", "0", "0", "0", "1", home.path(QStringLiteral("web/vemo"))};

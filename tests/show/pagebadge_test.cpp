@@ -23,8 +23,6 @@ using namespace vemo::show;
 
 namespace {
 
-QByteArray fixture(const char* name) { return vemo::test::fixtureBytes(QStringLiteral("media/") + QString::fromLatin1(name)); }
-
 // The whole screen as the audience sees it, saved; the path.
 QString grabScreen(const QString& name)
 {
@@ -47,10 +45,10 @@ TEST(PageBadge, TheIntervalShowsTheQrCodeAndASongDoesNot)
 {
     vemo::test::TempHome home;
     vemo::platform::setAppFolder(home.path());
-    home.write(QStringLiteral("system/default.mp4"), fixture("ad1s.mp4"));
+    home.writeFixture(QStringLiteral("system/default.mp4"), QStringLiteral("media/ad1s.mp4"));
     home.mkdir(QStringLiteral("movies/10 Anime"));
     home.mkdir(QStringLiteral("movies/11 Pops"));
-    home.write(QStringLiteral("movies/12 Rock/[123456]夜に駆ける.mp4"), fixture("clip1s.mp4"));
+    home.writeFixture(QStringLiteral("movies/12 Rock/[123456]夜に駆ける.mp4"), QStringLiteral("media/clip1s.mp4"));
     vemo::webpage::WebPageProcess page(QStringLiteral(VEMO_PROGRAM), home.path());
     vemo::test::startLoopbackPage(page, home.path());
     ASSERT_TRUE(page.serving()) << page.output().toStdString();

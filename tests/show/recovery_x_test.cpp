@@ -85,12 +85,6 @@ QStringList windowsNamed(const QString& name)
     return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
 }
 
-bool press(const QString& windowId, const QStringList& keys)
-{
-    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId}) &&
-           run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
-}
-
 class RecoveryUnderWindowManager : public vemo::test::UnderWindowManager {
 protected:
     vemo::test::TempHome home;
@@ -137,7 +131,7 @@ TEST_F(RecoveryUnderWindowManager, AKillDuringASongThenYesBringsBackTheListAndTh
     keepShot(questionShot, "recovery-2-question.png");
     // The show has not covered the screen yet: no list window, no show window.
     EXPECT_TRUE(second.list.isEmpty());
-    ASSERT_TRUE(press(question.first(), {QStringLiteral("Return")}));
+    ASSERT_TRUE(vemo::test::pressKeysOn(question.first(), {QStringLiteral("Return")}));
 
     ASSERT_TRUE(waitFor([&] { return second.firstSongPosition >= 0 && !second.list.isEmpty(); }, 20000));
     EXPECT_EQ(second.list, listAtKill);
@@ -154,7 +148,7 @@ TEST_F(RecoveryUnderWindowManager, AKillDuringASongThenYesBringsBackTheListAndTh
     const QStringList shows = windowsNamed(QStringLiteral("^vemo$"));
     ASSERT_FALSE(shows.isEmpty());
     for (int attempt = 0; attempt < 3 && !second.ended; ++attempt) {
-        ASSERT_TRUE(press(shows.first(), {QStringLiteral("Escape"), QStringLiteral("Escape")}));
+        ASSERT_TRUE(vemo::test::pressKeysOn(shows.first(), {QStringLiteral("Escape"), QStringLiteral("Escape")}));
         waitFor([&] { return second.ended; }, 2000);
     }
     ASSERT_TRUE(second.ended);

@@ -5,7 +5,7 @@
 #include "show/Setlist.h"
 #include "show/SetlistCheck.h"
 #include "support/TestSupport.h"
-#include "setlist_fakes.h"
+#include "support/Printing.h"
 
 using namespace vemo::show;
 

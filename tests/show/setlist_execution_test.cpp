@@ -3,7 +3,8 @@
 #include "show/Setlist.h"
 #include "show/SetlistExecution.h"
 #include "show/SetlistTexts.h"
-#include "setlist_fakes.h"
+#include "support/Printing.h"
+#include "support/ShowStageFakes.h"
 
 using namespace vemo::show;
 using namespace vemo::show::test;
@@ -89,9 +90,18 @@ struct Rig {
     }
 
     FakeSetlistHost host;
-    RecordingLabel label;
-    RecordingPlayer gomMain, gomStart;
-    SetlistExecution exec{host, label, gomMain, gomStart};
+    FakeStage stage;
+    // What the stage recorded of lbl_setlistinfo.
+    struct {
+        QString& text;
+        int& textsSet;
+        Colour& colour;
+        bool& visible;
+        int& centred;
+    } label{stage.setlistInfo, stage.setlistInfoTexts, stage.setlistInfoColour, stage.setlistInfoVisible,
+            stage.setlistInfoCentred};
+    FakePlayer gomMain, gomStart;
+    SetlistExecution exec{host, stage, gomMain, gomStart};
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "show/Setlist.h"
 #include "show/SetlistQueueRule.h"
 #include "support/TestSupport.h"
-#include "setlist_fakes.h"
+#include "support/Printing.h"
 
 using namespace vemo::show;
 using vemo::catalogue::SongCatalogue;

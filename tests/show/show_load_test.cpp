@@ -27,11 +27,8 @@ void writeLibrary(ShowRig& rig)
     const char* files[] = {"10 Anime/old.mp4", "10 Anime/[105000]fixed【tag】.mp4", "10 Anime/new｛TV size｝.mp4",
                            "11 Pops/first.mp4", "11 Pops/second.mp4", "11 Pops/third.mp4"};
     int age = 0;
-    for (const char* f : files) {
-        const QString path = QStringLiteral("movies/") + QString::fromUtf8(f);
-        rig.home.write(path, "");
-        rig.home.touch(path, kBase.addSecs(60 * age++));
-    }
+    for (const char* f : files)
+        vemo::test::addSongFile(rig.home, QString::fromUtf8(f), age++, kBase);
 }
 
 // system/run.db as the library manager writes it: " N " then prefix + file name in number order.

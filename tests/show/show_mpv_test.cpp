@@ -26,51 +26,15 @@ using vemo::player::PlayState;
 
 namespace {
 
-// Forwards to the real player and remembers every MediaFile it was given.
-class RecordingPlayer : public vemo::player::VideoPlayer {
-public:
-    explicit RecordingPlayer(MpvPlayer& real) : real_(real) {}
-    void setMediaFile(const QString& path) override
-    {
-        mediaFiles << path;
-        if (onMediaFile)
-            onMediaFile(path);
-        real_.setMediaFile(path);
-    }
-    QString mediaFile() const override { return real_.mediaFile(); }
-    void play() override { real_.play(); }
-    void stop() override { real_.stop(); }
-    void pause() override { real_.pause(); }
-    PlayState playState() const override { return real_.playState(); }
-    int volume() const override { return real_.volume(); }
-    void setVolume(double value) override { real_.setVolume(value); }
-    bool isVisible() const override { return real_.isVisible(); }
-    void setVisible(bool visible) override { real_.setVisible(visible); }
-    void setFailureHandler(vemo::player::FailureHandler handler) override
-    {
-        real_.setFailureHandler(std::move(handler));
-    }
-
-    QStringList mediaFiles;
-    std::function<void(const QString&)> onMediaFile;
-
-private:
-    MpvPlayer& real_;
-};
-
-QByteArray fixture(const char* name)
-{
-    QFile f(vemo::test::fixturePath(QStringLiteral("media/") + QString::fromLatin1(name)));
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+QByteArray fixture(const char* name) { return vemo::test::fixtureBytes(QStringLiteral("media/") + QString::fromLatin1(name)); }
 
 struct MpvRig {
     MpvRig()
     {
         vemo::platform::setAppFolder(home.path());
-        home.write(QStringLiteral("system/default.mp4"), fixture("ad1s.mp4"));
-        home.write(QStringLiteral("movies/10 Songs/song1.mp4"), fixture("clip1s.mp4"));
-        home.write(QStringLiteral("movies/10 Songs/song2.mp4"), fixture("clip2s.mp4"));
+        home.writeFixture(QStringLiteral("system/default.mp4"), QStringLiteral("media/ad1s.mp4"));
+        home.writeFixture(QStringLiteral("movies/10 Songs/song1.mp4"), QStringLiteral("media/clip1s.mp4"));
+        home.writeFixture(QStringLiteral("movies/10 Songs/song2.mp4"), QStringLiteral("media/clip2s.mp4"));
         home.touch(QStringLiteral("movies/10 Songs/song1.mp4"), QDateTime::currentDateTime().addSecs(-120));
         home.touch(QStringLiteral("movies/10 Songs/song2.mp4"), QDateTime::currentDateTime().addSecs(-60));
         ShowEnvironment env;
@@ -88,7 +52,7 @@ struct MpvRig {
 
     vemo::test::TempHome home;
     MpvPlayer mpv;
-    RecordingPlayer player{mpv};
+    ForwardingPlayer player{mpv};
     FakeBarSurface surface;
     FakeList list;
     FakeStage stage;

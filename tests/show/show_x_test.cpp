@@ -40,9 +40,7 @@ bool run(const QString& program, const QStringList& arguments)
 // Gives the window the focus the way a user would, then presses the key there.
 bool pressOn(QWidget* window, const QStringList& keys)
 {
-    const QString id = QString::number(window->winId());
-    return run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id}) &&
-           run(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
+    return vemo::test::pressKeysOn(QString::number(window->winId()), keys);
 }
 bool pressOn(QWidget* window, const QString& key) { return pressOn(window, QStringList{key}); }
 

@@ -5,7 +5,7 @@
 #include "platform/TextCodec.h"
 #include "show/WebRequest.h"
 #include "support/TestSupport.h"
-#include "setlist_fakes.h"
+#include "support/Printing.h"
 
 using namespace vemo::show;
 

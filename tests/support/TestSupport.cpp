@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace vemo::test {
@@ -23,6 +24,17 @@ bool waitFor(const std::function<bool()>& condition, int ms)
 }
 
 void runFor(int ms) { waitFor([] { return false; }, ms); }
+
+void endProcess(QProcess& process, int graceMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(graceMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
 
 QString fixturePath(const QString& relative)
 {

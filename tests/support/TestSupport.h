@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <functional>
 
+class QProcess;
+
 namespace vemo::test {
 
 // Lets events run (libmpv's, timers', windows') until the condition holds or `ms` have passed;
@@ -14,6 +16,9 @@ namespace vemo::test {
 bool waitFor(const std::function<bool()>& condition, int ms = 8000);
 // Lets events run for `ms` (for checks that something does NOT happen).
 void runFor(int ms);
+// Ends a process a test started: SIGTERM, then SIGKILL when it still runs after `graceMs`; waits
+// for its end. Nothing when it is not running.
+void endProcess(QProcess& process, int graceMs = 5000);
 
 // The committed fixtures folder (tests/fixtures).
 QString fixturePath(const QString& relative = {});

@@ -116,6 +116,12 @@ bool runProgram(const QString& program, const QStringList& arguments, int ms, QB
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+bool pressKeysOn(const QString& windowId, const QStringList& keys)
+{
+    return runProgram(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), windowId}) &&
+           runProgram(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
+}
+
 WindowManager::WindowManager()
 {
     process_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
@@ -128,16 +134,7 @@ WindowManager::WindowManager()
         failure_ = "openbox manages no window: " + process_.readAllStandardError().toStdString();
 }
 
-WindowManager::~WindowManager()
-{
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(2000);
-    }
-}
+WindowManager::~WindowManager() { endProcess(process_); }
 
 WindowManager* UnderWindowManager::windowManager_ = nullptr;
 

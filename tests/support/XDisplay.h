@@ -38,6 +38,9 @@ void useXDisplay(const std::string& display);
 // Runs a program to its end within `ms` (killed after); true when it exited normally with 0.
 bool runProgram(const QString& program, const QStringList& arguments, int ms = 20000,
                 QByteArray* standardOutput = nullptr);
+// Gives the window (its X id) the focus the way a user would, then presses the keys (xdotool's
+// names) there; true when both steps worked.
+bool pressKeysOn(const QString& windowId, const QStringList& keys);
 
 // openbox for a test suite: started on construction, ended on destruction.
 class WindowManager {

@@ -1,5 +1,7 @@
 #include "web/TestServers.h"
 
+#include "support/TestSupport.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -65,16 +67,7 @@ ServerProcess::~ServerProcess()
     stop();
 }
 
-void ServerProcess::stop()
-{
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-}
+void ServerProcess::stop() { vemo::test::endProcess(process_); }
 
 ServiceServer::ServiceServer()
 {
