@@ -184,7 +184,7 @@ int main(int argc, char** argv)
         }
         // Done once the last song has been started and the player has stopped after it.
         if (int(gomMain.entries.size()) == songs && show.state().queue.count() == 0 &&
-            gomMain.playState() == player::PlayState::Stopped && !show.intervalMark())
+            gomMain.playState() == player::PlayState::Stopped && !show.playback().intervalMark())
             QTimer::singleShot(1000, &app, [] { QCoreApplication::exit(0); });
     });
     feeder.start();

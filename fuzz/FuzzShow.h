@@ -64,14 +64,13 @@ struct FuzzShow {
     void stopTimers()
     {
         // A scheduled interval ends as it would after its five seconds, which clears its mark.
-        if (controller->intervalRunning())
-            controller->onMarginTick();
+        if (controller->playback().intervalRunning())
+            controller->playback().onMarginTick();
         controller->stopTimers();
         bar->tmr_marquee.stop();
         bar->tmr_quit.stop();
-        execution->tmr_setlist.stop();
-        execution->tmr_start.stop();
-        controller->webRequests().tmr_online_checker.stop();
+        execution->stop();
+        controller->webRequests().stopPolling();
     }
 
     QString app;

@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // the interval ends and starts the entry; a setlist entry gets three ticks.
     for (int entry = 0; entry < 3 && s.st().queue.count() > 0; ++entry) {
         s.gomMain.stop();
-        s.controller->onCheckerTick();
+        s.controller->playback().onCheckerTick();
         s.check("after the monitor");
-        s.controller->onMarginTick();
+        s.controller->playback().onMarginTick();
         s.check("after the interval");
-        for (int tick = 0; tick < 3 && s.execution->tmr_setlist.isActive(); ++tick) {
+        for (int tick = 0; tick < 3 && s.execution->entryRunning(); ++tick) {
             s.execution->onSetlistTick();
             s.execution->onStartTick();
             s.check("after a setlist tick");

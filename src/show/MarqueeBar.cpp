@@ -24,7 +24,31 @@ int roundedStep(int overhang)
 
 QString MarqueeBar::designText() { return QStringLiteral("べもあくてぃーぶ！"); }
 
-MarqueeBar::MarqueeBar(BarSurface* surface, QObject* parent) : QObject(parent)
+namespace {
+
+// The bar before its window is there (and in a show without one): nothing is drawn, and the
+// label measures nothing, so no text scrolls.
+class NoBarSurface final : public BarSurface {
+public:
+    void showBar() override {}
+    void hideBar() override {}
+    void setLabelText(const QString&) override {}
+    void setLabelColour(Colour) override {}
+    void setLabelLeft(int) override {}
+    int labelWidth() const override { return 0; }
+    int barWidth() const override { return 0; }
+    void setTitle(const QString&) override {}
+};
+
+BarSurface& noBarSurface()
+{
+    static NoBarSurface none;
+    return none;
+}
+
+}  // namespace
+
+MarqueeBar::MarqueeBar(BarSurface* surface, QObject* parent) : QObject(parent), surface_(&noBarSurface())
 {
     text_ = designText();
     tmr_marquee.setInterval(kTickIntervalMs);
@@ -40,9 +64,7 @@ MarqueeBar::MarqueeBar(BarSurface* surface, QObject* parent) : QObject(parent)
 
 void MarqueeBar::setSurface(BarSurface* surface)
 {
-    surface_ = surface;
-    if (!surface_)
-        return;
+    surface_ = surface ? surface : &noBarSurface();
     surface_->setLabelColour(colour_);
     surface_->setLabelText(text_);
     surface_->setLabelLeft(labelLeft_);
@@ -63,8 +85,7 @@ void MarqueeBar::ShowBarNotice(const QString& text, std::optional<Colour> colour
 void MarqueeBar::show(const QString& text, std::optional<Colour> colour, bool scroll)
 {
     visible_ = true;
-    if (surface_)
-        surface_->showBar();
+    surface_->showBar();
     tmr_quit.stop();
     tmr_quit.start(kQuitIntervalMs);
     tmr_marquee.stop();
@@ -74,20 +95,17 @@ void MarqueeBar::show(const QString& text, std::optional<Colour> colour, bool sc
     tickCount_ = 0;
     if (colour) {
         colour_ = *colour;
-        if (surface_)
-            surface_->setLabelColour(colour_);
+        surface_->setLabelColour(colour_);
     }
     text_ = text;
-    if (surface_)
-        surface_->setLabelText(text_);
+    surface_->setLabelText(text_);
 }
 
 void MarqueeBar::hideNow()
 {
     tmr_quit.stop();
     visible_ = false;
-    if (surface_)
-        surface_->hideBar();
+    surface_->hideBar();
 }
 
 QString MarqueeBar::text() const { return text_; }
@@ -103,15 +121,13 @@ bool MarqueeBar::quitRunning() const { return tmr_quit.isActive(); }
 void MarqueeBar::setLeft(int twips)
 {
     labelLeft_ = twips;
-    if (surface_)
-        surface_->setLabelLeft(twips);
+    surface_->setLabelLeft(twips);
 }
 
 void MarqueeBar::onMarqueeTick()
 {
     const int tick = tickCount_;
-    if (surface_)
-        surface_->setTitle(QString::number(marqueeStep_) + QStringLiteral(" / ") + QString::number(tick));
+    surface_->setTitle(QString::number(marqueeStep_) + QStringLiteral(" / ") + QString::number(tick));
     if (tick >= kLastTick) {
         tmr_marquee.stop();
         tickCount_ = 0;
@@ -125,8 +141,8 @@ void MarqueeBar::onMarqueeTick()
         tickCount_ = tick + 1;
         if (labelLeft_ != kLabelLeft)
             setLeft(kLabelLeft);
-        const int labelWidth = surface_ ? surface_->labelWidth() : 0;
-        const int barWidth = surface_ ? surface_->barWidth() : 0;
+        const int labelWidth = surface_->labelWidth();
+        const int barWidth = surface_->barWidth();
         marqueeStep_ = labelWidth > barWidth ? roundedStep(labelWidth - barWidth) : 0;
     }
 }
@@ -136,10 +152,8 @@ void MarqueeBar::onQuitTick()
     tmr_quit.stop();
     visible_ = false;
     text_.clear();
-    if (surface_) {
-        surface_->hideBar();
-        surface_->setLabelText(text_);
-    }
+    surface_->hideBar();
+    surface_->setLabelText(text_);
     idleMark_ = true;
 }
 

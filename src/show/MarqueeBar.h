@@ -33,6 +33,7 @@ public:
     static QString designText();
 
     explicit MarqueeBar(BarSurface* surface = nullptr, QObject* parent = nullptr);
+    // The bar's window, which is made after the bar (none: nothing is drawn).
     void setSurface(BarSurface* surface);
 
     // Shows a text that scrolls once when it is wider than the bar.
@@ -65,7 +66,7 @@ private:
     void show(const QString& text, std::optional<Colour> colour, bool scroll);
     void setLeft(int twips);
 
-    BarSurface* surface_ = nullptr;
+    BarSurface* surface_;  // the window, or a stand-in that draws nothing
     QString text_;
     Colour colour_ = 16777215;
     bool visible_ = false;

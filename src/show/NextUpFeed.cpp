@@ -17,7 +17,7 @@ constexpr int kFileTickMs = 5000;
 constexpr qint64 kRewriteSeconds = 20;  // an estimate that moved less stays as written
 }  // namespace
 
-NextUpFeed::NextUpFeed(ShowController& show, player::VideoPlayer& gomMain, std::function<double()> position,
+NextUpFeed::NextUpFeed(const ShowController& show, player::VideoPlayer& gomMain, std::function<double()> position,
                        const QString& appFolder, QObject* parent)
     : QObject(parent),
       show_(show),
@@ -46,9 +46,9 @@ std::optional<double> NextUpFeed::duration(const QueueEntry& entry) const
 CycleNow NextUpFeed::cycleNow() const
 {
     CycleNow now;
-    now.intervalScheduled = show_.intervalMark();
+    now.intervalScheduled = show_.playback().intervalMark();
     if (now.intervalScheduled) {
-        const int left = show_.intervalMsLeft();
+        const int left = show_.playback().intervalMsLeft();
         now.intervalLeft = std::max(0, left) / 1000.0;
         return now;
     }

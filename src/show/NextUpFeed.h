@@ -25,7 +25,8 @@ class NextUpFeed : public QObject {
     Q_OBJECT
 public:
     // position: seconds into the file the player holds.
-    NextUpFeed(ShowController& show, player::VideoPlayer& gomMain, std::function<double()> position,
+    // The show is only read.
+    NextUpFeed(const ShowController& show, player::VideoPlayer& gomMain, std::function<double()> position,
                const QString& appFolder, QObject* parent = nullptr);
     ~NextUpFeed() override;
 
@@ -39,14 +40,16 @@ public:
     // tmr_nextup_file, every 5 s: writes next_up.tsv when the entries or an estimate (by more than
     // 20 s) changed; removes it when nothing waits.
     void onNextUpFileTick();
+    void startWriting() { tmr_nextup_file.start(); }
+    void stopWriting() { tmr_nextup_file.stop(); }
     // Removes next_up.tsv (the show ends).
     void removeFile();
     QString filePath() const;
 
-    QTimer tmr_nextup_file;
 
 private:
-    ShowController& show_;
+    QTimer tmr_nextup_file;
+    const ShowController& show_;
     player::VideoPlayer& gomMain_;
     std::function<double()> position_;
     QString appFolder_;

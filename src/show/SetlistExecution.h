@@ -49,11 +49,13 @@ public:
     // The tag of tmr_setlist: seconds left of a text, or kStartWaitTag.
     int setlistTag() const { return tag_; }
     QString caption() const { return caption_; }
+    // tmr_start runs: the waiting music is kept going.
+    bool keepingMusic() const { return tmr_start.isActive(); }
 
+private:
     QTimer tmr_setlist;
     QTimer tmr_start;
 
-private:
     // Puts the entry on screen with the tag given; takeHead: it stands in slot 1 and is taken out.
     void showEntry(const QueueEntry& entry, int tag, bool takeHead);
     void setCaption(const QString& text);

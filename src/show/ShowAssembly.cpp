@@ -5,22 +5,23 @@
 namespace vemo::show {
 
 ShowAssembly::ShowAssembly(ShowWiring wiring)
-    : show_(std::make_unique<ShowController>(wiring.gomMain, wiring.bar, std::move(wiring.environment))),
+    : show_(std::make_unique<ShowController>(wiring.gomMain, wiring.bar, std::move(wiring.environment),
+                                             wiring.stage ? *wiring.stage : static_cast<RunStage&>(noStage_),
+                                             wiring.list ? *wiring.list : static_cast<ListWindow&>(noList_),
+                                             wiring.recovery ? *wiring.recovery : defaultRecovery_)),
       keys_(std::make_unique<ShowKeys>(*show_, wiring.bar, wiring.gomMain))
 {
-    show_->setStage(wiring.stage);
-    show_->setListWindow(wiring.list);
-    if (wiring.recovery)
-        show_->setRecoveryStore(wiring.recovery);
     if (wiring.stage && wiring.gomStart) {
-        setlist_ = std::make_unique<SetlistExecution>(*show_, *wiring.stage, wiring.gomMain, *wiring.gomStart);
-        show_->setSetlistRunner(setlist_.get());
+        setlist_ = std::make_unique<SetlistExecution>(show_->playback(), *wiring.stage, wiring.gomMain,
+                                                      *wiring.gomStart);
+        show_->setSetlistRunner(*setlist_);
     }
 }
 
 ShowAssembly::~ShowAssembly()
 {
-    show_->setSetlistRunner(nullptr);
+    // The setlist execution goes first (it holds the show's playback cycle); nothing of the show
+    // runs in between.
     setlist_.reset();
     keys_.reset();
     show_.reset();

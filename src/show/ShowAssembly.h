@@ -12,6 +12,7 @@
 #include "show/ShowKeys.h"
 #include "show/ShowRecovery.h"
 #include "show/ShowStage.h"
+#include "show/ShowStandIns.h"
 
 namespace vemo::show {
 
@@ -52,6 +53,11 @@ public:
     SetlistExecution* setlist() { return setlist_.get(); }
 
 private:
+    // What the show has in place of a window, a list window or a recovery file it was built
+    // without.
+    NoRunStage noStage_;
+    NoListWindow noList_;
+    RecoveryStore defaultRecovery_;
     std::unique_ptr<ShowController> show_;
     std::unique_ptr<ShowKeys> keys_;
     std::unique_ptr<SetlistExecution> setlist_;

@@ -21,7 +21,6 @@ using player::PlayState;
 namespace {
 
 const QString kUnregistered = QStringLiteral("エラー ＞ 番号が登録されていません");
-const QString kNoReservations = QStringLiteral("予約がありません");
 
 bool isSongNumber(int n) { return n >= catalogue::kFirstSongNumber && n <= catalogue::kLastSongNumber; }
 
@@ -49,18 +48,6 @@ ShowEnvironment withDefaults(ShowEnvironment env)
 
 }  // namespace
 
-QString failureText(player::PlaybackFailure reason)
-{
-    switch (reason) {
-    case player::PlaybackFailure::Missing: return QStringLiteral("ファイルがありません");
-    case player::PlaybackFailure::Empty: return QStringLiteral("ファイルが空です");
-    case player::PlaybackFailure::Unreadable: return QStringLiteral("ファイルを読み込めません");
-    case player::PlaybackFailure::NotMedia: return QStringLiteral("動画ファイルではありません");
-    case player::PlaybackFailure::Broken: break;
-    }
-    return QStringLiteral("ファイルが壊れています");
-}
-
 QString twoDigits(int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); }
 
 QString inputEcho(const QString& text)
@@ -76,11 +63,14 @@ QString inputEcho(const QString& text)
 }
 
 ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, ShowEnvironment environment,
-                               QObject* parent)
+                               RunStage& stage, ListWindow& list, RecoveryStore& recovery, QObject* parent)
     : QObject(parent),
       gomMain_(gomMain),
       bar_(bar),
       env_(withDefaults(std::move(environment))),
+      stage_(stage),
+      log_([this] { return env_.now(); }),
+      publisher_(state_, bar_, env_, list, [this] { saveRecovery(); }),
       webRequests_(WebRequestPoller::Hooks{
           [this] { return state_.setlistLoaded; },
           [this](const QString& number, const QString& name) {
@@ -95,36 +85,38 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
           [this](int slot) {
               state_.selectedSlot = slot;
               Process_Song_Del();
-          }})
+          }}),
+      playback_(gomMain_, bar_, state_, log_, publisher_, stage_, *this, noSetlist_,
+                ShowPlayback::Hooks{[this] { return loading_; }, [this] { return ended_; },
+                                    [this] {
+                                        setInputText(QString::number(ShowState::kRandomSongNumber));
+                                        Process_Input();
+                                    },
+                                    [this] { return env_.now(); }}),
+      recovery_(recovery, state_, gomMain_, bar_, playback_, webRequests_, *this, noSetlist_)
 {
     state_.onlineFolder = resolveOnlineFolder(QString());
-    log_ = ShowLog([this] { return env_.now(); });
     tmr_active.setInterval(1);
     tmr_active.setSingleShot(true);
-    tmr_checker.setInterval(500);
-    tmr_margin.setInterval(5000);
-    // The next song starts 5 s after the monitor noticed the end: Qt's default (coarse) timers may
-    // fire 5 % late, a quarter of a second on the interval.
-    tmr_checker.setTimerType(Qt::PreciseTimer);
-    tmr_margin.setTimerType(Qt::PreciseTimer);
     connect(&tmr_active, &QTimer::timeout, this, &ShowController::onActiveTick);
-    connect(&tmr_checker, &QTimer::timeout, this, &ShowController::onCheckerTick);
-    connect(&tmr_margin, &QTimer::timeout, this, &ShowController::onMarginTick);
-    gomMain_.setFailureHandler(
-        [this](const QString& path, player::PlaybackFailure reason) { onPlayerFailure(path, reason); });
-    tmr_recovery.setInterval(3000);
-    connect(&tmr_recovery, &QTimer::timeout, this, &ShowController::onRecoveryTick);
 }
 
-ShowController::~ShowController() { gomMain_.setFailureHandler({}); }
+ShowController::~ShowController() = default;
+
+void ShowController::setSetlistRunner(SetlistRunner& runner)
+{
+    setlist_ = &runner;
+    playback_.setSetlistRunner(runner);
+    recovery_.setSetlistRunner(runner);
+}
 
 void ShowController::open()
 {
     state_.selectedSlot = 0;
     state_.setlistLoaded = false;
     tmr_active.start();
-    tmr_checker.start();
-    webRequests_.tmr_online_checker.start();
+    playback_.startMonitor();
+    webRequests_.startPolling();
 }
 
 void ShowController::onActiveTick()
@@ -132,12 +124,10 @@ void ShowController::onActiveTick()
     tmr_active.stop();
     gomMain_.setVisible(true);
     state_.advertPath = platform::appPath(QStringLiteral("system/default.mp4"));
-    if (stage_)
-        stage_->placeShowWindow();
+    stage_.placeShowWindow();
     gomMain_.setMediaFile(state_.advertPath);
     gomMain_.play();
-    if (stage_)
-        stage_->showBarAndFocus();
+    stage_.showBarAndFocus();
     Process_Load();
 }
 
@@ -149,8 +139,7 @@ void ShowController::setInputText(const QString& text)
     if (text == input_)
         return;
     input_ = text;
-    if (stage_)
-        stage_->setInputText(text);
+    stage_.setInputText(text);
     onInputTextChanged();
 }
 
@@ -212,10 +201,7 @@ void ShowController::acceptReservation(int slot)
     const QueueEntry& entry = state_.queue.at(slot);
     bar_.ShowBarMessage(QStringLiteral("受付(") + twoDigits(slot) + QStringLiteral(") ＞ ") + entry.text() + entry.note,
                         colours::kWhite);
-    // While a setlist entry is on screen the monitor rests: the entry's end switches it on and the
-    // new song follows after the usual interval, instead of starting hidden behind the text.
-    if (!setlist_ || !setlist_->entryRunning())
-        tmr_checker.start();
+    playback_.wakeMonitor();
     Process_List();
 }
 
@@ -331,301 +317,13 @@ void ShowController::Process_Song_Del()
 }
 
 // ---------------------------------------------------------------------------------------------
-// The playback cycle
-
-bool ShowController::songLoaded() const { return gomMain_.mediaFile() != state_.advertPath; }
-
-bool ShowController::advertisementShowing() const
-{
-    return !loading_ && !ended_ && !songLoaded() && !(setlist_ && setlist_->entryRunning());
-}
-
-void ShowController::holdAdvert()
-{
-    gomMain_.stop();
-    gomMain_.setMediaFile(state_.advertPath);
-    gomMain_.play();
-    gomMain_.stop();
-}
-
-void ShowController::onCheckerTick()
-{
-    if (gomMain_.playState() != PlayState::Stopped)
-        return;
-    // The song on air has reached its end.
-    endSongOnAir(ShowLogEvent::Finish);
-    const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
-    if (!head.isEmpty()) {
-        if (intervalMark_)
-            return;
-        intervalMark_ = true;
-        tmr_margin.start();
-        holdAdvert();
-        log_.advertisement();
-        if (failureStanding())
-            return;
-        if (isSongNumber(head.number))
-            bar_.ShowBarMessage(QStringLiteral("５秒後に再生します...") + head.text() + head.note, colours::kWhite);
-        else
-            bar_.ShowBarMessage(QStringLiteral("Next ... Setlist information"), colours::kWhite);
-        return;
-    }
-
-    tmr_checker.stop();
-    if (bar_.idleMark()) {
-        if (!failureStanding())
-            bar_.ShowBarMessage(kNoReservations, colours::kWhite);
-        // The reserver notes go too: slot 0 is listed in the snapshot and must not name the
-        // reserver of a song that is gone.
-        state_.queue.clear();
-        Process_List();
-        if (state_.jukeboxOn) {
-            setInputText(QString::number(ShowState::kRandomSongNumber));
-            Process_Input();
-        }
-    }
-    holdAdvert();
-    // The snapshot goes with the empty queue; a song the jukebox has just reserved keeps it.
-    if (state_.queue.count() == 0)
-        QFile::remove(snapshotPath());
-}
-
-void ShowController::onMarginTick()
-{
-    tmr_margin.stop();
-    intervalMark_ = false;
-    const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
-    if (head.isEmpty())
-        return;
-    if (isSongNumber(head.number)) {
-        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + head.text() + head.note, colours::kWhite);
-        endSongOnAir(ShowLogEvent::Finish);
-        songOnAir_ = head;
-        log_.songStarted(head);
-        startedSongPath_ = songPath(head);
-        startedSongNumber_ = head.number;
-        gomMain_.setMediaFile(startedSongPath_);
-        gomMain_.play();
-        takeHead();
-        return;
-    }
-    log_.setlistEntry(head);
-    if (setlist_)
-        setlist_->startEntry(*this);
-    else
-        takeHead();
-}
-
-bool ShowController::failureStanding() const { return !failureText_.isEmpty() && bar_.text() == failureText_; }
-
-void ShowController::onPlayerFailure(const QString& path, player::PlaybackFailure reason)
-{
-    if (ended_)
-        return;
-    if (path == state_.advertPath) {
-        Process_Advert_Failed(reason);
-        return;
-    }
-    const QueueEntry& started = state_.queue.at(ReservationQueue::kStartedSlot);
-    if (startedSongPath_.isEmpty() || path != startedSongPath_ || started.number != startedSongNumber_)
-        return;
-    Process_Song_Failed(started, reason);
-}
-
-void ShowController::Process_Song_Failed(const QueueEntry& entry, player::PlaybackFailure reason)
-{
-    const QueueEntry failed = entry;  // `entry` may be the slot that is cleared below
-    songFailed(failureText(reason));
-    startedSongPath_.clear();
-    startedSongNumber_ = 0;
-    failureText_ = QStringLiteral("再生できません ＞ ") + failed.text() + failed.note + QStringLiteral("（") +
-                   failureText(reason) + QStringLiteral("）");
-    bar_.ShowBarMessage(failureText_, colours::kRed);
-    if (state_.queue.at(ReservationQueue::kStartedSlot).number == failed.number) {
-        state_.queue.put(ReservationQueue::kStartedSlot, QueueEntry{});
-        Process_List();
-    }
-    // The monitor sees the player stopped and goes on with the queue.
-    if (!tmr_checker.isActive() && !(setlist_ && setlist_->entryRunning()))
-        tmr_checker.start();
-}
-
-void ShowController::Process_Advert_Failed(player::PlaybackFailure reason)
-{
-    if (advertFailureTold_)
-        return;
-    if (loading_) {
-        advertFailurePending_ = reason;
-        return;
-    }
-    advertFailureTold_ = true;
-    advertFailurePending_.reset();
-    bar_.ShowBarMessage(QStringLiteral("エラー ＞ 広告動画を再生できません（") + failureText(reason) +
-                            QStringLiteral("）：") + platform::nativePath(state_.advertPath),
-                        colours::kRed);
-}
-
-void ShowController::endSongOnAir(ShowLogEvent event, const QString& reason)
-{
-    if (!songOnAir_)
-        return;
-    const QueueEntry song = *std::exchange(songOnAir_, std::nullopt);
-    log_.append(event, song, reason);
-}
-
-void ShowController::songFailed(const QString& reason) { endSongOnAir(ShowLogEvent::Fail, reason); }
-
-QString ShowController::songPath(const QueueEntry& entry) const
-{
-    // The file by the bytes of its folder's and its own name: two names shown alike are two files.
-    const QByteArray file = entry.fileBytes.isEmpty() ? entry.file.toUtf8() : entry.fileBytes;
-    return platform::pathText(platform::fileSystemPath(platform::appPath(QStringLiteral("movies"))) + '/' +
-                              state_.catalogue.folderBytesInSlot(entry.number / 10000 - 10) + '/' + file);
-}
+// The setlist's steps, the volume and the jukebox
 
 void ShowController::reserveSetlistStep(const QString& inputText)
 {
     ++state_.setlistSteps;
     setInputText(inputText);
     Process_Input();
-}
-
-void ShowController::setCycleTimers(bool on)
-{
-    if (on) {
-        tmr_checker.start();
-        tmr_margin.start();
-    } else {
-        tmr_checker.stop();
-        tmr_margin.stop();
-    }
-}
-
-void ShowController::takeHead()
-{
-    state_.queue.takeHead();
-    Process_List();
-}
-
-void ShowController::endShow()
-{
-    if (ended_)
-        return;
-    if (loading_) {
-        // The loading is below us on the stack; the show ends as soon as it returns.
-        endPending_ = true;
-        return;
-    }
-    finishEnd();
-}
-
-void ShowController::finishEnd()
-{
-    ended_ = true;
-    tmr_active.stop();
-    tmr_checker.stop();
-    tmr_margin.stop();
-    tmr_recovery.stop();
-    if (recoveryActive_) {
-        recoveryActive_ = false;
-        recovery_->remove();
-        endSongOnAir(ShowLogEvent::Skip, QStringLiteral("ショー終了"));
-        log_.showEnded();
-    }
-    webRequests_.tmr_online_checker.stop();
-    if (setlist_)
-        setlist_->stop();
-    Q_EMIT showEnded();
-    if (stage_)
-        stage_->closeShow();
-}
-
-void ShowController::stopTimers()
-{
-    tmr_active.stop();
-    tmr_checker.stop();
-    tmr_margin.stop();
-    tmr_recovery.stop();
-}
-
-void ShowController::endWithProgram()
-{
-    if (ended_)
-        return;
-    ended_ = true;
-    tmr_active.stop();
-    tmr_checker.stop();
-    tmr_margin.stop();
-    tmr_recovery.stop();
-    webRequests_.tmr_online_checker.stop();
-    if (setlist_)
-        setlist_->stop();
-    // While the loading runs the file is not the show's yet (a restore may still be to come).
-    if (recoveryActive_) {
-        recoveryActive_ = false;
-        recovery_->remove();
-        endSongOnAir(ShowLogEvent::Skip, QStringLiteral("ショー終了"));
-        log_.showEnded();
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// What the keys do
-
-namespace {
-
-const QString kPauseSign = QStringLiteral("Ｐ　Ａ　Ｕ　Ｓ　Ｅ");
-
-}  // namespace
-
-QString ShowController::slotZeroText() const { return state_.queue.at(ReservationQueue::kStartedSlot).text(); }
-
-void ShowController::showPlayerAgain()
-{
-    if (!gomMain_.isVisible()) {
-        gomMain_.setVisible(true);
-        if (stage_)
-            stage_->setLoadingText(QString());
-    }
-}
-
-void ShowController::pauseOrResume()
-{
-    const PlayState playState = gomMain_.playState();
-    if (playState == PlayState::Playing) {
-        bar_.ShowBarMessage(QStringLiteral("一時停止 ＞ ") + slotZeroText(), colours::kWhite);
-        gomMain_.pause();
-        gomMain_.setVisible(false);
-        if (stage_)
-            stage_->setLoadingText(kPauseSign);
-    } else if (playState == PlayState::Paused) {
-        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
-        gomMain_.setVisible(true);
-        gomMain_.play();
-        if (stage_)
-            stage_->setLoadingText(QString());
-    }
-}
-
-void ShowController::stopSong()
-{
-    endSongOnAir(ShowLogEvent::Skip, QStringLiteral("停止(F4)"));
-    gomMain_.stop();
-    showPlayerAgain();
-    Process_List();
-}
-
-void ShowController::replaySong()
-{
-    bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + slotZeroText(), colours::kWhite);
-    if (songOnAir_) {
-        endSongOnAir(ShowLogEvent::Skip, QStringLiteral("リプレイ(F5)"));
-        songOnAir_ = state_.queue.at(ReservationQueue::kStartedSlot);
-        log_.songStarted(*songOnAir_);
-    }
-    showPlayerAgain();
-    gomMain_.stop();
-    gomMain_.play();
 }
 
 void ShowController::changeVolume(int step)
@@ -646,99 +344,61 @@ void ShowController::toggleJukebox()
 }
 
 // ---------------------------------------------------------------------------------------------
-// The recovery file
+// The end of the show
 
-RecoveryState ShowController::recoveryState() const
+void ShowController::endShow()
 {
-    RecoveryState r;
-    const int count = state_.queue.count();
-    r.slots.reserve(std::size_t(count) + 1);
-    for (int slot = ReservationQueue::kStartedSlot; slot <= count; ++slot)
-        r.slots.push_back(state_.queue.at(slot));
-    const QueueEntry& zero = state_.queue.at(ReservationQueue::kStartedSlot);
-    if (setlist_ && setlist_->entryRunning()) {
-        r.running = RecoveryState::Running::Setlist;
-        r.setlistTag = setlist_->entryTag();
-    } else if (!zero.isEmpty() && isSongNumber(zero.number) && songLoaded() &&
-               gomMain_.playState() != PlayState::Stopped) {
-        r.running = RecoveryState::Running::Song;
-        r.positionMs = std::max<qint64>(0, std::llround(gomMain_.position() * 1000.0));
-    }
-    r.volume = gomMain_.volume();
-    r.jukeboxOn = state_.jukeboxOn;
-    r.setlistSteps = state_.setlistSteps;
-    r.setlistLoaded = state_.setlistLoaded;
-    r.addRequest = webRequests_.addTaken();
-    r.changeRequest = webRequests_.changeTaken();
-    return r;
-}
-
-void ShowController::saveRecovery()
-{
-    if (!recoveryActive_)
+    if (ended_)
         return;
-    const Status written = recovery_->write(recoveryState());
-    // Told once when writing starts failing and once when it works again, like the snapshot.
-    if (!written.ok()) {
-        if (!recoveryFailing_) {
-            recoveryFailing_ = true;
-            bar_.ShowBarMessage(QStringLiteral("エラー ＞ 復元ファイルを書き込めません：") +
-                                    platform::nativePath(RecoveryStore::path()),
-                                colours::kRed);
-        }
-    } else if (recoveryFailing_) {
-        recoveryFailing_ = false;
+    if (loading_) {
+        // The loading is below us on the stack; the show ends as soon as it returns.
+        endPending_ = true;
+        return;
     }
+    finishEnd();
 }
 
-void ShowController::onRecoveryTick() { saveRecovery(); }
-
-void ShowController::applyRestore(const RecoveryState& r)
+void ShowController::finishEnd()
 {
-    // Reservations typed while the catalogue loaded go behind the restored ones.
-    std::vector<QueueEntry> typed;
-    for (int slot = ReservationQueue::kHeadSlot; slot <= state_.queue.count(); ++slot)
-        typed.push_back(state_.queue.at(slot));
-    state_.queue.clear();
-    int slot = ReservationQueue::kStartedSlot;
-    for (QueueEntry entry : r.slots) {
-        // The recovery file keeps the names as text; the bytes on disk come from the catalogue.
-        if (isSongNumber(entry.number) && state_.catalogue.fileName(entry.number) == entry.file)
-            entry.fileBytes = state_.catalogue.fileBytes(entry.number);
-        state_.queue.put(slot++, std::move(entry));
-    }
-    for (QueueEntry& entry : typed) {
-        const int free = state_.queue.lowestFreeSlot();
-        if (free == 0)
-            break;
-        state_.queue.put(free, std::move(entry));
-    }
-    state_.jukeboxOn = r.jukeboxOn;
-    state_.setlistSteps = r.setlistSteps;
-    if (r.volume >= 0)
-        gomMain_.setVolume(r.volume);
-    webRequests_.setTaken(r.addRequest, r.changeRequest);
+    stopShow();
+    Q_EMIT showEnded();
+    stage_.closeShow();
 }
+
+void ShowController::endWithProgram()
+{
+    if (ended_)
+        return;
+    // While the loading runs the file is not the show's yet (a restore may still be to come).
+    stopShow();
+}
+
+void ShowController::stopShow()
+{
+    ended_ = true;
+    stopTimers();
+    webRequests_.stopPolling();
+    setlist_->stop();
+    if (recovery_.endKeeping()) {
+        playback_.endSongOnAir(ShowLogEvent::Skip, QStringLiteral("ショー終了"));
+        log_.showEnded();
+    }
+}
+
+void ShowController::stopTimers()
+{
+    tmr_active.stop();
+    playback_.stop();
+    recovery_.stopTicking();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The restore's second half
 
 void ShowController::resumeRestored(const RecoveryState& r)
 {
-    const QueueEntry zero = state_.queue.at(ReservationQueue::kStartedSlot);
     log_.restored(int(r.slots.size()) - (r.slots.empty() || r.slots.front().isEmpty() ? 1 : 0));
-    if (r.running == RecoveryState::Running::Song && isSongNumber(zero.number)) {
-        songOnAir_ = zero;
-        bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + zero.text() + zero.note, colours::kWhite);
-        startedSongPath_ = songPath(zero);
-        startedSongNumber_ = zero.number;
-        gomMain_.setMediaFile(startedSongPath_);
-        gomMain_.playFrom(double(std::max<qint64>(0, r.positionMs - kResumeBackMs)) / 1000.0);
-    } else if (r.running == RecoveryState::Running::Setlist && setlist_ && !zero.isEmpty() &&
-               !isSongNumber(zero.number)) {
-        setlist_->resumeEntry(*this, r.setlistTag);
-    } else {
-        bar_.ShowBarMessage(QStringLiteral("復元 ＞ 予約") + QString::number(state_.queue.count()) +
-                                QStringLiteral("曲を戻しました"),
-                            colours::kWhite);
-    }
+    recovery_.resumeRestored(r);
 }
 
 }  // namespace vemo::show

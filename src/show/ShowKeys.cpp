@@ -91,7 +91,7 @@ void ShowKeys::onKeyDown(int keyCode)
 {
     if (show_.ended())
         return;
-    const bool loaded = show_.songLoaded();
+    const bool loaded = show_.playback().songLoaded();
     const ShowState& state = show_.state();
     switch (keyCode) {
     case keys::kEscape:
@@ -120,15 +120,15 @@ void ShowKeys::onKeyDown(int keyCode)
         break;
     case keys::kF2:
         if (loaded)
-            show_.pauseOrResume();
+            show_.playback().pauseOrResume();
         break;
     case keys::kF4:
         if (loaded && confirm(QStringLiteral("再生終了しますか？ Y>F4"), colours::kRed))
-            show_.stopSong();
+            show_.playback().stopSong();
         break;
     case keys::kF5:
         if (loaded && confirm(QStringLiteral("リプレイしますか？ Y>F5"), colours::kAqua))
-            show_.replaySong();
+            show_.playback().replaySong();
         break;
     case keys::kF9:
     case keys::kInsert:

@@ -18,8 +18,8 @@ QString listClockTitle(const QTime& time)
 }
 
 ShowListPublisher::ShowListPublisher(const ShowState& state, MarqueeBar& bar, const ShowEnvironment& env,
-                                     std::function<void()> saveRecovery)
-    : state_(state), bar_(bar), env_(env), saveRecovery(std::move(saveRecovery))
+                                     ListWindow& list, std::function<void()> saveRecovery)
+    : state_(state), bar_(bar), env_(env), list_(list), saveRecovery(std::move(saveRecovery))
 {
 }
 
@@ -50,12 +50,10 @@ std::vector<platform::SnapshotEntry> ShowListPublisher::snapshotEntries() const
 
 void ShowListPublisher::Process_List()
 {
-    if (list_) {
-        if (env_.settingsEntry.listShown() && !list_->isVisible())
-            list_->showWindow();
-        if (list_->isVisible())
-            list_->setColumns(listColumn(0), listColumn(1));
-    }
+    if (env_.settingsEntry.listShown() && !list_.isVisible())
+        list_.showWindow();
+    if (list_.isVisible())
+        list_.setColumns(listColumn(0), listColumn(1));
 
     const QString path = snapshotPath();
     QDir().mkpath(state_.onlineFolder);

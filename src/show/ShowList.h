@@ -22,10 +22,9 @@ QString listClockTitle(const QTime& time);
 class ShowListPublisher {
 public:
     // saveRecovery: writes the recovery file (the show's; it decides whether it writes).
-    ShowListPublisher(const ShowState& state, MarqueeBar& bar, const ShowEnvironment& env,
+    // `list`: the reservation list window (a stand-in in a show without one).
+    ShowListPublisher(const ShowState& state, MarqueeBar& bar, const ShowEnvironment& env, ListWindow& list,
                       std::function<void()> saveRecovery);
-
-    void setListWindow(ListWindow* list) { list_ = list; }
 
     // Refreshes the list window and rewrites the snapshot.
     void Process_List();
@@ -40,7 +39,7 @@ private:
     const ShowState& state_;
     MarqueeBar& bar_;
     const ShowEnvironment& env_;
-    ListWindow* list_ = nullptr;
+    ListWindow& list_;
     bool snapshotFailing_ = false;  // the last write of the snapshot failed
     // Named as the show's operation it stands for, which Process_List ends with.
     std::function<void()> saveRecovery;

@@ -78,8 +78,7 @@ void ShowController::Process_Load()
     if (!built.ok() && !built.error().is(catalogue::ScanFailure::Stopped)) {
         loading_ = false;
         tmr_active.stop();
-        tmr_checker.stop();
-        tmr_margin.stop();
+        playback_.stop();
         env_.showCatalogueMessage(built.message());
         env_.endProgram();
         return;
@@ -100,12 +99,12 @@ void ShowController::Process_Load()
     if (!endPending_) {
         if (restore)
             applyRestore(*restore);
-        recoveryActive_ = true;
+        recovery_.beginKeeping();
         log_.showStarted();
     }
 
     // 7. The setlist.
-    if (!endPending_ && setlist_)
+    if (!endPending_)
         setlist_->loadSetlist(*this);
 
     if (!endPending_) {
@@ -114,7 +113,7 @@ void ShowController::Process_Load()
             Process_List();
         }
         saveRecovery();
-        tmr_recovery.start();
+        recovery_.startTicking();
     }
 
     loading_ = false;
@@ -122,8 +121,7 @@ void ShowController::Process_Load()
         finishEnd();
         return;
     }
-    if (advertFailurePending_)
-        Process_Advert_Failed(*advertFailurePending_);
+    playback_.tellHeldAdvertFailure();
 }
 
 }  // namespace vemo::show

@@ -55,8 +55,11 @@ public:
     void setOnlineFolder(const QString& folder) { folder_ = folder; }
     QString onlineFolder() const { return folder_; }
 
-    // tmr_online_checker, every 1000 ms from the moment the show window loads.
+    // tmr_online_checker, every 1000 ms from the moment the show window loads until the show ends.
     void onOnlineCheckerTick();
+    void startPolling() { tmr_online_checker.start(); }
+    void stopPolling() { tmr_online_checker.stop(); }
+    bool polling() const { return tmr_online_checker.isActive(); }
 
     // The marks of the last request taken from each file (unset: none yet). A restored show sets
     // the marks its recovery file holds.
@@ -72,9 +75,9 @@ public:
     int addFailures() const { return addFailures_; }
     int changeFailures() const { return changeFailures_; }
 
+private:
     QTimer tmr_online_checker;
 
-private:
     enum class Read { Absent, Failed, Done, AlreadyTaken };
     // Reads the two fields of a request file and its mark; a file whose mark is `taken` is
     // deleted instead (AlreadyTaken, or Failed when it cannot be deleted).

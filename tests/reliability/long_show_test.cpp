@@ -256,7 +256,7 @@ private:
                              at;
         // The show moves on while entries wait, unless the operator paused it or a setlist entry
         // runs (a start wait may last until its time).
-        const bool held = gomMain_.playState() == player::PlayState::Paused || assembly_->setlist()->tmr_setlist.isActive();
+        const bool held = gomMain_.playState() == player::PlayState::Paused || assembly_->setlist()->entryRunning();
         if (st.queue.count() == 0)
             lastEmptyAt_ = virtualClock().elapsedMs();
         if (st.queue.count() == 0 || held)
@@ -528,8 +528,8 @@ TEST(LongShow, TwelveHoursKeepTheQueueWholeAndMoving)
     show.end();
     EXPECT_EQ(show.stage_.closed, 1);
     EXPECT_TRUE(show.show_->ended());
-    EXPECT_FALSE(show.show_->monitorRunning());
-    EXPECT_FALSE(show.show_->webRequests().tmr_online_checker.isActive());
+    EXPECT_FALSE(show.show_->playback().monitorRunning());
+    EXPECT_FALSE(show.show_->webRequests().polling());
 
     // The twelve hours met everything they were meant to.
     for (const char* kind :

@@ -91,9 +91,9 @@ TEST(NextUpPanelOnScreen, TheIntervalShowsTheNextThreeSongsBesideTheQrCode)
     }
     // The first song starts and ends (its clip lasts a second); in the interval after it the
     // panel shows the next three of the four waiting, with their reservers and times.
-    ASSERT_TRUE(vemo::test::waitFor([&] { return w->controller().songLoaded(); }, 30000));
+    ASSERT_TRUE(vemo::test::waitFor([&] { return w->controller().playback().songLoaded(); }, 30000));
     ASSERT_TRUE(vemo::test::waitFor([&] {
-        return !w->controller().songLoaded() && panel->isVisible() && panel->lines().size() == 4 &&
+        return !w->controller().playback().songLoaded() && panel->isVisible() && panel->lines().size() == 4 &&
                w->pageBadge()->isVisible();
     }, 20000));
     const QStringList lines = panel->lines();
@@ -123,12 +123,12 @@ TEST(NextUpPanelOnScreen, TheIntervalShowsTheNextThreeSongsBesideTheQrCode)
     EXPECT_TRUE(rows.at(0).startsWith("1\t100002\t"));
 
     // The next song: no panel while it plays.
-    ASSERT_TRUE(vemo::test::waitFor([&] { return w->controller().songLoaded(); }, 15000));
+    ASSERT_TRUE(vemo::test::waitFor([&] { return w->controller().playback().songLoaded(); }, 15000));
     panel->onNextUpTick();
     EXPECT_FALSE(panel->isVisible());
 
     // A setlist text hides it too.
-    ASSERT_TRUE(vemo::test::waitFor([&] { return !w->controller().songLoaded() && panel->isVisible(); }, 15000));
+    ASSERT_TRUE(vemo::test::waitFor([&] { return !w->controller().playback().songLoaded() && panel->isVisible(); }, 15000));
     w->setSetlistInfoVisible(true);
     panel->onNextUpTick();
     EXPECT_FALSE(panel->isVisible());

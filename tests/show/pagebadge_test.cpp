@@ -92,7 +92,7 @@ TEST(PageBadge, TheIntervalShowsTheQrCodeAndASongDoesNot)
     }
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(w->txt_input, &enter);
-    ASSERT_TRUE(vemo::test::waitFor([&] { return w->controller().songLoaded(); }, 10000))
+    ASSERT_TRUE(vemo::test::waitFor([&] { return w->controller().playback().songLoaded(); }, 10000))
         << w->runTop()->bar().text().toStdString();
     vemo::test::runFor(150);  // one tick of the badge
     EXPECT_FALSE(badge->isVisible());
@@ -100,7 +100,7 @@ TEST(PageBadge, TheIntervalShowsTheQrCodeAndASongDoesNot)
     EXPECT_EQ(song.first, 4) << song.second.toStdString();  // no code found
 
     // The interval after the song brings it back.
-    ASSERT_TRUE(vemo::test::waitFor([&] { return !w->controller().songLoaded() && badge->isVisible(); }, 15000));
+    ASSERT_TRUE(vemo::test::waitFor([&] { return !w->controller().playback().songLoaded() && badge->isVisible(); }, 15000));
 
     // Stopping the page takes it off the screen.
     page.stop();

@@ -120,7 +120,7 @@ TEST(SetlistExecution, PrintEntryCountsDownInItsColourThenHandsBack)
     EXPECT_EQ(r.label.text, QStringLiteral("1分29秒"));
     EXPECT_EQ(r.label.centred, 1);
     EXPECT_EQ(r.exec.setlistTag(), 89);
-    EXPECT_TRUE(r.exec.tmr_setlist.isActive());
+    EXPECT_TRUE(r.exec.entryRunning());
     EXPECT_EQ(r.host.takenOut, 1);
     EXPECT_EQ(r.host.slot0.number, 1000);
 
@@ -145,7 +145,7 @@ TEST(SetlistExecution, TextStaysItsSecondsAndZeroSecondsEndAtTheFirstTick)
         EXPECT_EQ(r.exec.setlistTag(), 0);
         r.gomMain.calls.clear();
         r.exec.onSetlistTick();
-        EXPECT_FALSE(r.exec.tmr_setlist.isActive());
+        EXPECT_FALSE(r.exec.entryRunning());
         EXPECT_FALSE(r.label.visible);
         EXPECT_TRUE(r.gomMain.visible);
         EXPECT_TRUE(r.host.cycleOn);
@@ -242,7 +242,7 @@ TEST(SetlistExecution, WaitingMusicPlaysFromTheApplicationFolderAndKeepsGoing)
     Rig r;
     r.at(18, 0, 0);
     r.start(1102, "18", "30", "music\\wait.mp3");
-    EXPECT_TRUE(r.exec.tmr_start.isActive());
+    EXPECT_TRUE(r.exec.keepingMusic());
     EXPECT_EQ(r.gomStart.calls, (QStringList{"MediaFile /app/music/wait.mp3", "Play"}));
 
     r.gomStart.calls.clear();
@@ -253,12 +253,12 @@ TEST(SetlistExecution, WaitingMusicPlaysFromTheApplicationFolderAndKeepsGoing)
     EXPECT_EQ(r.gomStart.calls, (QStringList{"Stop", "Play"}));
 
     // A wait tick switches the music timer on again if something switched it off.
-    r.exec.tmr_start.stop();
+    r.exec.stop();
     r.tickAt(18, 0, 1);
-    EXPECT_TRUE(r.exec.tmr_start.isActive());
+    EXPECT_TRUE(r.exec.keepingMusic());
 
     r.tickAt(18, 30, 0);
-    EXPECT_FALSE(r.exec.tmr_start.isActive());
+    EXPECT_FALSE(r.exec.keepingMusic());
     EXPECT_EQ(r.gomStart.playState(), vemo::player::PlayState::Stopped);
 }
 
@@ -268,6 +268,6 @@ TEST(SetlistExecution, StartWithoutMusicLeavesTheMusicPlayerAlone)
     r.at(18, 0, 0);
     r.start(1101, "18", "30", "");
     r.tickAt(18, 0, 1);
-    EXPECT_FALSE(r.exec.tmr_start.isActive());
+    EXPECT_FALSE(r.exec.keepingMusic());
     EXPECT_TRUE(r.gomStart.calls.isEmpty());
 }

@@ -52,8 +52,8 @@ TEST(SetlistShow, LoadingQueuesTheSetlistThroughTheQueue)
     // The print entry shows its text in colour 1, red.
     s.st().advertPath = s.home.path("system/default.mp4");
     s.player.finish();
-    s.show->onCheckerTick();
-    s.show->onMarginTick();
+    s.show->playback().onCheckerTick();
+    s.show->playback().onMarginTick();
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral("Hello"));
     EXPECT_EQ(s.stage.setlistInfoColour, colours::kRed);
 }
@@ -106,12 +106,12 @@ TEST(SetlistShow, IntervalEndRunsAPrintEntryAndHandsBack)
     s.show->Process_Load();
     s.st().advertPath = s.home.path("system/default.mp4");
     s.player.finish();
-    s.show->onCheckerTick();  // schedules the interval
+    s.show->playback().onCheckerTick();  // schedules the interval
     EXPECT_EQ(s.barText(), QStringLiteral("Next ... Setlist information"));
-    s.show->onMarginTick();
+    s.show->playback().onMarginTick();
     EXPECT_EQ(s.barText(), QStringLiteral("Setlist information"));
-    EXPECT_FALSE(s.show->monitorRunning());
-    EXPECT_FALSE(s.show->intervalRunning());
+    EXPECT_FALSE(s.show->playback().monitorRunning());
+    EXPECT_FALSE(s.show->playback().intervalRunning());
     EXPECT_FALSE(s.player.visible);
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral(" 1秒 left"));
     EXPECT_EQ(s.st().queue.at(0).number, 1000);
@@ -121,11 +121,11 @@ TEST(SetlistShow, IntervalEndRunsAPrintEntryAndHandsBack)
     s.execution->onSetlistTick();
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral(" 0秒 left"));
     s.execution->onSetlistTick();
-    EXPECT_TRUE(s.show->monitorRunning());
+    EXPECT_TRUE(s.show->playback().monitorRunning());
     EXPECT_TRUE(s.player.visible);
     EXPECT_EQ(s.player.playState(), vemo::player::PlayState::Stopped);
     // The monitor goes on with the queue: the next song gets its interval.
-    s.show->onCheckerTick();
+    s.show->playback().onCheckerTick();
     EXPECT_EQ(s.barText(), QStringLiteral("５秒後に再生します...10-0005 Opening"));
 }
 
@@ -138,9 +138,9 @@ TEST(SetlistShow, AReservationDuringATextEntryWaitsForItsEnd)
     s.setlist(QStringLiteral("print(2,1,Hello)\r\n"));
     s.show->Process_Load();
     s.player.finish();
-    s.show->onCheckerTick();
-    s.show->onMarginTick();
-    ASSERT_TRUE(s.execution->tmr_setlist.isActive());
+    s.show->playback().onCheckerTick();
+    s.show->playback().onMarginTick();
+    ASSERT_TRUE(s.execution->entryRunning());
     ASSERT_EQ(s.stage.setlistInfo, QStringLiteral("Hello"));
 
     const int refreshes = s.list.refreshed;
@@ -150,20 +150,20 @@ TEST(SetlistShow, AReservationDuringATextEntryWaitsForItsEnd)
     EXPECT_EQ(s.queueTitles(), (QStringList{"Opening", "Ending"}));
     EXPECT_EQ(s.list.refreshed, refreshes + 2);
     EXPECT_EQ(s.snapshot().value(1), "100005/Opening///");
-    EXPECT_FALSE(s.show->monitorRunning());
-    EXPECT_FALSE(s.show->intervalRunning());
+    EXPECT_FALSE(s.show->playback().monitorRunning());
+    EXPECT_FALSE(s.show->playback().intervalRunning());
     EXPECT_EQ(s.player.media, s.st().advertPath);
     EXPECT_FALSE(s.player.visible);
 
     s.execution->onSetlistTick();  // 0 seconds left
-    EXPECT_FALSE(s.show->monitorRunning());
+    EXPECT_FALSE(s.show->playback().monitorRunning());
     s.execution->onSetlistTick();  // the entry ends
-    EXPECT_TRUE(s.show->monitorRunning());
+    EXPECT_TRUE(s.show->playback().monitorRunning());
     EXPECT_TRUE(s.player.visible);
-    s.show->onCheckerTick();
+    s.show->playback().onCheckerTick();
     EXPECT_EQ(s.barText(), QStringLiteral("５秒後に再生します...10-0005 Opening"));
     EXPECT_EQ(s.player.media, s.st().advertPath);
-    s.show->onMarginTick();
+    s.show->playback().onMarginTick();
     EXPECT_EQ(s.barText(), QStringLiteral("再生 ＞ 10-0005 Opening"));
     EXPECT_EQ(s.player.playState(), vemo::player::PlayState::Playing);
     EXPECT_TRUE(s.player.media.endsWith(QStringLiteral("[100005]Opening.mp4")));
@@ -177,8 +177,8 @@ TEST(SetlistShow, AReservationDuringAStartWaitLeavesTheWaitingMusicAlone)
     s.setlist(QStringLiteral("start(18:30,wait.mp3)\r\n"));
     s.show->Process_Load();
     s.player.finish();
-    s.show->onCheckerTick();
-    s.show->onMarginTick();
+    s.show->playback().onCheckerTick();
+    s.show->playback().onMarginTick();
     SetlistExecution& run = *s.execution;
     ASSERT_EQ(run.setlistTag(), SetlistExecution::kStartWaitTag);
     ASSERT_EQ(s.gomStart.playState(), vemo::player::PlayState::Playing);
@@ -186,8 +186,8 @@ TEST(SetlistShow, AReservationDuringAStartWaitLeavesTheWaitingMusicAlone)
     s.enter(QStringLiteral("100005"));
     EXPECT_EQ(s.barText(), QStringLiteral("受付(01) ＞ 10-0005 Opening"));
     EXPECT_EQ(s.snapshot().value(1), "100005/Opening///");
-    EXPECT_FALSE(s.show->monitorRunning());
-    EXPECT_FALSE(s.show->intervalRunning());
+    EXPECT_FALSE(s.show->playback().monitorRunning());
+    EXPECT_FALSE(s.show->playback().intervalRunning());
 
     s.clock = s.clock.addSecs(1);
     run.onSetlistTick();
@@ -196,18 +196,18 @@ TEST(SetlistShow, AReservationDuringAStartWaitLeavesTheWaitingMusicAlone)
     EXPECT_EQ(s.gomStart.playState(), vemo::player::PlayState::Playing);
     EXPECT_NE(s.player.playState(), vemo::player::PlayState::Playing);
     EXPECT_EQ(s.player.media, s.st().advertPath);
-    EXPECT_FALSE(s.show->monitorRunning());
+    EXPECT_FALSE(s.show->playback().monitorRunning());
 
     s.clock = s.clock.addSecs(1);  // 18:30:00
     run.onSetlistTick();
     EXPECT_EQ(s.stage.setlistInfo, QStringLiteral("まもなく開始します"));
     EXPECT_EQ(s.gomStart.playState(), vemo::player::PlayState::Stopped);
-    EXPECT_FALSE(s.show->monitorRunning());
+    EXPECT_FALSE(s.show->playback().monitorRunning());
     run.onSetlistTick();  // the entry ends
-    EXPECT_TRUE(s.show->monitorRunning());
-    s.show->onCheckerTick();
+    EXPECT_TRUE(s.show->playback().monitorRunning());
+    s.show->playback().onCheckerTick();
     EXPECT_EQ(s.barText(), QStringLiteral("５秒後に再生します...10-0005 Opening"));
-    s.show->onMarginTick();
+    s.show->playback().onMarginTick();
     EXPECT_EQ(s.barText(), QStringLiteral("再生 ＞ 10-0005 Opening"));
     EXPECT_EQ(s.player.playState(), vemo::player::PlayState::Playing);
 }
@@ -219,14 +219,14 @@ TEST(SetlistShow, EndingTheShowStopsTheSetlistTimers)
     s.show->open();  // the show window has loaded
     s.show->Process_Load();
     s.player.finish();
-    s.show->onCheckerTick();
-    s.show->onMarginTick();
-    EXPECT_TRUE(s.execution->tmr_start.isActive());
+    s.show->playback().onCheckerTick();
+    s.show->playback().onMarginTick();
+    EXPECT_TRUE(s.execution->keepingMusic());
     EXPECT_EQ(s.gomStart.media, s.home.path("wait.mp3"));
-    EXPECT_TRUE(s.show->webRequests().tmr_online_checker.isActive());
+    EXPECT_TRUE(s.show->webRequests().polling());
     s.show->endShow();
-    EXPECT_FALSE(s.execution->tmr_setlist.isActive());
-    EXPECT_FALSE(s.execution->tmr_start.isActive());
-    EXPECT_FALSE(s.show->webRequests().tmr_online_checker.isActive());
+    EXPECT_FALSE(s.execution->entryRunning());
+    EXPECT_FALSE(s.execution->keepingMusic());
+    EXPECT_FALSE(s.show->webRequests().polling());
     EXPECT_EQ(s.gomStart.playState(), vemo::player::PlayState::Stopped);
 }

@@ -33,27 +33,27 @@ TEST(SetlistWindow, PrintEntryShowsCentredInItsColourAndGoes)
     ASSERT_TRUE(w->isVisible());
     ASSERT_NE(w->setlistExecution(), nullptr);
     EXPECT_TRUE(show.state().setlistLoaded);
-    EXPECT_TRUE(show.webRequests().tmr_online_checker.isActive());
+    EXPECT_TRUE(show.webRequests().polling());
     EXPECT_FALSE(w->lbl_setlistinfo->isVisible());
 
     w->gomMain().stop();  // the advertisement has ended
-    show.onCheckerTick();
-    show.onMarginTick();
+    show.playback().onCheckerTick();
+    show.playback().onMarginTick();
     QLabel* label = w->lbl_setlistinfo;
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->text(), "Hello\nWorld");
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     EXPECT_NEAR(label->geometry().center().x(), w->width() / 2, 1);
     EXPECT_NEAR(label->geometry().center().y(), w->height() / 2, 1);
-    EXPECT_TRUE(w->setlistExecution()->tmr_setlist.isActive());
+    EXPECT_TRUE(w->setlistExecution()->entryRunning());
 
     w->setlistExecution()->onSetlistTick();
     EXPECT_TRUE(label->isVisible());
     w->setlistExecution()->onSetlistTick();
     EXPECT_FALSE(label->isVisible());
-    EXPECT_TRUE(show.monitorRunning());
+    EXPECT_TRUE(show.playback().monitorRunning());
 
     show.endShow();
-    EXPECT_FALSE(show.webRequests().tmr_online_checker.isActive());
+    EXPECT_FALSE(show.webRequests().polling());
     delete w;
 }

@@ -51,46 +51,46 @@ TEST(Cycle, AdvertisementPlaysToItsEndThenSongsFollowWithIntervals)
     CycleRig rig;
     rig.enter(QStringLiteral("100000"));
     rig.enter(QStringLiteral("100001"));
-    ASSERT_TRUE(rig.show->monitorRunning());
+    ASSERT_TRUE(rig.show->playback().monitorRunning());
 
-    rig.show->onCheckerTick();  // the advertisement still plays
+    rig.show->playback().onCheckerTick();  // the advertisement still plays
     EXPECT_TRUE(rig.calls().isEmpty());
-    EXPECT_FALSE(rig.show->intervalRunning());
+    EXPECT_FALSE(rig.show->playback().intervalRunning());
 
     rig.player.finish();
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     EXPECT_EQ(rig.calls(), kHold);
     EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0000 a"));
-    EXPECT_TRUE(rig.show->intervalMark());
-    EXPECT_TRUE(rig.show->intervalRunning());
-    rig.show->onCheckerTick();  // an interval is already scheduled
+    EXPECT_TRUE(rig.show->playback().intervalMark());
+    EXPECT_TRUE(rig.show->playback().intervalRunning());
+    rig.show->playback().onCheckerTick();  // an interval is already scheduled
     EXPECT_TRUE(rig.calls().isEmpty());
 
-    rig.show->onMarginTick();
+    rig.show->playback().onMarginTick();
     EXPECT_EQ(rig.calls(), (QStringList{QStringLiteral("MediaFile ") + rig.songPath("a.mp4"), "Play"}));
     EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0000 a"));
-    EXPECT_FALSE(rig.show->intervalMark());
-    EXPECT_FALSE(rig.show->intervalRunning());
+    EXPECT_FALSE(rig.show->playback().intervalMark());
+    EXPECT_FALSE(rig.show->playback().intervalRunning());
     EXPECT_EQ(rig.st().queue.at(0).number, 100000);
     EXPECT_EQ(rig.st().queue.at(1).number, 100001);
     EXPECT_EQ(rig.st().queue.count(), 1);
     EXPECT_TRUE(rig.list.left.contains(QStringLiteral("\r\n0/10-0000/a\r\n1/10-0001/b\r\n2//")));
 
-    rig.show->onCheckerTick();  // playing
+    rig.show->playback().onCheckerTick();  // playing
     EXPECT_TRUE(rig.calls().isEmpty());
     rig.player.finish();
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     EXPECT_EQ(rig.calls(), kHold);
-    rig.show->onMarginTick();
+    rig.show->playback().onMarginTick();
     EXPECT_EQ(rig.calls(), (QStringList{QStringLiteral("MediaFile ") + rig.songPath("b.mp4"), "Play"}));
     EXPECT_EQ(rig.st().queue.count(), 0);
 
     // The queue has run out before the bar ever hid: no text, the advertisement is held, the
     // snapshot goes, the last song stays in slot 0.
     rig.player.finish();
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     EXPECT_EQ(rig.calls(), kHold);
-    EXPECT_FALSE(rig.show->monitorRunning());
+    EXPECT_FALSE(rig.show->playback().monitorRunning());
     EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0001 b"));
     EXPECT_EQ(rig.st().queue.at(0).number, 100001);
     EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
@@ -101,18 +101,18 @@ TEST(Cycle, ReservationCancelledDuringTheIntervalStartsNothing)
     CycleRig rig;
     rig.player.finish();
     rig.enter(QStringLiteral("100000"));
-    rig.show->onCheckerTick();
-    ASSERT_TRUE(rig.show->intervalRunning());
+    rig.show->playback().onCheckerTick();
+    ASSERT_TRUE(rig.show->playback().intervalRunning());
     rig.show->selectSlot(1);
     rig.show->Process_Song_Del();
     rig.calls();
 
-    rig.show->onMarginTick();
+    rig.show->playback().onMarginTick();
     EXPECT_TRUE(rig.calls().isEmpty());
     EXPECT_EQ(rig.st().queue.count(), 0);
-    EXPECT_FALSE(rig.show->intervalMark());
+    EXPECT_FALSE(rig.show->playback().intervalMark());
     EXPECT_EQ(rig.st().queue.at(0).number, 0);
-    EXPECT_FALSE(rig.show->songLoaded());
+    EXPECT_FALSE(rig.show->playback().songLoaded());
 }
 
 TEST(Cycle, IntervalStartsWhateverStandsInSlotOneThen)
@@ -121,10 +121,10 @@ TEST(Cycle, IntervalStartsWhateverStandsInSlotOneThen)
     rig.player.finish();
     rig.enter(QStringLiteral("100000"));
     rig.enter(QStringLiteral("100001"));
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     rig.show->selectSlot(1);
     rig.show->Process_Song_Del();
-    rig.show->onMarginTick();
+    rig.show->playback().onMarginTick();
     EXPECT_EQ(rig.player.media, rig.songPath("b.mp4"));
     EXPECT_EQ(rig.st().queue.count(), 0);
 }
@@ -136,17 +136,17 @@ TEST(Cycle, EmptyQueueAfterTheBarHidAnnouncesItAndClearsTheQueue)
     rig.st().pendingReserver = QStringLiteral("山田");
     rig.show->setInputText(QStringLiteral("100000"));
     rig.show->Process_Input();
-    rig.show->onCheckerTick();
-    rig.show->onMarginTick();
+    rig.show->playback().onCheckerTick();
+    rig.show->playback().onMarginTick();
     rig.bar->onQuitTick();  // five quiet seconds: the bar hides and sets its idle mark
     rig.player.finish();
     rig.surface.texts.clear();
     rig.calls();
 
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     EXPECT_EQ(rig.surface.texts, QStringList{QStringLiteral("予約がありません")});
     EXPECT_EQ(rig.calls(), kHold);
-    EXPECT_FALSE(rig.show->monitorRunning());
+    EXPECT_FALSE(rig.show->playback().monitorRunning());
     for (int slot = 0; slot <= 100; ++slot) {
         EXPECT_EQ(rig.st().queue.at(slot).number, 0);
         EXPECT_TRUE(rig.st().queue.at(slot).title.isEmpty());
@@ -161,32 +161,32 @@ TEST(Cycle, JukeboxRefillsOnlyOnceTheBarHasHidden)
     CycleRig rig;
     rig.player.finish();
     rig.st().jukeboxOn = true;
-    rig.show->startMonitor();
+    rig.show->playback().startMonitor();
 
     // Before the bar first hid: nothing is announced and nothing reserved.
     rig.surface.texts.clear();
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     EXPECT_TRUE(rig.surface.texts.isEmpty());
     EXPECT_EQ(rig.st().queue.count(), 0);
-    EXPECT_FALSE(rig.show->monitorRunning());
+    EXPECT_FALSE(rig.show->playback().monitorRunning());
 
     rig.bar->onQuitTick();
     rig.randoms = {0.9};
-    rig.show->startMonitor();
-    rig.show->onCheckerTick();
+    rig.show->playback().startMonitor();
+    rig.show->playback().onCheckerTick();
     EXPECT_EQ(rig.surface.texts,
               (QStringList{QStringLiteral("予約がありません"), QStringLiteral("入力中 ＞ 99-9999　Press Enter!"),
                            QStringLiteral("受付(01) ＞ 10-0001 b")}));
     EXPECT_EQ(rig.st().queue.count(), 1);
-    EXPECT_TRUE(rig.show->monitorRunning());
+    EXPECT_TRUE(rig.show->playback().monitorRunning());
     EXPECT_TRUE(rig.show->inputText().isEmpty());
     // The snapshot names the song the jukebox has just reserved.
     EXPECT_TRUE(rig.home.read(QStringLiteral("web/vemo/pr_list.db")).contains("100001/b"));
 
     // It starts after the usual interval.
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0001 b"));
-    rig.show->onMarginTick();
+    rig.show->playback().onMarginTick();
     EXPECT_EQ(rig.player.media, rig.songPath("b.mp4"));
 }
 
@@ -211,25 +211,25 @@ TEST(Cycle, SetlistEntriesGoToTheSetlistExecution)
     rig.reserve(QStringLiteral("001000"));
     rig.enter(QStringLiteral("100000"));
     rig.player.finish();
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     EXPECT_EQ(rig.barText(), QStringLiteral("Next ... Setlist information"));
 
     // Without a setlist execution the entry is taken out and the cycle goes on.
-    rig.show->onMarginTick();
+    rig.show->playback().onMarginTick();
     EXPECT_EQ(rig.st().queue.at(0).number, 1000);
     EXPECT_EQ(rig.st().queue.count(), 1);
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0000 a"));
 
     CycleRig withRunner;
     RecordingSetlist runner;
-    withRunner.show->setSetlistRunner(&runner);
+    withRunner.show->setSetlistRunner(runner);
     withRunner.st().catalogue.store(1101, QStringLiteral("SETLIST-START"), "18", "30", QString());
     withRunner.reserve(QStringLiteral("001101"));
     withRunner.player.finish();
-    withRunner.show->onCheckerTick();
+    withRunner.show->playback().onCheckerTick();
     withRunner.calls();
-    withRunner.show->onMarginTick();
+    withRunner.show->playback().onMarginTick();
     EXPECT_EQ(runner.started, QList<int>{1101});
     EXPECT_EQ(withRunner.st().queue.at(0).number, 1101);
     EXPECT_EQ(withRunner.st().queue.count(), 0);
@@ -247,8 +247,8 @@ TEST(Cycle, ASongThatCannotBePlayedIsDroppedAtOnceAndTheNextFollowsAfterTheInter
     rig.enter(QStringLiteral("100001"));
     rig.setNote(1, QStringLiteral(" (予約：ゆう)"));
     rig.player.finish();
-    rig.show->onCheckerTick();
-    rig.show->onMarginTick();
+    rig.show->playback().onCheckerTick();
+    rig.show->playback().onMarginTick();
     rig.calls();
     ASSERT_EQ(rig.st().queue.at(0).number, 100000);
 
@@ -262,11 +262,11 @@ TEST(Cycle, ASongThatCannotBePlayedIsDroppedAtOnceAndTheNextFollowsAfterTheInter
     EXPECT_TRUE(rig.calls().isEmpty());
 
     // The monitor schedules the interval at once; the error stays on the bar through it.
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     EXPECT_EQ(rig.calls(), kHold);
-    EXPECT_TRUE(rig.show->intervalRunning());
+    EXPECT_TRUE(rig.show->playback().intervalRunning());
     EXPECT_EQ(rig.barText(), QStringLiteral("再生できません ＞ 10-0000 a (予約：ゆう)（ファイルがありません）"));
-    rig.show->onMarginTick();
+    rig.show->playback().onMarginTick();
     EXPECT_EQ(rig.calls(), (QStringList{QStringLiteral("MediaFile ") + rig.songPath("b.mp4"), "Play"}));
     EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0001 b"));
 
@@ -279,9 +279,9 @@ TEST(Cycle, ASongThatCannotBePlayedIsDroppedAtOnceAndTheNextFollowsAfterTheInter
     // The last song fails with the bar idle: the empty queue does not hide the error.
     rig.bar->onQuitTick();
     rig.player.fail(vemo::player::PlaybackFailure::NotMedia);
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     EXPECT_EQ(rig.barText(), QStringLiteral("再生できません ＞ 10-0001 b（動画ファイルではありません）"));
-    EXPECT_FALSE(rig.show->monitorRunning());
+    EXPECT_FALSE(rig.show->playback().monitorRunning());
     EXPECT_EQ(rig.calls(), kHold);
 }
 
@@ -295,10 +295,10 @@ TEST(Cycle, AnAdvertisementThatCannotBePlayedIsToldOnceAndTheIntervalsGoOn)
     EXPECT_EQ(rig.barText(), told);
     EXPECT_EQ(rig.surface.colour, colours::kRed);
 
-    rig.show->onCheckerTick();
+    rig.show->playback().onCheckerTick();
     rig.player.fail(vemo::player::PlaybackFailure::Empty);  // the held one
     EXPECT_EQ(rig.barText(), QStringLiteral("５秒後に再生します...10-0000 a"));
-    rig.show->onMarginTick();
+    rig.show->playback().onMarginTick();
     EXPECT_EQ(rig.player.media, rig.songPath("a.mp4"));
     EXPECT_EQ(rig.surface.texts.count(told), 1);
 }

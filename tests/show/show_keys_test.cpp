@@ -157,7 +157,7 @@ TEST(Keys, EscAsksAndASecondEscWithinFiveSecondsEndsTheShow)
 {
     const QString question = QStringLiteral("vemoを終了しますか？ Y>Esc");
     KeysRig rig;
-    rig.show->startMonitor();
+    rig.show->playback().startMonitor();
     rig.press(keys::kEscape);
     EXPECT_EQ(rig.barText(), question);
     EXPECT_EQ(rig.surface.colour, colours::kRed);
@@ -178,7 +178,7 @@ TEST(Keys, EscAsksAndASecondEscWithinFiveSecondsEndsTheShow)
     rig.press(keys::kEscape);
     EXPECT_EQ(rig.stage.closed, 1);
     EXPECT_TRUE(rig.show->ended());
-    EXPECT_FALSE(rig.show->monitorRunning());
+    EXPECT_FALSE(rig.show->playback().monitorRunning());
     rig.press(keys::kEscape);  // nothing runs after the end
     EXPECT_EQ(rig.stage.closed, 1);
 }

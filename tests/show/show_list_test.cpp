@@ -151,8 +151,8 @@ TEST(Snapshot, AFailingWriteIsToldOnceAndTheAnnouncementsShowInBetween)
     rig.show->Process_Song_Del();
     EXPECT_EQ(rig.barText(), QStringLiteral("予約取消 ＞ 12-3456 A"));
     rig.player.finish();
-    rig.show->onCheckerTick();
-    rig.show->onMarginTick();
+    rig.show->playback().onCheckerTick();
+    rig.show->playback().onMarginTick();
     EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 23-4567 B"));
     EXPECT_FALSE(rig.surface.texts.contains(error));
     EXPECT_EQ(rig.surface.colour, colours::kWhite);

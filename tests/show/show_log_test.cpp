@@ -60,8 +60,8 @@ TEST(ShowLog, TheShowWritesOneLinePerEvent)
     s.enter("100007");
     auto next = [&s] {
         s.player.finish();
-        s.show->onCheckerTick();
-        s.show->onMarginTick();
+        s.show->playback().onCheckerTick();
+        s.show->playback().onMarginTick();
     };
     next();          // Opening starts
     next();          // it ended: Ending starts
@@ -69,7 +69,7 @@ TEST(ShowLog, TheShowWritesOneLinePerEvent)
     s.keys->onKeyDown(keys::kF4);  // stopped by the operator
     s.enter("100005");
     next();
-    s.show->songFailed(QStringLiteral("ファイルがありません"));
+    s.show->playback().songFailed(QStringLiteral("ファイルがありません"));
     s.keys->onKeyDown(keys::kEscape);
     s.keys->onKeyDown(keys::kEscape);
     EXPECT_EQ(logEvents(s.home), (QStringList{

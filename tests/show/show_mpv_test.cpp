@@ -78,7 +78,7 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
     // Runs in real time: 1 s advertisement, two 5 s intervals, 1 s and 2 s songs. The monitor
     // stops once the queue is empty and the advertisement is held again.
     const bool done = waitFor(
-        [&] { return rig.player.mediaFiles.size() >= 6 && !rig.show->monitorRunning(); }, 30000);
+        [&] { return rig.player.mediaFiles.size() >= 6 && !rig.show->playback().monitorRunning(); }, 30000);
     ASSERT_TRUE(done) << rig.surface.texts.join(QStringLiteral(" | ")).toStdString();
 
     const QString advert = rig.path(QStringLiteral("system/default.mp4"));
@@ -103,7 +103,7 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
     EXPECT_EQ(rig.player.mediaFile(), advert);
     EXPECT_EQ(rig.player.playState(), PlayState::Stopped);
     EXPECT_EQ(rig.show->state().queue.count(), 0);
-    EXPECT_FALSE(rig.show->intervalRunning());
+    EXPECT_FALSE(rig.show->playback().intervalRunning());
     EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
 }
 
@@ -120,8 +120,8 @@ TEST(CycleWithMpv, AMissingSongFileIsReportedAndSkippedAfterItsInterval)
     rig.show->setInputText(QStringLiteral("100001"));
     rig.show->Process_Input();
 
-    rig.show->onCheckerTick();
-    rig.show->onMarginTick();
+    rig.show->playback().onCheckerTick();
+    rig.show->playback().onMarginTick();
     EXPECT_EQ(rig.bar->text(), QStringLiteral("再生 ＞ 10-0000 song1"));
     ASSERT_TRUE(waitFor([&] { return rig.mpv.loadFailed(); }, 5000));
     EXPECT_EQ(rig.player.playState(), PlayState::Stopped);
@@ -131,10 +131,10 @@ TEST(CycleWithMpv, AMissingSongFileIsReportedAndSkippedAfterItsInterval)
     EXPECT_TRUE(rig.show->state().queue.isFree(0));
 
     // The interval goes on under the error.
-    rig.show->onCheckerTick();
-    EXPECT_TRUE(rig.show->intervalMark());
+    rig.show->playback().onCheckerTick();
+    EXPECT_TRUE(rig.show->playback().intervalMark());
     EXPECT_EQ(rig.bar->text(), failed);
-    rig.show->onMarginTick();
+    rig.show->playback().onMarginTick();
     EXPECT_EQ(rig.player.mediaFile(), rig.path(QStringLiteral("movies/10 Songs/song2.mp4")));
     EXPECT_TRUE(waitFor([&] { return rig.player.playState() == PlayState::Playing; }, 5000));
     EXPECT_TRUE(waitFor([&] { return rig.mpv.position() > 0.2; }, 5000));
@@ -279,8 +279,8 @@ TEST(CycleWithMpv, TwoNamesThatShowAlikePlayTheirOwnClips)
         rig.show->setInputText(QString::fromLatin1(number));
         rig.show->Process_Input();
         rig.mpv.stop();  // the song before is over
-        rig.show->onCheckerTick();
-        rig.show->onMarginTick();
+        rig.show->playback().onCheckerTick();
+        rig.show->playback().onMarginTick();
         EXPECT_TRUE(waitFor([&] { return rig.mpv.isOpen() && rig.mpv.position() > 0.3; }, 5000)) << number;
         colours << frameColour(rig.mpv);
     }

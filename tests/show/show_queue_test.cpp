@@ -40,7 +40,7 @@ TEST_P(ReservationTable, HandlesEachKindOfNumber)
     EXPECT_EQ(rig.barText(), c.barText.isEmpty() ? before : c.barText);
     EXPECT_EQ(rig.st().queue.count(), c.count);
     EXPECT_EQ(rig.show->inputText(), c.inputAfter);
-    EXPECT_EQ(rig.show->monitorRunning(), c.count > 0);
+    EXPECT_EQ(rig.show->playback().monitorRunning(), c.count > 0);
     if (c.count > 0) {
         EXPECT_EQ(rig.surface.colour, colours::kWhite);
     }

@@ -77,8 +77,8 @@ struct RecoveryShow : ShowRig {
     void nextEntry()
     {
         player.finish();
-        show->onCheckerTick();
-        show->onMarginTick();
+        show->playback().onCheckerTick();
+        show->playback().onMarginTick();
     }
     QStringList snapshot() const
     {
@@ -174,7 +174,7 @@ TEST(Recovery, TheShowKeepsTheFileUpToDateAndRemovesItAtTheEnd)
     // A song plays: its position goes in at the next tick; volume and jukebox at once.
     s.nextEntry();
     s.player.pos = 42.5;
-    s.show->onRecoveryTick();
+    s.show->recovery().onRecoveryTick();
     disk = s.onDisk();
     EXPECT_EQ(disk->running, RecoveryState::Running::Song);
     EXPECT_EQ(disk->positionMs, 42500);
@@ -218,12 +218,12 @@ TEST(Recovery, ARestoredShowGoesOnWhereTheCrashStoppedIt)
     s.execution->onSetlistTick();
     s.execution->onSetlistTick();
     s.execution->onSetlistTick();  // its end
-    s.show->onCheckerTick();
-    s.show->onMarginTick();        // 開幕 plays
+    s.show->playback().onCheckerTick();
+    s.show->playback().onMarginTick();        // 開幕 plays
     ASSERT_EQ(s.st().queue.at(0).title, QStringLiteral("開幕"));
     s.player.pos = 95.0;
     s.keys->onKeyDown(keys::kScrollLock);
-    s.show->onRecoveryTick();
+    s.show->recovery().onRecoveryTick();
     const std::vector<QueueEntry> before = s.slots();
     ASSERT_EQ(before.size(), 3u);  // 開幕 playing; the start wait and Hanako's song waiting
 
@@ -257,7 +257,7 @@ TEST(Recovery, ASetlistEntryOnScreenGoesOnWithTheTimeItHadLeft)
     for (int i = 0; i < 5; ++i)
         s.execution->onSetlistTick();
     ASSERT_EQ(s.execution->setlistTag(), 14);
-    s.show->onRecoveryTick();
+    s.show->recovery().onRecoveryTick();
 
     s.restart(true);
     EXPECT_TRUE(s.execution->entryRunning());
@@ -267,13 +267,34 @@ TEST(Recovery, ASetlistEntryOnScreenGoesOnWithTheTimeItHadLeft)
     EXPECT_EQ(s.st().queue.at(1).number, 100005);
 }
 
+// A show built without the setlist execution (no window) cannot put a setlist entry back on
+// screen: it keeps the entry in slot 0 and says how many reservations it restored.
+TEST(Recovery, WithoutTheSetlistExecutionARestoredEntryOnScreenIsOnlyAnnounced)
+{
+    RecoveryShow s;
+    s.assemble(false);
+    RecoveryState state;
+    QueueEntry print = entry(1000, QStringLiteral("SETLIST-PRINT"));
+    print.tag = QStringLiteral("20");
+    state.slots = {print, entry(100005, QStringLiteral("Opening"))};
+    state.running = RecoveryState::Running::Setlist;
+    state.setlistTag = 14;
+    s.show->restoreOnLoad(state);
+    s.start();
+
+    EXPECT_EQ(s.barText(), QStringLiteral("復元 ＞ 予約1曲を戻しました"));
+    EXPECT_EQ(s.st().queue.at(0).number, 1000);
+    EXPECT_EQ(s.st().queue.at(1).number, 100005);
+    EXPECT_TRUE(s.stage.setlistInfo.isEmpty());
+}
+
 TEST(Recovery, AKillDuringTheSetlistLoadingReservesOnlyTheRestOfIt)
 {
     RecoveryShow s;
     s.setlist(QStringLiteral("play(100005)\r\nplay(100007)\r\nprint(3,1,Hi)\r\n"));
     // The file as it stood after the first two steps (the show was killed before the third).
     s.start();
-    RecoveryState state = s.show->recoveryState();
+    RecoveryState state = s.show->recovery().recoveryState();
     state.slots.resize(3);
     state.setlistSteps = 2;
     state.setlistLoaded = false;
@@ -328,7 +349,7 @@ TEST(Recovery, SettingAsideKeepsTheFileUnderANewName)
     s.enter("100005");
     const QDateTime at(QDate(2026, 12, 16), QTime(21, 5, 9));
     for (const char* expected : {"system/recovery-20261216-210509.txt", "system/recovery-20261216-210509-2.txt"}) {
-        s.home.write("system/recovery.txt", encodeRecovery(s.show->recoveryState()));
+        s.home.write("system/recovery.txt", encodeRecovery(s.show->recovery().recoveryState()));
         auto aside = RecoveryStore().setAside(at);
         ASSERT_TRUE(aside.ok()) << aside.message().toStdString();
         EXPECT_EQ(aside.value(), s.home.path(QString::fromLatin1(expected)));

@@ -171,7 +171,7 @@ TEST(WebPageEndToEnd, TheOperatorCancelsTheGuestListedEvenWhenTheQueueMovesOn)
     // The operator page lists C at slot 3 ...
     EXPECT_TRUE(body(operatorPhone.get("/admin")).contains(QStringLiteral("name=\"name\" value=\"C\"><input type=\"hidden\" name=\"slot\" value=\"3\"")));
     // ... the show starts the next song, and only then the cancel of C arrives.
-    e.show->onMarginTick();
+    e.show->playback().onMarginTick();
     ASSERT_EQ(e.queueTitles(), (QStringList{"Ending", QStringLiteral("Pokémon 〜 Theme"), "Fourth"}));
     ASSERT_EQ(operatorPhone.post("/admin/change", {{"n", "100007"}, {"name", "C"}, {"slot", "3"}, {"op", "1"}, {"confirm", "1"}})->status,
               303);
@@ -181,7 +181,7 @@ TEST(WebPageEndToEnd, TheOperatorCancelsTheGuestListedEvenWhenTheQueueMovesOn)
 
     // B's move to the top is asked while B is waiting; B starts playing before it is handed over.
     ASSERT_EQ(operatorPhone.post("/admin/change", {{"n", "100006"}, {"name", "B"}, {"slot", "1"}, {"op", "0"}})->status, 303);
-    e.show->onMarginTick();
+    e.show->playback().onMarginTick();
     e.second();
     EXPECT_EQ(e.queueTitles(), (QStringList{"Fourth"}));
     EXPECT_TRUE(body(operatorPhone.get("/admin")).contains(QStringLiteral("10-0006（B）を先頭へ<br><span class=\"s\">もう再生が始まったか")));

@@ -230,9 +230,9 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     if (ShowConfig::load(platform::appFolder()).nextUp) {
         auto* main = static_cast<player::MpvPlayer*>(gomMain_);
         nextUpFeed_ = new NextUpFeed(*show_, *gomMain_, [main] { return main->position(); }, platform::appFolder(), this);
-        nextUpFeed_->tmr_nextup_file.start();
+        nextUpFeed_->startWriting();
         connect(show_, &ShowController::showEnded, nextUpFeed_, [feed = nextUpFeed_] {
-            feed->tmr_nextup_file.stop();
+            feed->stopWriting();
             feed->removeFile();
         });
         nextUpPanel_ = new NextUpPanel([this] { return nextUpFeed_->waits(3); }, [this] { return intervalOnScreen(); }, this);
@@ -392,7 +392,7 @@ void frm_run::onScreenNoteTick()
 
 bool frm_run::intervalOnScreen() const
 {
-    if (!show_ || !show_->advertisementShowing())
+    if (!show_ || !show_->playback().advertisementShowing())
         return false;
     // What is drawn: no setlist text, no waiting music, the player not hidden.
     if (lbl_setlistinfo->isVisible() || gomStart_->playState() == player::PlayState::Playing)

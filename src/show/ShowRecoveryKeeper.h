@@ -1,0 +1,69 @@
+#pragma once
+// Keeping the recovery file: from the end of the loading on the show writes what it holds (the
+// queue, the volume, the jukebox switch, the setlist's progress, the web requests taken, the
+// playing position) at every change of the queue, the volume and the jukebox switch, and every
+// 3 s (tmr_recovery) for the position; the file goes when the show ends as the operator ends it.
+// A show the operator chose to go on with after a crash is restored from it in two halves: the
+// queue and switches before the setlist loads, the entry in slot 0 after.
+#include <QObject>
+#include <QTimer>
+
+#include "player/VideoPlayer.h"
+#include "show/MarqueeBar.h"
+#include "show/ShowPlayback.h"
+#include "show/ShowRecovery.h"
+#include "show/ShowStage.h"
+#include "show/ShowState.h"
+#include "show/WebRequest.h"
+
+namespace vemo::show {
+
+class ShowRecoveryKeeper : public QObject {
+    Q_OBJECT
+public:
+    // How far before the recorded position a restored song starts again.
+    static constexpr qint64 kResumeBackMs = 3000;
+
+    ShowRecoveryKeeper(RecoveryStore& store, ShowState& state, player::VideoPlayer& gomMain, MarqueeBar& bar,
+                       ShowPlayback& playback, WebRequestPoller& webRequests, SetlistHost& host,
+                       SetlistRunner& runner, QObject* parent = nullptr);
+
+    void setSetlistRunner(SetlistRunner& runner) { runner_ = &runner; }
+
+    // What the recovery file holds for the show as it stands.
+    RecoveryState recoveryState() const;
+    // Writes the recovery file, once the show keeps it.
+    void saveRecovery();
+    // tmr_recovery, 3000 ms: the playing position (and a setlist entry's tag) brought up to date.
+    void onRecoveryTick() { saveRecovery(); }
+    // The end of the loading: the file is this show's from now on.
+    void beginKeeping() { active_ = true; }
+    // The position is written every 3 s from now on.
+    void startTicking() { tmr_recovery.start(); }
+    void stopTicking() { tmr_recovery.stop(); }
+    // The show ends as the operator ends it: the ticks stop and the file goes. False when the
+    // show never kept it (it ended while loading).
+    bool endKeeping();
+
+    // The restore's first half (queue, switches), before the setlist loading. Reservations typed
+    // while the catalogue loaded go behind the restored ones.
+    void applyRestore(const RecoveryState& state);
+    // Its second half: the entry in slot 0 goes on.
+    void resumeRestored(const RecoveryState& state);
+
+private:
+    QTimer tmr_recovery;
+
+    RecoveryStore& store_;
+    ShowState& state_;
+    player::VideoPlayer& gomMain_;
+    MarqueeBar& bar_;
+    ShowPlayback& playback_;
+    WebRequestPoller& webRequests_;
+    SetlistHost& host_;
+    SetlistRunner* runner_;
+    bool active_ = false;   // the show writes the recovery file (from the end of loading on)
+    bool failing_ = false;  // the last write of the recovery file failed
+};
+
+}  // namespace vemo::show
