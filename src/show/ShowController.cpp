@@ -108,6 +108,10 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
     tmr_checker.setTimerType(Qt::PreciseTimer);
     tmr_margin.setTimerType(Qt::PreciseTimer);
     connect(&tmr_active, &QTimer::timeout, this, &ShowController::onActiveTick);
+    connect(&loader_, &ShowLoader::progress, this,
+            [this](const QString& text) { bar_.ShowBarNotice(text, colours::kOrange); });
+    connect(&loader_, &ShowLoader::catalogueLoaded, this, &ShowController::onCatalogueLoaded);
+    connect(&loader_, &ShowLoader::finished, this, &ShowController::onLoadFinished);
     connect(&tmr_checker, &QTimer::timeout, this, &ShowController::onCheckerTick);
     connect(&tmr_margin, &QTimer::timeout, this, &ShowController::onMarginTick);
     gomMain_.setFailureHandler(
@@ -511,11 +515,9 @@ void ShowController::endShow()
 {
     if (ended_)
         return;
-    if (loading_) {
-        // The loading is below us on the stack; the show ends as soon as it returns.
-        endPending_ = true;
-        return;
-    }
+    // A loading still running stops here; nothing of it arrives later.
+    loader_.stop();
+    loading_ = false;
     finishEnd();
 }
 
@@ -553,6 +555,8 @@ void ShowController::endWithProgram()
     if (ended_)
         return;
     ended_ = true;
+    loader_.stop();
+    loading_ = false;
     tmr_active.stop();
     tmr_checker.stop();
     tmr_margin.stop();

@@ -11,6 +11,7 @@
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowList.h"
+#include "show/ShowLoader.h"
 #include "show/ShowLog.h"
 #include "show/ShowRecovery.h"
 #include "show/ShowStage.h"
@@ -84,7 +85,9 @@ public:
 
     // Start tick (tmr_active): runs once.
     void onActiveTick();
-    // Builds the catalogue, resets the queue, reports progress, loads the setlist.
+    // Resets the queue and starts building the catalogue on the loader's thread; it returns at
+    // once. The bar shows the loader's progress; once the catalogue is in, the setlist is loaded
+    // and loading() turns false (waitUntilLoaded() waits for that, for tests and drivers).
     void Process_Load();
     bool loading() const { return loading_; }
 
@@ -189,6 +192,10 @@ private:
     QString slotZeroText() const;
     void showPlayerAgain();
     void readSettings();
+    // The loader's catalogue is in: the show takes it over and says it is ready.
+    void onCatalogueLoaded();
+    // The loading's rest, one turn later: the restore, the setlist, the recovery file.
+    void onLoadFinished();
     void finishEnd();
     // The bar still shows the text of the song that failed last.
     bool failureStanding() const;
@@ -212,8 +219,7 @@ private:
     WebRequestPoller webRequests_;
     QString input_;
     bool intervalMark_ = false;
-    bool loading_ = false;
-    bool endPending_ = false;
+    bool loading_ = false;  // from Process_Load until the setlist is loaded (or the show ended)
     bool ended_ = false;
     QString startedSongPath_;       // the song file the interval end gave gom_main last
     int startedSongNumber_ = 0;
@@ -227,6 +233,8 @@ private:
     bool recoveryFailing_ = false;  // the last write of the recovery file failed
     ShowLog log_;
     std::optional<QueueEntry> songOnAir_;
+    // Last: it goes first, so that nothing of a loading still running reaches a show half gone.
+    ShowLoader loader_;
 };
 
 }  // namespace vemo::show
