@@ -2,6 +2,7 @@
 // typed while the catalogue is still loading.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
 #include <algorithm>
@@ -195,14 +196,14 @@ TEST(Loading, TypedNumberIsRefusedUntilItsSongIsLoaded)
 
 // Ending the show while the loading runs: Esc confirmed, or the window closed (which does not
 // ask), at the start of the loading, as its first progress text shows (more of it may be on its
-// way), and as the ready text shows (the setlist not loaded yet). The show ends at once and
-// nothing of the loading follows.
+// way), as the ready text shows, and in the turn of the event loop after it (the setlist not
+// loaded yet in either). The show ends at once and nothing of the loading follows.
 TEST(Loading, EndingTheShowWhileLoadingStopsTheLoadingAndEndsAtOnce)
 {
-    enum class When { AtStart, AtFirstProgressText, AtReadyText };
+    enum class When { AtStart, AtFirstProgressText, AtReadyText, AfterReadyText };
     enum class How { EscConfirmed, WindowClosed };
     const QString ready = QStringLiteral("べもあくてぃーぶ！");
-    for (When when : {When::AtStart, When::AtFirstProgressText, When::AtReadyText}) {
+    for (When when : {When::AtStart, When::AtFirstProgressText, When::AtReadyText, When::AfterReadyText}) {
         for (How how : {How::EscConfirmed, How::WindowClosed}) {
             SCOPED_TRACE(testing::Message() << "when " << int(when) << ", how " << int(how));
             ShowRig rig;
@@ -232,6 +233,9 @@ TEST(Loading, EndingTheShowWhileLoadingStopsTheLoadingAndEndsAtOnce)
                 if ((when == When::AtFirstProgressText && text.startsWith(QStringLiteral("Now Loading..."))) ||
                     (when == When::AtReadyText && text == ready))
                     end();
+                // Like a key that arrives once the ready text is up.
+                if (when == When::AfterReadyText && text == ready)
+                    QMetaObject::invokeMethod(qApp, [&] { end(); }, Qt::QueuedConnection);
             };
             rig.show->Process_Load();
             if (when == When::AtStart)
@@ -244,7 +248,7 @@ TEST(Loading, EndingTheShowWhileLoadingStopsTheLoadingAndEndsAtOnce)
             EXPECT_EQ(rig.stage.closed, 1);
             EXPECT_TRUE(rig.catalogueMessages.isEmpty());
             EXPECT_EQ(rig.programEnds, 0);
-            EXPECT_EQ(rig.surface.texts.contains(ready), when == When::AtReadyText);
+            EXPECT_EQ(rig.surface.texts.contains(ready), when == When::AtReadyText || when == When::AfterReadyText);
             EXPECT_FALSE(rig.st().setlistLoaded);
             EXPECT_FALSE(rig.home.exists(QStringLiteral("system/recovery.txt")));
         }
