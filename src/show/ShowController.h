@@ -176,6 +176,7 @@ Q_SIGNALS:
 
 private:
     friend class ShowAssembly;
+    friend bool waitUntilLoaded(ShowController& show, int boundMs);
 
     QTimer tmr_active;
     QTimer tmr_checker;

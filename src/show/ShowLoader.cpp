@@ -1,8 +1,7 @@
 #include "show/ShowLoader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include <QDeadlineTimer>
 #include <utility>
 
 #include "catalogue/CatalogueDatabase.h"
@@ -87,16 +86,16 @@ LoadedCatalogue ShowLoader::takeLoaded()
     return taken;
 }
 
-bool waitUntilLoaded(const ShowController& show, int boundMs)
+bool waitUntilLoaded(ShowController& show, int boundMs)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline(boundMs);
     while (show.loading()) {
-        if (clock.hasExpired(boundMs))
+        if (deadline.hasExpired())
             return false;
+        // Sleeping until the worker ends, not polling: on a busy machine every wake-up of a
+        // polling loop waits for its turn on a core.
+        show.loader_.waitForWorker(deadline);
         QCoreApplication::sendPostedEvents();
-        if (show.loading())
-            QThread::usleep(200);
     }
     return true;
 }

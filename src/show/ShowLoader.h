@@ -44,6 +44,9 @@ public:
     bool running() const { return running_; }
     // What catalogueLoaded() announced; the loader keeps nothing of it.
     LoadedCatalogue takeLoaded();
+    // Blocks until the worker has returned or the deadline passed; what it posted is still to be
+    // delivered (for waitUntilLoaded).
+    bool waitForWorker(QDeadlineTimer deadline) { return job_.waitForWork(deadline); }
 
 Q_SIGNALS:
     // A progress text of the bar: "Now Loading...(1/2) 12counts", "Now Loading...(2/2) 05.3%".
@@ -62,8 +65,9 @@ private:
 };
 
 // For tests, fuzz targets and benchmarks that need a loaded show before they go on (the show's
-// windows never wait for it): delivers what the loader posts, and nothing else (no timer fires),
-// until the loading has ended or `boundMs` of real time have passed. False when time ran out.
-bool waitUntilLoaded(const ShowController& show, int boundMs = 30000);
+// windows never wait for it): sleeps while the loader's worker runs, then delivers what it posted,
+// and nothing else (no timer fires), until the loading has ended or `boundMs` of real time have
+// passed. False when time ran out.
+bool waitUntilLoaded(ShowController& show, int boundMs = 30000);
 
 }  // namespace vemo::show
