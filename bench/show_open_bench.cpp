@@ -50,6 +50,10 @@ int main(int argc, char** argv)
     const qint64 startMs = clock.elapsed();
     vemo::show::frm_run* window = vemo::show::frm_run::open(options);
     window->controller().onActiveTick();  // the start tick, 1 ms after the window opened
+    if (!vemo::show::waitUntilLoaded(window->controller(), 600000)) {
+        std::fprintf(stderr, "show_open_bench: the show did not load within ten minutes\n");
+        return 1;
+    }
     const qint64 readyMs = clock.elapsed();
     if (!failure.isEmpty()) {
         std::fprintf(stderr, "show_open_bench: %s\n", qPrintable(failure));

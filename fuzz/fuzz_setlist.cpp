@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QDir(s.app + QStringLiteral("/web/vemo")).removeRecursively();
     fuzz::writeFile(show::setlistPath(s.app), bytes);
     s.controller->Process_Load();
+    if (!show::waitUntilLoaded(*s.controller))
+        fuzz::fail(QStringLiteral("the show did not load"));
     s.check("after loading");
     if (!s.st().setlistLoaded)
         fuzz::fail(QStringLiteral("an existing setlist was not taken as loaded"));

@@ -22,6 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // An empty setlist switches the web reservations on.
         fuzz::writeFile(show::setlistPath(s.app), QByteArray());
         s.controller->Process_Load();
+        if (!show::waitUntilLoaded(*s.controller))
+            fuzz::fail(QStringLiteral("the show did not load"));
         return s.st().setlistLoaded;
     }();
     if (!loaded)

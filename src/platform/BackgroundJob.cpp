@@ -45,6 +45,8 @@ void BackgroundJob::requestStop()
         stop_->store(true, std::memory_order_relaxed);
 }
 
+bool BackgroundJob::waitForWork(QDeadlineTimer deadline) { return !thread_ || thread_->wait(deadline); }
+
 void BackgroundJob::stopAndWait()
 {
     if (!thread_)

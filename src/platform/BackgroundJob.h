@@ -6,6 +6,7 @@
 // and touches nothing else; it speaks to its owner only through post(), whose functions run later
 // on the owner's thread, in the order they were posted; `done` runs there last. Nothing of Qt's
 // widgets and no dialog is used from the work.
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QThread>
 #include <atomic>
@@ -43,6 +44,9 @@ public:
     bool running() const { return thread_ != nullptr; }
     // Asks the running work to end early; it goes on to its `done` as usual.
     void requestStop();
+    // Blocks until the running work has returned or the deadline passed (true: no work runs any
+    // more). What it posted, and its `done`, are still to be delivered on this thread.
+    bool waitForWork(QDeadlineTimer deadline);
     // Asks the running work to end early and waits until its thread has ended. What it posted
     // but has not run yet, and its `done`, are dropped: the caller takes over whatever the work
     // owned (the thread has ended, so everything it wrote is visible).

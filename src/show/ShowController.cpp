@@ -99,6 +99,10 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
     tmr_active.setInterval(1);
     tmr_active.setSingleShot(true);
     connect(&tmr_active, &QTimer::timeout, this, &ShowController::onActiveTick);
+    connect(&loader_, &ShowLoader::progress, this,
+            [this](const QString& text) { bar_.ShowBarNotice(text, colours::kOrange); });
+    connect(&loader_, &ShowLoader::catalogueLoaded, this, &ShowController::onCatalogueLoaded);
+    connect(&loader_, &ShowLoader::finished, this, &ShowController::onLoadFinished);
 }
 
 ShowController::~ShowController() = default;
@@ -350,11 +354,9 @@ void ShowController::endShow()
 {
     if (ended_)
         return;
-    if (loading_) {
-        // The loading is below us on the stack; the show ends as soon as it returns.
-        endPending_ = true;
-        return;
-    }
+    // A loading still running stops here; nothing of it arrives later.
+    loader_.stop();
+    loading_ = false;
     finishEnd();
 }
 
@@ -369,6 +371,8 @@ void ShowController::endWithProgram()
 {
     if (ended_)
         return;
+    loader_.stop();
+    loading_ = false;
     // While the loading runs the file is not the show's yet (a restore may still be to come).
     stopShow();
 }

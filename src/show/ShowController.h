@@ -13,6 +13,7 @@
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowList.h"
+#include "show/ShowLoader.h"
 #include "show/ShowLog.h"
 #include "show/ShowPlayback.h"
 #include "show/ShowRecovery.h"
@@ -73,7 +74,9 @@ public:
 
     // Start tick (tmr_active): runs once.
     void onActiveTick();
-    // Builds the catalogue, resets the queue, reports progress, loads the setlist.
+    // Resets the queue and starts building the catalogue on the loader's thread; it returns at
+    // once. The bar shows the loader's progress; once the catalogue is in, the setlist is loaded
+    // and loading() turns false (waitUntilLoaded() waits for that, for tests and drivers).
     void Process_Load();
     bool loading() const { return loading_; }
 
@@ -129,6 +132,7 @@ Q_SIGNALS:
 
 private:
     friend class ShowAssembly;
+    friend bool waitUntilLoaded(ShowController& show, int boundMs);
 
     QTimer tmr_active;
 
@@ -140,7 +144,11 @@ private:
     QueueEntry catalogueEntry(int number, const QString& note) const;
     void acceptReservation(int slot);
     void readSettings();
-    // The end once the loading is off the stack: everything stops, the windows close.
+    // The loader's catalogue is in: the show takes it over and says it is ready.
+    void onCatalogueLoaded();
+    // The loading's rest, one turn later: the restore, the setlist, the recovery file.
+    void onLoadFinished();
+    // The end: everything stops, the windows close.
     void finishEnd();
     // What every end does: the timers, the web requests and the setlist stop; a show that kept
     // its recovery file removes it and logs its end.
@@ -164,10 +172,11 @@ private:
     ShowPlayback playback_;
     ShowRecoveryKeeper recovery_;
     QString input_;
-    bool loading_ = false;
-    bool endPending_ = false;
+    bool loading_ = false;  // from Process_Load until the setlist is loaded (or the show ended)
     bool ended_ = false;
     std::optional<RecoveryState> restore_;
+    // Last: it goes first, so that nothing of a loading still running reaches a show half gone.
+    ShowLoader loader_;
 };
 
 }  // namespace vemo::show

@@ -50,7 +50,7 @@ public:
     void onKeyDown(int keyCode);
     // A close request on the show window: while the show runs it asks like Esc, and a second
     // request (or Esc) while the question stands ends the show; during loading it ends the show
-    // as soon as the loading returns.
+    // at once, without asking (the loading stops).
     void onCloseRequest();
 
 private:

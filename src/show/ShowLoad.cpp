@@ -1,11 +1,8 @@
-// Process_Load: the show's own catalogue, built by the scan or read from the catalogue database,
-// with its progress on the marquee bar; then the setlist.
-#include <QCoreApplication>
+// Process_Load: the show's own catalogue, built by the scan or read from the catalogue database on
+// the loader's thread (ShowLoader), with its progress on the marquee bar; then the setlist.
 #include <QDir>
 #include <utility>
 
-#include "catalogue/CatalogueDatabase.h"
-#include "catalogue/CatalogueScan.h"
 #include "platform/AppFolder.h"
 #include "platform/FileOps.h"
 #include "show/ShowController.h"
@@ -33,6 +30,7 @@ void ShowController::readSettings()
 
 void ShowController::Process_Load()
 {
+    loader_.stop();
     loading_ = true;
 
     // 1. Nothing of an earlier show survives.
@@ -46,81 +44,51 @@ void ShowController::Process_Load()
     readSettings();
     platform::removeLeftoverTemporaryFiles(state_.onlineFolder);
 
-    // 3. Folder slots.
-    const QString app = platform::appFolder();
-    catalogue::fillMovieFolders(state_.catalogue, app);
+    // 3. and 4. The folder slots and the catalogue, on the loader's thread (catalogueLoaded).
+    // Until it arrives the show's catalogue is empty: a number typed meanwhile is unknown.
+    loader_.start(ShowLoader::Request{platform::appFolder(), state_.numberingMode, state_.startMode});
+}
 
-    // 4. The catalogue.
-    catalogue::ScanProgress progress;
-    progress.intervalMs = 30;
-    progress.collecting = [this](int count) {
-        bar_.ShowBarNotice(QStringLiteral("Now Loading...(1/2) ") + QString::number(count) + QStringLiteral("counts"),
-                           colours::kOrange);
-        QCoreApplication::processEvents();
-    };
-    progress.numbering = [this](const QString& percent) {
-        bar_.ShowBarNotice(QStringLiteral("Now Loading...(2/2) ") + percent + u'%', colours::kOrange);
-        QCoreApplication::processEvents();
-    };
-    progress.stopRequested = [this] { return endPending_; };
-
-    Status built;
-    switch (platform::catalogueSource(state_.startMode, catalogue::catalogueDatabaseExists(app))) {
-    case platform::CatalogueSource::Database:
-        built = catalogue::load_database(state_.catalogue, app, state_.numberingMode, progress);
-        break;
-    case platform::CatalogueSource::Scan:
-        built = catalogue::load_file(state_.catalogue, app, state_.numberingMode, progress);
-        break;
-    case platform::CatalogueSource::None: break;
-    }
-
-    if (!built.ok() && !built.error().is(catalogue::ScanFailure::Stopped)) {
+void ShowController::onCatalogueLoaded()
+{
+    LoadedCatalogue loaded = loader_.takeLoaded();
+    if (!loaded.built.ok()) {
+        loader_.stop();
         loading_ = false;
         tmr_active.stop();
         playback_.stop();
-        env_.showCatalogueMessage(built.message());
+        env_.showCatalogueMessage(loaded.built.message());
         env_.endProgram();
         return;
     }
+    state_.catalogue = std::move(loaded.catalogue);
+    // 5. The pool of the random draw.
+    state_.autoNumbers = std::move(loaded.autoNumbers);
+    // 6. Ready. The loader lets the event loop turn once before the rest (onLoadFinished).
+    bar_.ShowBarNotice(QStringLiteral("べもあくてぃーぶ！"), colours::kWhite);
+}
 
-    if (!endPending_) {
-        // 5. The pool of the random draw.
-        state_.autoNumbers = state_.catalogue.autoNumbers();
-
-        // 6. Ready.
-        bar_.ShowBarNotice(QStringLiteral("べもあくてぃーぶ！"), colours::kWhite);
-        QCoreApplication::processEvents();
-    }
-
+void ShowController::onLoadFinished()
+{
     // A show that a crash ended goes on: its queue first, then the setlist's steps not yet
     // reserved. From here on the recovery file is this show's.
     const std::optional<RecoveryState> restore = std::exchange(restore_, std::nullopt);
-    if (!endPending_) {
-        if (restore)
-            applyRestore(*restore);
-        recovery_.beginKeeping();
-        log_.showStarted();
-    }
+    if (restore)
+        applyRestore(*restore);
+    recovery_.beginKeeping();
+    log_.showStarted();
 
     // 7. The setlist.
-    if (!endPending_)
-        setlist_->loadSetlist(*this);
+    setlist_->loadSetlist(*this);
 
-    if (!endPending_) {
-        if (restore) {
-            resumeRestored(*restore);
-            Process_List();
-        }
-        saveRecovery();
-        recovery_.startTicking();
+    if (restore) {
+        resumeRestored(*restore);
+        Process_List();
     }
+    saveRecovery();
+    recovery_.startTicking();
 
     loading_ = false;
-    if (endPending_) {
-        finishEnd();
-        return;
-    }
     playback_.tellHeldAdvertFailure();
 }
 

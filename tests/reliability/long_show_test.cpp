@@ -106,7 +106,11 @@ public:
     void open()
     {
         show_->open();
-        advance(100);
+        // The start tick (1 ms) starts the loading; the catalogue is built on a thread of its own
+        // in real time, with the virtual clock standing still meanwhile.
+        advance(1);
+        EXPECT_TRUE(waitUntilLoaded(*show_, 60000));
+        advance(99);
         for (const char* gone : {"movies/Broken/Missing one.mp4", "movies/Broken/Missing two.mp4"})
             QFile::remove(home_.path(QString::fromLatin1(gone)));
         check("after loading");

@@ -171,7 +171,14 @@ int main(int argc, char** argv)
             show.restoreOnLoad(*found.value());
     }
     show.open();
-    gClock->advance(10);  // the start tick and the loading
+    // The start tick (1 ms) starts the loading; the catalogue is built on a thread of its own in
+    // real time, with the virtual clock standing still meanwhile.
+    gClock->advance(1);
+    if (!waitUntilLoaded(show, 60000)) {
+        std::fprintf(stderr, "the show did not load within a minute\n");
+        return 1;
+    }
+    gClock->advance(9);
     if (restore)
         truth(QStringLiteral("R ") + queueText(show.state()));
 

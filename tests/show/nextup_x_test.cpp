@@ -78,6 +78,7 @@ TEST(NextUpPanelOnScreen, TheIntervalShowsTheNextThreeSongsBesideTheQrCode)
     options.pageBadge = vemo::test::pageBadgeOf(page);
     QPointer<frm_run> w = frm_run::open(options);
     w->controller().onActiveTick();
+    EXPECT_TRUE(waitUntilLoaded(w->controller()));
     NextUpPanel* panel = w->nextUpPanel();
     ASSERT_NE(panel, nullptr);  // next_up=1 by default
     EXPECT_TRUE(QFile::exists(ShowConfig::filePath(home.path())));

@@ -61,6 +61,7 @@ TEST(PageBadge, TheIntervalShowsTheQrCodeAndASongDoesNot)
     options.pageBadge = vemo::test::pageBadgeOf(page);
     QPointer<frm_run> w = frm_run::open(options);
     w->controller().onActiveTick();
+    EXPECT_TRUE(waitUntilLoaded(w->controller()));
     PageBadge* badge = w->pageBadge();
     ASSERT_NE(badge, nullptr);
 

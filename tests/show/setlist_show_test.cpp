@@ -40,6 +40,7 @@ TEST(SetlistShow, LoadingQueuesTheSetlistThroughTheQueue)
     SetlistShow s;
     s.setlist(QStringLiteral("print(3,1,Hello)\r\nplay(100005,開幕)\r\nplay(654321)\r\nstart(18:30)\r\n"));
     s.show->Process_Load();
+    EXPECT_TRUE(waitUntilLoaded(*s.show));
     const ShowState& st = s.st();
     EXPECT_TRUE(st.setlistLoaded);
     // All four lines were read: three entries queued, the unknown number refused.
@@ -62,6 +63,7 @@ TEST(SetlistShow, WithoutASetlistWebRequestsStayOff)
 {
     SetlistShow s;
     s.show->Process_Load();
+    EXPECT_TRUE(waitUntilLoaded(*s.show));
     EXPECT_FALSE(s.st().setlistLoaded);
     s.request("add_song.tmp", "100005,Taro");
     EXPECT_TRUE(s.home.exists("web/vemo/add_song.tmp"));
@@ -73,6 +75,7 @@ TEST(SetlistShow, WebReservationsGoThroughTheQueue)
     SetlistShow s;
     s.setlist("");
     s.show->Process_Load();
+    EXPECT_TRUE(waitUntilLoaded(*s.show));
     ASSERT_TRUE(s.st().setlistLoaded);
 
     s.request("add_song.tmp", QStringLiteral("100005,\"山田, 太郎\""));
@@ -104,6 +107,7 @@ TEST(SetlistShow, IntervalEndRunsAPrintEntryAndHandsBack)
     SetlistShow s;
     s.setlist(QStringLiteral("print(2,3,[tj] left)\r\nplay(100005)\r\n"));
     s.show->Process_Load();
+    EXPECT_TRUE(waitUntilLoaded(*s.show));
     s.st().advertPath = s.home.path("system/default.mp4");
     s.player.finish();
     s.show->playback().onCheckerTick();  // schedules the interval
@@ -137,6 +141,7 @@ TEST(SetlistShow, AReservationDuringATextEntryWaitsForItsEnd)
     SetlistShow s;
     s.setlist(QStringLiteral("print(2,1,Hello)\r\n"));
     s.show->Process_Load();
+    EXPECT_TRUE(waitUntilLoaded(*s.show));
     s.player.finish();
     s.show->playback().onCheckerTick();
     s.show->playback().onMarginTick();
@@ -176,6 +181,7 @@ TEST(SetlistShow, AReservationDuringAStartWaitLeavesTheWaitingMusicAlone)
     s.clock = QDateTime(QDate(2026, 5, 1), QTime(18, 29, 58));
     s.setlist(QStringLiteral("start(18:30,wait.mp3)\r\n"));
     s.show->Process_Load();
+    EXPECT_TRUE(waitUntilLoaded(*s.show));
     s.player.finish();
     s.show->playback().onCheckerTick();
     s.show->playback().onMarginTick();
@@ -218,6 +224,7 @@ TEST(SetlistShow, EndingTheShowStopsTheSetlistTimers)
     s.setlist(QStringLiteral("start(18:30,wait.mp3)\r\n"));
     s.show->open();  // the show window has loaded
     s.show->Process_Load();
+    EXPECT_TRUE(waitUntilLoaded(*s.show));
     s.player.finish();
     s.show->playback().onCheckerTick();
     s.show->playback().onMarginTick();

@@ -29,6 +29,7 @@ TEST(SetlistWindow, PrintEntryShowsCentredInItsColourAndGoes)
     options.videoSurface = false;
     frm_run* w = frm_run::open(options);
     w->controller().onActiveTick();
+    EXPECT_TRUE(waitUntilLoaded(w->controller()));
     ShowController& show = w->controller();
     ASSERT_TRUE(w->isVisible());
     ASSERT_NE(w->setlistExecution(), nullptr);

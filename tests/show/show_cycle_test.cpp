@@ -20,6 +20,7 @@ struct CycleRig : ShowRig {
         home.write(QStringLiteral("movies/10 A/b.mp4"), "");
         home.touch(QStringLiteral("movies/10 A/b.mp4"), QDateTime::currentDateTime().addSecs(60));
         show->onActiveTick();
+        EXPECT_TRUE(waitUntilLoaded(*show));
         advert = st().advertPath;
         player.calls.clear();
     }
@@ -237,6 +238,7 @@ TEST(Cycle, SetlistEntriesGoToTheSetlistExecution)
 
     // The setlist is loaded as the last step of the loading.
     withRunner.show->Process_Load();
+    EXPECT_TRUE(waitUntilLoaded(*withRunner.show));
     EXPECT_EQ(runner.loads, 1);
 }
 

@@ -2,6 +2,7 @@
 // typed while the catalogue is still loading.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
 #include <algorithm>
@@ -52,6 +53,7 @@ TEST(Loading, BothStartModesGiveTheSameCatalogueAndAutomaticNumbers)
     ShowRig normal;
     writeLibrary(normal);
     normal.show->Process_Load();
+    ASSERT_TRUE(waitUntilLoaded(*normal.show));
     const auto& cat = normal.st().catalogue;
     EXPECT_EQ(cat.occupiedNumbers(), (std::vector<int>{100000, 100001, 105000, 110000, 110001, 110002}));
     EXPECT_EQ(cat.title(105000), QStringLiteral("fixed"));
@@ -69,6 +71,7 @@ TEST(Loading, BothStartModesGiveTheSameCatalogueAndAutomaticNumbers)
     writeDatabase(smart, cat);
     smart.settings[3] = QStringLiteral("1");
     smart.show->Process_Load();
+    ASSERT_TRUE(waitUntilLoaded(*smart.show));
     const auto& smartCat = smart.st().catalogue;
     EXPECT_EQ(smartCat.occupiedNumbers(), cat.occupiedNumbers());
     for (int n : cat.occupiedNumbers()) {
@@ -91,6 +94,7 @@ TEST(Loading, SmartStartWithoutDatabaseScans)
     writeLibrary(rig);
     rig.settings[3] = QStringLiteral("1");
     rig.show->Process_Load();
+    ASSERT_TRUE(waitUntilLoaded(*rig.show));
     EXPECT_EQ(rig.st().catalogue.count(), 6);
     EXPECT_TRUE(rig.surface.texts.contains(QStringLiteral("Now Loading...(1/2) 1counts")));
     EXPECT_EQ(rig.barText(), QStringLiteral("べもあくてぃーぶ！"));
@@ -102,6 +106,7 @@ TEST(Loading, OtherStartModeLoadsNoCatalogue)
     writeLibrary(rig);
     rig.settings[3] = QStringLiteral("2");
     rig.show->Process_Load();
+    ASSERT_TRUE(waitUntilLoaded(*rig.show));
     EXPECT_EQ(rig.st().catalogue.count(), 0);
     EXPECT_EQ(rig.st().catalogue.movieFolders().value(0), QStringLiteral("10 Anime"));
     EXPECT_EQ(rig.barText(), QStringLiteral("べもあくてぃーぶ！"));
@@ -127,6 +132,7 @@ TEST(Loading, StartsFromAnEmptyShow)
     rig.home.write(QStringLiteral("online/") + QString::fromLatin1(leftover), "0/");
     rig.home.write(QStringLiteral("online/add_song.tmp"), "100000,\"\"");
     rig.show->Process_Load();
+    ASSERT_TRUE(waitUntilLoaded(*rig.show));
     EXPECT_FALSE(rig.home.exists(QStringLiteral("online/") + QString::fromLatin1(leftover)));
     EXPECT_TRUE(rig.home.exists(QStringLiteral("online/add_song.tmp")));
     EXPECT_EQ(rig.st().queue.count(), 0);
@@ -141,6 +147,7 @@ TEST(Loading, CatalogueFailureShowsTheMessageAndEndsTheProgram)
     ShowRig rig;
     rig.home.write(QStringLiteral("movies/10 A/[999999]bad.mp4"), "");
     rig.show->Process_Load();
+    ASSERT_TRUE(waitUntilLoaded(*rig.show));
     EXPECT_EQ(rig.catalogueMessages, QStringList{vemo::catalogue::numberRangeMessage(QStringLiteral("999999"), true)});
     EXPECT_EQ(rig.programEnds, 1);
     EXPECT_FALSE(rig.show->loading());
@@ -169,6 +176,7 @@ TEST(Loading, TypedNumberIsRefusedUntilItsSongIsLoaded)
     });
     typist.start();
     rig.show->Process_Load();
+    ASSERT_TRUE(vemo::test::waitFor([&] { return !rig.show->loading(); }, 30000));
     typist.stop();
 
     ASSERT_FALSE(probes.empty());
@@ -183,36 +191,80 @@ TEST(Loading, TypedNumberIsRefusedUntilItsSongIsLoaded)
     EXPECT_TRUE(accepted);
 }
 
-TEST(Loading, EscConfirmedWhileLoadingEndsTheShowAfterwards)
+// Ending the show while the loading runs: Esc confirmed, or the window closed (which does not
+// ask), at the start of the loading, as its first progress text shows (more of it may be on its
+// way), as the ready text shows, and in the turn of the event loop after it (the setlist not
+// loaded yet in either). The show ends at once and nothing of the loading follows.
+TEST(Loading, EndingTheShowWhileLoadingStopsTheLoadingAndEndsAtOnce)
 {
-    ShowRig rig;
-    writeLibrary(rig);
-    QTimer::singleShot(0, [&] {
-        rig.keys->onKeyDown(keys::kEscape);
-        rig.keys->onKeyDown(keys::kEscape);
-        EXPECT_EQ(rig.stage.closed, 0);  // not under the loading's feet
-    });
-    rig.show->Process_Load();
-    EXPECT_EQ(rig.stage.closed, 1);
-    EXPECT_TRUE(rig.show->ended());
-    EXPECT_TRUE(rig.catalogueMessages.isEmpty());
-    EXPECT_EQ(rig.programEnds, 0);
-    EXPECT_FALSE(rig.surface.texts.contains(QStringLiteral("べもあくてぃーぶ！")));
+    enum class When { AtStart, AtFirstProgressText, AtReadyText, AfterReadyText };
+    enum class How { EscConfirmed, WindowClosed };
+    const QString ready = QStringLiteral("べもあくてぃーぶ！");
+    for (When when : {When::AtStart, When::AtFirstProgressText, When::AtReadyText, When::AfterReadyText}) {
+        for (How how : {How::EscConfirmed, How::WindowClosed}) {
+            SCOPED_TRACE(testing::Message() << "when " << int(when) << ", how " << int(how));
+            ShowRig rig;
+            writeLibrary(rig);
+            rig.home.write(QStringLiteral("system/setlist.txt"), "");
+            bool ended = false;
+            QStringList textsAtEnd;
+            auto end = [&] {
+                ended = true;
+                EXPECT_TRUE(rig.show->loading());
+                if (how == How::EscConfirmed) {
+                    rig.keys->onKeyDown(keys::kEscape);
+                    EXPECT_EQ(rig.stage.closed, 0);  // the first press asks
+                    rig.keys->onKeyDown(keys::kEscape);
+                } else {
+                    rig.keys->onCloseRequest();
+                    EXPECT_NE(rig.barText(), QStringLiteral("vemoを終了しますか？ Y>Esc"));
+                }
+                EXPECT_EQ(rig.stage.closed, 1);
+                EXPECT_TRUE(rig.show->ended());
+                EXPECT_FALSE(rig.show->loading());
+                textsAtEnd = rig.surface.texts;
+            };
+            rig.surface.onText = [&](const QString& text) {
+                if (ended)
+                    return;
+                if ((when == When::AtFirstProgressText && text.startsWith(QStringLiteral("Now Loading..."))) ||
+                    (when == When::AtReadyText && text == ready))
+                    end();
+                // Like a key that arrives once the ready text is up.
+                if (when == When::AfterReadyText && text == ready)
+                    QMetaObject::invokeMethod(qApp, [&] { end(); }, Qt::QueuedConnection);
+            };
+            rig.show->Process_Load();
+            if (when == When::AtStart)
+                end();
+            ASSERT_TRUE(vemo::test::waitFor([&] { return ended; }, 30000));
+
+            // Nothing of the stopped loading arrives later.
+            vemo::test::runFor(100);
+            EXPECT_EQ(rig.surface.texts, textsAtEnd);
+            EXPECT_EQ(rig.stage.closed, 1);
+            EXPECT_TRUE(rig.catalogueMessages.isEmpty());
+            EXPECT_EQ(rig.programEnds, 0);
+            EXPECT_EQ(rig.surface.texts.contains(ready), when == When::AtReadyText || when == When::AfterReadyText);
+            EXPECT_FALSE(rig.st().setlistLoaded);
+            EXPECT_FALSE(rig.home.exists(QStringLiteral("system/recovery.txt")));
+        }
+    }
 }
 
-TEST(Loading, ClosingTheWindowWhileLoadingStopsTheLoadingWithoutAsking)
+TEST(Loading, AShowDestroyedWhileLoadingHearsNothingMoreOfIt)
 {
     ShowRig rig;
     writeLibrary(rig);
-    QTimer::singleShot(0, [&] {
-        rig.keys->onCloseRequest();
-        EXPECT_NE(rig.barText(), QStringLiteral("vemoを終了しますか？ Y>Esc"));
-        EXPECT_EQ(rig.stage.closed, 0);
-    });
     rig.show->Process_Load();
-    EXPECT_EQ(rig.stage.closed, 1);
-    EXPECT_TRUE(rig.show->ended());
-    EXPECT_FALSE(rig.surface.texts.contains(QStringLiteral("べもあくてぃーぶ！")));
+    ASSERT_TRUE(rig.show->loading());
+    rig.assembly.reset();
+    rig.show = nullptr;
+    rig.keys = nullptr;
+    const QStringList texts = rig.surface.texts;
+    vemo::test::runFor(100);
+    EXPECT_EQ(rig.surface.texts, texts);
+    EXPECT_FALSE(rig.home.exists(QStringLiteral("system/recovery.txt")));
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ TEST(ShowLog, TheShowWritesOneLinePerEvent)
     s.addSong(100005, "Opening");
     s.addSong(100007, "Ending");
     s.show->Process_Load();  // an empty catalogue on disk; the songs go in below
+    EXPECT_TRUE(waitUntilLoaded(*s.show));
     s.addSong(100005, "Opening");
     s.addSong(100007, "Ending");
     s.st().pendingReserver = QStringLiteral("Taro");

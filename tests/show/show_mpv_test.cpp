@@ -112,6 +112,7 @@ TEST(CycleWithMpv, AMissingSongFileIsReportedAndSkippedAfterItsInterval)
     MpvRig rig;
     ASSERT_TRUE(rig.mpv.isReady()) << rig.mpv.errorText().toStdString();
     rig.show->onActiveTick();
+    EXPECT_TRUE(waitUntilLoaded(*rig.show));
     rig.mpv.stop();  // the advertisement is over
     // A song whose file went away after the scan.
     QFile::remove(rig.path(QStringLiteral("movies/10 Songs/song1.mp4")));
@@ -270,6 +271,7 @@ TEST(CycleWithMpv, TwoNamesThatShowAlikePlayTheirOwnClips)
         ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
     }
     rig.show->onActiveTick();
+    EXPECT_TRUE(waitUntilLoaded(*rig.show));
     rig.mpv.stop();  // the advertisement is over
     ASSERT_EQ(rig.show->state().catalogue.title(110000), QStringLiteral("ロック魂"));
     ASSERT_EQ(rig.show->state().catalogue.title(110001), QStringLiteral("ロック魂"));

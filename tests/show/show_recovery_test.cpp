@@ -55,7 +55,11 @@ struct RecoveryShow : ShowRig {
         start();
     }
     // The start tick: the advertisement, then the loading.
-    void start() { show->onActiveTick(); }
+    void start()
+    {
+        show->onActiveTick();
+        EXPECT_TRUE(waitUntilLoaded(*show));
+    }
     void setlist(const QString& text) { home.write("system/setlist.txt", platform::encodeText(text)); }
     void request(const char* file, const QString& line)
     {

@@ -47,6 +47,7 @@ struct WindowRig {
         window = frm_run::open(options);
         // The start tick, 1 ms after the window has opened.
         window->controller().onActiveTick();
+        EXPECT_TRUE(waitUntilLoaded(window->controller()));
         return window;
     }
     void key(int qtKey, const QString& text = {}, bool autoRepeat = false)
@@ -217,6 +218,7 @@ TEST(ShowWindow, ARecoveryFileIsAskedAboutBeforeTheShowOpens)
         options.dialogs = &dialogs;
         rig.window = frm_run::open(options);
         rig.window->controller().onActiveTick();
+        EXPECT_TRUE(waitUntilLoaded(rig.window->controller()));
         const ShowState& st = rig.window->controller().state();
         EXPECT_EQ(st.queue.count(), c.restored);
         const QStringList aside = QDir(rig.home.path(QStringLiteral("system")))

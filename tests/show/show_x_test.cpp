@@ -73,7 +73,7 @@ protected:
         options.videoSurface = videoSurface;
         window = frm_run::open(options);
         EXPECT_TRUE(waitFor([&] {
-            return window && window->runTop()->isVisible() &&
+            return window && window->runTop()->isVisible() && !window->controller().loading() &&
                    window->runTop()->bar().text() == QStringLiteral("べもあくてぃーぶ！");
         }));
         EXPECT_TRUE(waitFor([&] { return window && window->isActiveWindow(); }));

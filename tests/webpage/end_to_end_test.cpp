@@ -25,6 +25,7 @@ struct Evening : ShowRig {
         home.write("system/setlist.txt", "");
         assemble(true);
         show->Process_Load();
+        EXPECT_TRUE(waitUntilLoaded(*show));
 
         WebSettings settings;
         settings.pin = QStringLiteral("2468013579");
@@ -159,6 +160,7 @@ TEST(WebPageEndToEnd, TheOperatorCancelsTheGuestListedEvenWhenTheQueueMovesOn)
     e.home.write("movies/Anime/[100008]Fourth.mp4", "v");
     ASSERT_TRUE(e.desk->loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
     e.show->Process_Load();
+    EXPECT_TRUE(waitUntilLoaded(*e.show));
     Phone operatorPhone(e.server->port());
     const char* names[] = {"A", "B", "C", "D"};
     for (int i = 0; i < 4; ++i) {

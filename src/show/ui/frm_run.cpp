@@ -367,7 +367,7 @@ void frm_run::tellOperator(const QString& text, Colour colour)
 
 void frm_run::onScreenNoteTick()
 {
-    // The loading's own texts come first: the word waits until the loading has returned.
+    // The loading's own texts come first: the word waits until the loading has ended.
     if (notes_.isEmpty() || closing_) {
         tmr_screennote.stop();
         return;
@@ -509,8 +509,8 @@ void frm_run::closeEvent(QCloseEvent* event)
         return;
     }
     // A close request (Alt+F4 is one key away from F4) asks like Esc and the show goes on; a
-    // second request or Esc while the question stands ends it. While loading it ends the show as
-    // soon as the loading returns.
+    // second request or Esc while the question stands ends it. While loading it ends the show at
+    // once (the loading stops).
     event->ignore();
     assembly_->keys().onCloseRequest();
 }
