@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <deque>
 
-#include "app/ui/Shell.h"
+#include "app/Shell.h"
 #include "support/RecordingDialogs.h"
 
 namespace vemo::test {

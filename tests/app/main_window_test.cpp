@@ -136,7 +136,7 @@ TEST(MainWindowStartup, QuietStartShowsWindowSplashAndStartsTheUpdateTimer)
     EXPECT_EQ(w.tmr_act.interval(), 1);
     EXPECT_EQ(w.lbl_info->text(), "ネットワークに接続しています...");
     EXPECT_EQ(w.lbl_info->tag, "0");
-    EXPECT_EQ(w.startupOnlineId(), "my-id");
+    EXPECT_EQ(w.logic().startupOnlineId(), "my-id");
     EXPECT_EQ(w.frame_info->title(), "Information");
     // The panel names the folder in use.
     EXPECT_EQ(w.lbl_home->toolTip(), "フォルダ：" + installed.home.path() + " (プログラムのフォルダ)");
@@ -180,7 +180,7 @@ TEST(MainWindowStartup, ResetShowsTheInformationMessage)
     EXPECT_EQ(shell.boxes[0].title, "初期化");
     EXPECT_EQ(shell.boxes[0].text, "バージョン違いを検出したため、システム構成を初期化しました");
     EXPECT_FALSE(shell.splashVisible[0]);
-    EXPECT_EQ(w.startupOnlineId(), "guest");
+    EXPECT_EQ(w.logic().startupOnlineId(), "guest");
 }
 
 TEST(MainWindowPanel, ClickOnTheInformationPanelIsReported)
@@ -227,17 +227,17 @@ TEST(MainWindowMenus, ItemsOfOtherWindowsWaitForTheirOpener)
     EXPECT_TRUE(w.m_systemsetting->isEnabled());
 
     int manager = 0, normal = 0, debug = 0;
-    w.setOpener(MenuAction::MusicManage, [&] { ++manager; });
+    w.logic().setOpener(MenuAction::MusicManage, [&] { ++manager; });
     EXPECT_TRUE(w.m_musicmanage->isEnabled());
     w.m_musicmanage->trigger();
     w.m_musicmanage->trigger();
     EXPECT_EQ(manager, 2);
 
     // Only the normal run is registered: the debug item stays disabled.
-    w.setOpener(MenuAction::DefaultRun, [&] { ++normal; });
+    w.logic().setOpener(MenuAction::DefaultRun, [&] { ++normal; });
     EXPECT_TRUE(w.m_defaultrun->isEnabled());
     EXPECT_FALSE(w.m_debugrun->isEnabled());
-    w.setOpener(MenuAction::DebugRun, [&] { ++debug; });
+    w.logic().setOpener(MenuAction::DebugRun, [&] { ++debug; });
     w.m_debugrun->trigger();
     EXPECT_EQ(debug, 1);
     // A show is running: both run items are disabled and a second start is impossible.
@@ -246,7 +246,7 @@ TEST(MainWindowMenus, ItemsOfOtherWindowsWaitForTheirOpener)
     w.m_defaultrun->trigger();
     EXPECT_EQ(normal, 0);
     // The show ended.
-    w.setRunItemsEnabled(true);
+    w.logic().setRunItemsEnabled(true);
     EXPECT_TRUE(w.m_defaultrun->isEnabled());
     w.m_defaultrun->trigger();
     EXPECT_EQ(normal, 1);
@@ -307,7 +307,7 @@ TEST(MainWindowClose, ClosingSavesQuitDoesNot)
     dialog->opt_run[1]->click();
     dialog->txt_online_path->setText("/srv/ショー");
     dialog->close();
-    EXPECT_EQ(w.settings().entry(SettingEntry::startMode), "1");
+    EXPECT_EQ(w.logic().settings().entry(SettingEntry::startMode), "1");
 
     // "終了(&Q)": the program ends and the file keeps its old content.
     w.m_quit->trigger();
@@ -382,10 +382,10 @@ TEST(MainWindowClose, SettingsThatCouldNotBeReadAreNeverWritten)
         EXPECT_EQ(shell.boxes[0].title, "エラー");
         EXPECT_TRUE(shell.boxes[0].text.contains(QStringLiteral("標準の設定で続けます")));
         EXPECT_TRUE(shell.boxes[0].text.contains(QStringLiteral("この設定は保存されず")));
-        EXPECT_EQ(w.settings().entry(SettingEntry::onlineId), "guest");
+        EXPECT_EQ(w.logic().settings().entry(SettingEntry::onlineId), "guest");
 
         // Options changed during the run stay in memory only.
-        w.settings().setId("someone-else");
+        w.logic().settings().setId("someone-else");
         w.close();
         EXPECT_EQ(shell.exits, QList<int>{0});
         EXPECT_EQ(shell.boxes.size(), 1);
@@ -506,7 +506,7 @@ TEST(SettingsDialog, OpeningTwiceBringsTheSameDialogForward)
     EXPECT_EQ(w.openSystemSetting(), first);
     first->close();
     flushDeletes();
-    w.settings().setId("changed-elsewhere");
+    w.logic().settings().setId("changed-elsewhere");
     frm_systemsetting* second = w.openSystemSetting();
     EXPECT_EQ(second->state().id, "changed-elsewhere");
 }

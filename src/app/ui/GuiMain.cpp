@@ -27,7 +27,7 @@ extern "C" Q_DECL_EXPORT int vemo_gui_main(int* argc, char** argv, const char* h
 
     QtShell shell;
     frm_main main(shell);
-    wireWindows(main, main.settings(), showScreen ? QString::fromUtf8(showScreen) : QString());
+    wireWindows(main, main.logic().settings(), showScreen ? QString::fromUtf8(showScreen) : QString());
     if (!main.start())
         return 1;
     return app.exec();

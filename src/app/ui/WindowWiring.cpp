@@ -1,13 +1,13 @@
 // Attaches the windows of the other parts of the program to the main window.
 //
-// Register each window with main.setOpener(MenuAction::..., opener); this enables its menu item.
+// Register each window with main.logic().setOpener(MenuAction::..., opener); this enables its menu item.
 // Windows are modeless and opened once: keep each in a QPointer and open it with openOrRaise()
 // (WindowRaise.h) with `&main` as parent, so it goes when the program ends; a window that starts
 // afresh at each opening also gets Qt::WA_DeleteOnClose. Readers of the settings get
 // settings.view() (the entries by name). For example:
 //
 //   static QPointer<library::frm_musicmanage> musicManage;
-//   main.setOpener(MenuAction::MusicManage, [&main, &settings] {
+//   main.logic().setOpener(MenuAction::MusicManage, [&main, &settings] {
 //       openOrRaise(musicManage, [&] {
 //           library::LibraryContext context;
 //           context.setting = settings.view();
@@ -18,11 +18,12 @@
 //   });
 //
 // The run items (MenuAction::DefaultRun, MenuAction::DebugRun) are disabled by the main window
-// before their opener runs; the show calls main.setRunItemsEnabled(true) when it ends.
+// before their opener runs; the show calls main.logic().setRunItemsEnabled(true) when it ends.
 // The update check connects main.tmr_act (started once the window is shown) and
-// main.lbl_info->clicked here as well; main.startupOnlineId() is the ID of the download link.
+// main.lbl_info->clicked here as well; main.logic().startupOnlineId() is the ID of the download link.
 //
-// The settings dialog and the splash belong to the main window itself.
+// The settings dialog and the splash belong to the main window itself; its rules (settings,
+// openers, ending the program) are main.logic(), MainWindowLogic.
 #include "app/ui/WindowWiring.h"
 
 #include "app/ui/WindowRaise.h"
@@ -50,7 +51,7 @@ void wireWindows(frm_main& main, SettingsStore& settings, const QString& showScr
     auto* webPage = new webpage::WebPageProcess(QCoreApplication::applicationFilePath(), platform::appFolder(), &main);
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, webPage, &webpage::WebPageProcess::stop);
     static QPointer<webpage::frm_webpage> webPageWindow;
-    main.setOpener(MenuAction::WebPage, [&main, webPage] {
+    main.logic().setOpener(MenuAction::WebPage, [&main, webPage] {
         openOrRaise(webPageWindow, [&] {
             auto* window = new webpage::frm_webpage(*webPage, &main);
             window->setAttribute(Qt::WA_DeleteOnClose);
@@ -78,23 +79,23 @@ void wireWindows(frm_main& main, SettingsStore& settings, const QString& showScr
         options.showScreen =
             !showScreen.isEmpty() ? showScreen : player::PlayerConfig::peek(platform::appFolder()).showScreen;
         options.settingsEntry = settings.view();
-        options.onEnded = [&main] { main.setRunItemsEnabled(true); };
-        options.endProgram = [&main] { main.quitWithoutSaving(); };
+        options.onEnded = [&main] { main.logic().setRunItemsEnabled(true); };
+        options.endProgram = [&main] { main.logic().quitWithoutSaving(); };
         options.pageBadge = pageBadge;
         show::frm_run::open(options, &main);
     };
-    main.setOpener(MenuAction::DefaultRun, [openShow] { openShow(false); });
-    main.setOpener(MenuAction::DebugRun, [openShow] { openShow(true); });
+    main.logic().setOpener(MenuAction::DefaultRun, [openShow] { openShow(false); });
+    main.logic().setOpener(MenuAction::DebugRun, [openShow] { openShow(true); });
 
     // The setlist editor saves when it closes; opening it again re-reads the file.
     static QPointer<setlist::frm_setlist> setlistEditor;
-    main.setOpener(MenuAction::SetlistManage, [&main] {
+    main.logic().setOpener(MenuAction::SetlistManage, [&main] {
         openOrRaise(setlistEditor, [&] { return new setlist::frm_setlist(&main); });
     });
 
     // The library manager scans when it opens; opening it again only brings it forward.
     static QPointer<library::frm_musicmanage> musicManage;
-    main.setOpener(MenuAction::MusicManage, [&main, &settings] {
+    main.logic().setOpener(MenuAction::MusicManage, [&main, &settings] {
         openOrRaise(musicManage, [&] {
             library::LibraryContext context;
             context.setting = settings.view();
@@ -107,7 +108,7 @@ void wireWindows(frm_main& main, SettingsStore& settings, const QString& showScr
     // The web settings window is made once and only hidden when closed, so opening it again
     // shows it as it was. The account check reads and replaces the ID in the settings store.
     static QPointer<web::frm_websetting> webSetting;
-    main.setOpener(MenuAction::WebSetting, [&main, &settings] {
+    main.logic().setOpener(MenuAction::WebSetting, [&main, &settings] {
         openOrRaise(webSetting, [&] {
             web::SettingsAccess access{settings.view(),
                                        [&settings](const QString& id) { settings.setId(id); }};
@@ -121,7 +122,7 @@ void wireWindows(frm_main& main, SettingsStore& settings, const QString& showScr
     auto* updateCheck = new web::UpdateCheckBinding(
         main.tmr_act, *main.lbl_info, [&main](const QString& tag) { main.lbl_info->tag = tag; },
         platform::appFolder(), QString::fromLatin1(kProgramVersion),
-        [&main] { return main.startupOnlineId(); }, &main);
+        [&main] { return main.logic().startupOnlineId(); }, &main);
     QObject::connect(main.lbl_info, &InfoLabel::clicked, updateCheck,
                      &web::UpdateCheckBinding::onInfoClicked);
 }

@@ -2,15 +2,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QUrl>
 
-#include "app/Startup.h"
-#include "app/ui/Shell.h"
+#include "app/Shell.h"
 #include "app/ui/WindowRaise.h"
 #include "app/ui/frm_logo.h"
 #include "app/ui/frm_systemsetting.h"
@@ -32,33 +29,8 @@ void InfoLabel::mouseReleaseEvent(QMouseEvent* event)
         Q_EMIT clicked();
 }
 
-namespace {
-
-// The start-up's view of the main window.
-class MainStartupHost : public StartupHost {
-public:
-    MainStartupHost(frm_main& window, Shell& shell, platform::Dialogs& dialogs)
-        : window_(window), shell_(shell), dialogs_(dialogs)
-    {
-    }
-    void closeSplash() override { window_.closeSplash(); }
-    void showError(const QString& text) override { dialogs_.showError(text); }
-    void showInformation(const QString& title, const QString& text) override
-    {
-        dialogs_.message(title, text, platform::MessageIcon::Information);
-    }
-    QStringList fontFamilies() override { return shell_.fontFamilies(); }
-
-private:
-    frm_main& window_;
-    Shell& shell_;
-    platform::Dialogs& dialogs_;
-};
-
-}  // namespace
-
 frm_main::frm_main(Shell& shell, platform::Dialogs* dialogs, QWidget* parent)
-    : QMainWindow(parent), shell_(shell), qtDialogs_(this), dialogs_(dialogs ? *dialogs : qtDialogs_)
+    : QMainWindow(parent), shell_(shell), qtDialogs_(this), logic_(*this, shell, dialogs ? *dialogs : qtDialogs_)
 {
     setObjectName(QStringLiteral("frm_main"));
     setWindowIcon(QIcon(QStringLiteral(":/vemo/logo.png")));
@@ -87,11 +59,12 @@ frm_main::frm_main(Shell& shell, platform::Dialogs* dialogs, QWidget* parent)
         a->setEnabled(false);
     for (MenuAction item : {MenuAction::DefaultRun, MenuAction::DebugRun, MenuAction::MusicManage,
                             MenuAction::SetlistManage, MenuAction::WebSetting, MenuAction::WebPage}) {
-        connect(actionFor(item), &QAction::triggered, this, [this, item] { runMenu(item); });
+        connect(actionFor(item), &QAction::triggered, this, [this, item] { logic_.runMenu(item); });
     }
-    connect(m_quit, &QAction::triggered, this, &frm_main::quitWithoutSaving);
+    connect(m_quit, &QAction::triggered, this, [this] { logic_.quitWithoutSaving(); });
     connect(m_systemsetting, &QAction::triggered, this, &frm_main::openSystemSetting);
-    connect(m_htmlhelp, &QAction::triggered, this, &frm_main::openHelp);
+    connect(m_htmlhelp, &QAction::triggered, this,
+            [this] { logic_.openHelp(platform::appFolder(), platform::programFolder()); });
     connect(m_ver, &QAction::triggered, this, &frm_main::showSplash);
 
     auto* client = new QWidget(this);
@@ -121,24 +94,24 @@ frm_main::~frm_main() = default;
 
 bool frm_main::start()
 {
-    showSplash();
-    setWindowTitle(QStringLiteral("vemo =べも= (Ver ") + QString::fromLatin1(kProgramVersion) +
-                   QLatin1Char(')'));
+    return logic_.start(platform::appFolder(),
+                        QStringLiteral("フォルダ：") + platform::describeHomeFolder(platform::currentHomeFolder()));
+}
 
-    const QString folder = platform::appFolder();
-    const QString folderLine = QStringLiteral("フォルダ：") + platform::describeHomeFolder(platform::currentHomeFolder());
-    lbl_home->setToolTip(folderLine);
-    lbl_home->setText(lbl_home->fontMetrics().elidedText(folderLine, Qt::ElideMiddle, lbl_home->width()));
-    MainStartupHost host(*this, shell_, dialogs_);
-    if (runStartupChecks(folder, expectedAdvertisementSize(), settings_, host) == StartupOutcome::EndProgram)
-        return false;
-    startupOnlineId_ = settings_.view().onlineId();
+void frm_main::showTitle(const QString& title) { setWindowTitle(title); }
 
+void frm_main::showHomeFolder(const QString& line)
+{
+    lbl_home->setToolTip(line);
+    lbl_home->setText(lbl_home->fontMetrics().elidedText(line, Qt::ElideMiddle, lbl_home->width()));
+}
+
+void frm_main::showWindow()
+{
     show();
     if (splash_)
         splash_->raise();
     tmr_act.start();
-    return true;
 }
 
 QAction* frm_main::actionFor(MenuAction item) const
@@ -154,36 +127,7 @@ QAction* frm_main::actionFor(MenuAction item) const
     return nullptr;
 }
 
-void frm_main::setOpener(MenuAction item, std::function<void()> opener)
-{
-    const bool isRun = item == MenuAction::DefaultRun || item == MenuAction::DebugRun;
-    const bool registered = bool(opener);
-    openers_[item] = std::move(opener);
-    actionFor(item)->setEnabled(registered && (!isRun || runItemsEnabled_));
-}
-
-void frm_main::setRunItemsEnabled(bool enabled)
-{
-    runItemsEnabled_ = enabled;
-    for (MenuAction item : {MenuAction::DefaultRun, MenuAction::DebugRun}) {
-        const auto it = openers_.find(item);
-        actionFor(item)->setEnabled(enabled && it != openers_.end() && it->second);
-    }
-}
-
-void frm_main::runMenu(MenuAction item)
-{
-    const auto it = openers_.find(item);
-    if (it == openers_.end() || !it->second)
-        return;
-    if (item == MenuAction::DefaultRun || item == MenuAction::DebugRun) {
-        if (!runItemsEnabled_)
-            return;
-        setRunItemsEnabled(false);
-    }
-    const auto opener = it->second;  // the opener may register openers itself
-    opener();
-}
+void frm_main::enableMenuItem(MenuAction item, bool enabled) { actionFor(item)->setEnabled(enabled); }
 
 void frm_main::showSplash()
 {
@@ -208,30 +152,13 @@ void frm_main::closeSplash()
 
 frm_systemsetting* frm_main::openSystemSetting()
 {
-    return openOrRaise(systemSetting_, [this] { return new frm_systemsetting(settings_, this); });
+    return openOrRaise(systemSetting_, [this] { return new frm_systemsetting(logic_.settings(), this); });
 }
-
-void frm_main::openHelp()
-{
-    // A portable copy has the page in its folder; an installed one beside the program file.
-    QString page = platform::appPath(QStringLiteral("help/readme.html"));
-    if (!QFileInfo(page).isFile() && QFileInfo(platform::programFolder() + QStringLiteral("/help/readme.html")).isFile())
-        page = platform::programFolder() + QStringLiteral("/help/readme.html");
-    if (!QFileInfo(page).isFile() || !shell_.openUrl(QUrl::fromLocalFile(page))) {
-        dialogs_.showError(QStringLiteral("ヘルプを開けませんでした: ") + platform::nativePath(page));
-    }
-}
-
-void frm_main::quitWithoutSaving() { shell_.exitProgram(0); }
 
 void frm_main::closeEvent(QCloseEvent* event)
 {
-    const QString folder = platform::appFolder();
-    if (const Status saved = settings_.save(folder); !saved) {
-        dialogs_.showError(QStringLiteral("設定ファイルを保存できませんでした。\n") + saved.message());
-    }
     event->accept();
-    shell_.exitProgram(0);
+    logic_.close(platform::appFolder());
 }
 
 }  // namespace vemo::app

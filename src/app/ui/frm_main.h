@@ -1,16 +1,15 @@
 #pragma once
 // The main window: the program's entry and hub. start() runs the start-up (splash, checks,
 // settings); the menus open every other window; closing the window saves the settings and ends
-// the program, "終了(&Q)" ends it without saving.
+// the program, "終了(&Q)" ends it without saving. The rules are MainWindowLogic's; the window
+// maps its widgets to them (MainWindowView) and keeps the splash and settings windows.
 #include <QGroupBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
-#include <functional>
-#include <map>
 
-#include "app/SettingsStore.h"
+#include "app/MainWindowLogic.h"
 #include "app/ui/frm_logo.h"
 #include "app/ui/frm_systemsetting.h"
 #include "platform/ui/QtDialogs.h"
@@ -37,10 +36,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// Menu items whose windows are registered from outside (see WindowWiring.cpp).
-enum class MenuAction { DefaultRun, DebugRun, MusicManage, SetlistManage, WebSetting, WebPage };
-
-class frm_main : public QMainWindow {
+class frm_main : public QMainWindow, private MainWindowView {
     Q_OBJECT
 public:
     // dialogs: where the message boxes go; nullptr uses Qt's. Not owned.
@@ -51,29 +47,17 @@ public:
     // the window is shown and tmr_act started. False when the program must end (ER-04).
     bool start();
 
-    SettingsStore& settings() { return settings_; }
-    const SettingsStore& settings() const { return settings_; }
-    // onlineId as it stood right after the settings were loaded.
-    QString startupOnlineId() const { return startupOnlineId_; }
-
-    // Registers what a menu item opens and enables the item. The run items are disabled before
-    // their opener runs (the show can be started once at a time); the show enables them again
-    // with setRunItemsEnabled(true) when it ends.
-    void setOpener(MenuAction item, std::function<void()> opener);
-    // Enables or disables both run items (only items with an opener are ever enabled).
-    void setRunItemsEnabled(bool enabled);
+    // The rules: the settings, the menu items' openers, help and ending the program.
+    MainWindowLogic& logic() { return logic_; }
+    const MainWindowLogic& logic() const { return logic_; }
 
     // Shows the splash window (again), or brings it forward while it is open.
-    void showSplash();
+    void showSplash() override;
     // The open splash window, if any.
     frm_logo* splash() const { return splash_; }
-    void closeSplash();
-    // Opens the settings dialog, or brings it forward.
+    void closeSplash() override;
+    // Opens the settings dialog on the rules' settings, or brings it forward.
     frm_systemsetting* openSystemSetting();
-    // Opens the help page help/readme.html in the browser.
-    void openHelp();
-    // "終了(&Q)": ends the program without saving the settings.
-    void quitWithoutSaving();
 
     QMenu* m_run = nullptr;
     QAction* m_defaultrun = nullptr;
@@ -101,15 +85,15 @@ protected:
 
 private:
     QAction* actionFor(MenuAction item) const;
-    void runMenu(MenuAction item);
+    // MainWindowView
+    void showTitle(const QString& title) override;
+    void showHomeFolder(const QString& line) override;
+    void showWindow() override;
+    void enableMenuItem(MenuAction item, bool enabled) override;
 
     Shell& shell_;
     platform::QtDialogs qtDialogs_;
-    platform::Dialogs& dialogs_;
-    SettingsStore settings_;
-    QString startupOnlineId_;
-    std::map<MenuAction, std::function<void()>> openers_;
-    bool runItemsEnabled_ = true;
+    MainWindowLogic logic_;
     QPointer<frm_logo> splash_;
     QPointer<frm_systemsetting> systemSetting_;
 };
