@@ -72,7 +72,6 @@ int main(int argc, char** argv)
     show::ShowEnvironment env;
     env.settingsEntry = [](int n) { return n == 5 ? QStringLiteral("web/vemo") : QStringLiteral("0"); };
     show::ShowAssembly assembly(show::ShowWiring{.gomMain = player, .bar = bar, .environment = env});
-    show::ShowController& show = assembly.show();
     assembly.setUpState().onlineFolder = home.path() + QStringLiteral("/web/vemo");
     for (int i = 0; i < kReservations; ++i)
         assembly.setUpState().catalogue.store(100000 + i, QStringLiteral("ロックの曲 その%1").arg(i), QStringLiteral("タグ"),

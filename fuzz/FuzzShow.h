@@ -59,8 +59,8 @@ struct FuzzShow {
             fail(QString::fromLatin1(when) + QStringLiteral(": ") + broken);
     }
 
-    // Nothing of one input runs on into the next: the loading lets events run, and a timer left
-    // running would fire there.
+    // Nothing of one input runs on into the next: a timer left running would fire while a later
+    // input runs.
     void stopTimers()
     {
         // A scheduled interval ends as it would after its five seconds, which clears its mark.

@@ -281,8 +281,9 @@ TEST(CatalogueDatabase, NamesThatShowAlikeStayTwoFilesThroughTheDatabase)
             }
             ASSERT_EQ(bytes.size(), 3);
             EXPECT_EQ(QSet<QByteArray>(bytes.begin(), bytes.end()), (QSet<QByteArray>{"a.mp4", utf8, cp932}));
-            if (mode == kUpdateTimeOrder)
+            if (mode == kUpdateTimeOrder) {
                 EXPECT_EQ(bytes.at(0), cp932Older ? cp932 : utf8);
+            }
 
             ASSERT_TRUE(writeCatalogueDatabase(scanned, home.path()).ok());
             SongCatalogue read;

@@ -36,8 +36,9 @@ struct ScriptedPrompts : vemo::test::RecordingDialogs {
                 return;
             EXPECT_EQ(box.title, QStringLiteral("エラー"));
             EXPECT_EQ(box.icon, vemo::platform::MessageIcon::Error);
-            if (box.kind == Kind::Question)
+            if (box.kind == Kind::Question) {
                 EXPECT_EQ(box.preselected, vemo::platform::Preselect::No);
+            }
         };
     }
 };

@@ -234,8 +234,9 @@ TEST(ShowWindow, ARecoveryFileIsAskedAboutBeforeTheShowOpens)
             EXPECT_EQ(dialogs.messages().size(), 1);
             EXPECT_EQ(aside.size(), 1);
         }
-        if (c.restored)
+        if (c.restored) {
             EXPECT_EQ(st.queue.at(1).note, QStringLiteral(" (予約：花子)"));
+        }
         // The show's own file now stands in its place.
         EXPECT_TRUE(rig.home.exists(QStringLiteral("system/recovery.txt")));
         delete rig.window.data();

@@ -100,8 +100,9 @@ TEST_F(AccountCheckTest, EachAnswerCodeHasItsMessageAndEffect)
         EXPECT_EQ(w_->logic->uploadUnlocked(), c.unlocks);
         EXPECT_EQ(w_->view.sectionEnabled, c.unlocks);
         EXPECT_EQ(w_->view.uploadEnabled, c.unlocks);
-        if (c.unlocks)
+        if (c.unlocks) {
             EXPECT_EQ(w_->view.uploadCaption, QStringLiteral("アップロード"));
+        }
         EXPECT_EQ(w_->logic->accountId(), c.storedId);
         EXPECT_EQ(w_->settings.idsSet, QStringList{c.storedId});
         // The history of the ID typed is loaded whatever the answer was, I and W included.
