@@ -67,8 +67,7 @@ struct FuzzShow {
         if (controller->playback().intervalRunning())
             controller->playback().onMarginTick();
         controller->stopTimers();
-        bar->tmr_marquee.stop();
-        bar->tmr_quit.stop();
+        bar->stopTimers();
         execution->stop();
         controller->webRequests().stopPolling();
     }

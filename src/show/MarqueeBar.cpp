@@ -118,6 +118,12 @@ int MarqueeBar::labelLeft() const { return labelLeft_; }
 bool MarqueeBar::marqueeRunning() const { return tmr_marquee.isActive(); }
 bool MarqueeBar::quitRunning() const { return tmr_quit.isActive(); }
 
+void MarqueeBar::stopTimers()
+{
+    tmr_marquee.stop();
+    tmr_quit.stop();
+}
+
 void MarqueeBar::setLeft(int twips)
 {
     labelLeft_ = twips;

@@ -58,11 +58,14 @@ public:
     int labelLeft() const;
     bool marqueeRunning() const;
     bool quitRunning() const;
+    // Stops both timers, for a driver that runs one bar after another in the same event loop;
+    // the text and the marks stay.
+    void stopTimers();
 
+private:
     QTimer tmr_marquee;
     QTimer tmr_quit;
 
-private:
     void show(const QString& text, std::optional<Colour> colour, bool scroll);
     void setLeft(int twips);
 

@@ -24,8 +24,7 @@ struct RecordingSurface : FakeBarSurface {
 };
 
 // Simulated time for the two timers: tmr_marquee fires every 100 ms while on, tmr_quit when
-// its time has run out. The real hide timer is kept at the simulated time it has left, so a
-// message that switches it off and on again shows as a full 5000 ms.
+// its time has run out. Every message starts the hide timer again with its full 5000 ms.
 class Clock {
 public:
     explicit Clock(MarqueeBar& bar) : bar_(bar) {}
@@ -33,7 +32,7 @@ public:
     void message(const QString& text, Colour colour)
     {
         bar_.ShowBarMessage(text, colour);
-        if (bar_.quitRunning() && bar_.tmr_quit.remainingTime() > 4000)
+        if (bar_.quitRunning())
             quitAt_ = now_ + 5000;
     }
     void advanceTo(int ms)
@@ -45,8 +44,6 @@ public:
             if (bar_.quitRunning() && now_ >= quitAt_)
                 bar_.onQuitTick();
         }
-        if (bar_.quitRunning())
-            bar_.tmr_quit.start(quitAt_ - now_);
     }
 
 private:

@@ -212,8 +212,9 @@ TEST(Keys, AWindowCloseRequestAsksLikeEsc)
             rig.press(keys::kEscape);
         EXPECT_EQ(rig.stage.closed, c.closed) << c.name;
         EXPECT_EQ(rig.show->ended(), c.closed == 1) << c.name;
-        if (c.expireBetween)
+        if (c.expireBetween) {
             EXPECT_EQ(rig.barText(), question) << c.name;  // asked again
+        }
     }
     // Esc asks, a close request confirms.
     KeysRig rig;
