@@ -27,6 +27,8 @@ namespace {
 
 constexpr int kSetlistFirst = 1000;
 constexpr int kSetlistLast = 1102;
+// The song the evening's setlist plays (its play step).
+constexpr int kSetlistSong = 100005;
 
 struct Slot {
     int number = 0;
@@ -60,6 +62,8 @@ QString show(const Queue& q)
 }
 
 bool isSetlist(int number) { return number >= kSetlistFirst && number <= kSetlistLast; }
+// A step of the setlist: a print or start entry, or the play step's song.
+bool isSetlistStep(int number) { return isSetlist(number) || number == kSetlistSong; }
 
 // The restored queue is the one written last; a restore may add the setlist steps the killed
 // show had not reserved yet (a kill while the setlist loaded), at the end.
@@ -72,7 +76,7 @@ bool restoredFrom(const Queue& restored, const Queue& written)
             return false;
     const int added = int(restored.slots.size() - written.slots.size());
     for (std::size_t i = written.slots.size(); i < restored.slots.size(); ++i)
-        if (!isSetlist(restored.slots[i].number))
+        if (!isSetlistStep(restored.slots[i].number))
             return false;
     return restored.steps == written.steps + added;
 }
