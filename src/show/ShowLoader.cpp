@@ -36,8 +36,9 @@ void ShowLoader::start(const Request& request)
             };
             progress.stopRequested = [&control] { return control.stopRequested(); };
 
+            // Both loads fill the folder slots themselves; without one the slots are all the
+            // catalogue holds.
             catalogue::SongCatalogue& cat = loaded->catalogue;
-            catalogue::fillMovieFolders(cat, request.appFolder);
             switch (platform::catalogueSource(request.startMode,
                                               catalogue::catalogueDatabaseExists(request.appFolder))) {
             case platform::CatalogueSource::Database:
@@ -46,7 +47,9 @@ void ShowLoader::start(const Request& request)
             case platform::CatalogueSource::Scan:
                 loaded->built = catalogue::load_file(cat, request.appFolder, request.numberingMode, progress);
                 break;
-            case platform::CatalogueSource::None: break;
+            case platform::CatalogueSource::None:
+                catalogue::fillMovieFolders(cat, request.appFolder);
+                break;
             }
             // The pool of the random draw.
             if (loaded->built.ok())
