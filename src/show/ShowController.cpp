@@ -73,16 +73,16 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
       publisher_(state_, bar_, env_, list, [this] { saveRecovery(); }),
       webRequests_(WebRequestPoller::Hooks{
           [this] { return state_.setlistLoaded; },
-          [this](const QString& number, const QString& name) {
+          [this](const QString& number, const QString& name, const platform::RequestNoteFields&) {
               state_.pendingReserver = name;
               setInputText(number);
               Process_Input();
           },
-          [this](int slot) {
+          [this](int slot, const platform::RequestNoteFields&) {
               state_.selectedSlot = slot;
               Process_Song_Top();
           },
-          [this](int slot) {
+          [this](int slot, const platform::RequestNoteFields&) {
               state_.selectedSlot = slot;
               Process_Song_Del();
           }}),

@@ -66,7 +66,8 @@ WebRequestPoller::WebRequestPoller(Hooks hooks, QObject* parent) : QObject(paren
     connect(&tmr_online_checker, &QTimer::timeout, this, &WebRequestPoller::onOnlineCheckerTick);
 }
 
-WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& fields, RequestMark& mark,
+WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& fields,
+                                              platform::RequestNoteFields& note, RequestMark& mark,
                                               const RequestMark& taken)
 {
     const QString path = folder_ + u'/' + name;
@@ -78,8 +79,12 @@ WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& 
     mark = requestMark(path, bytes.value());
     if (taken.isSet() && mark == taken) {
         // Carried out already; only its deletion is left.
+        QFile::remove(platform::requestNotePath(path));
         return QFile::remove(path) ? Read::AlreadyTaken : Read::Failed;
     }
+    note.clear();
+    if (auto noteBytes = platform::readBytes(platform::requestNotePath(path), kMaxRequestBytes); noteBytes.ok())
+        note = platform::readRequestNote(noteBytes.value(), bytes.value()).value_or(platform::RequestNoteFields{});
     const std::optional<QStringList> read = platform::requestFileFields(bytes.value());
     if (!read)
         return Read::Failed;
@@ -92,7 +97,12 @@ WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& 
     return Read::Done;
 }
 
-void WebRequestPoller::finish(const QString& name) { QFile::remove(folder_ + u'/' + name); }
+void WebRequestPoller::finish(const QString& name)
+{
+    const QString path = folder_ + u'/' + name;
+    QFile::remove(platform::requestNotePath(path));
+    QFile::remove(path);
+}
 
 void WebRequestPoller::noteFailure(const QString& name, int& failures)
 {
@@ -115,8 +125,9 @@ void WebRequestPoller::onOnlineCheckerTick()
         return;
 
     QStringList fields;
+    platform::RequestNoteFields note;
     RequestMark mark;
-    switch (take(kAddSongFile, fields, mark, addTaken_)) {
+    switch (take(kAddSongFile, fields, note, mark, addTaken_)) {
     case Read::Absent:
     case Read::AlreadyTaken:
         addFailures_ = 0;
@@ -130,13 +141,13 @@ void WebRequestPoller::onOnlineCheckerTick()
         addTaken_ = mark;
         const QString number = requestNumberText(fields.at(0));
         if (!number.isEmpty() && hooks_.reserve)
-            hooks_.reserve(number, cleanReserverName(fields.at(1)));
+            hooks_.reserve(number, cleanReserverName(fields.at(1)), note);
         finish(kAddSongFile);
         break;
     }
     }
 
-    switch (take(kChangeSongFile, fields, mark, changeTaken_)) {
+    switch (take(kChangeSongFile, fields, note, mark, changeTaken_)) {
     case Read::Absent:
     case Read::AlreadyTaken:
         changeFailures_ = 0;
@@ -151,9 +162,9 @@ void WebRequestPoller::onOnlineCheckerTick()
             const int slot = wholeNumber(fields.at(0));
             const double operation = platform::leadingNumber(fields.at(1));
             if (operation == 0 && hooks_.top)
-                hooks_.top(slot);
+                hooks_.top(slot, note);
             else if (operation == 1 && hooks_.del)
-                hooks_.del(slot);
+                hooks_.del(slot, note);
         }
         finish(kChangeSongFile);
         break;

@@ -11,7 +11,8 @@
 // still carries the mark afterwards (its deletion failed, or the show was killed before it) is
 // deleted without being acted on again. One that cannot be read is tried again at each tick;
 // after kWebRequestMaxFailures failed ticks it is set aside as <name>.bad so that later requests
-// go on.
+// go on. A request of vemo's own page may carry a note beside it (platform/RequestNote.h); the
+// note goes to the hooks with the request, empty when there is none, and is removed first.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@
 #include <functional>
 
 #include "platform/RequestFiles.h"
+#include "platform/RequestNote.h"
 #include "show/ShowRecovery.h"
 
 namespace vemo::show {
@@ -43,10 +45,11 @@ public:
         // setlistLoaded is 1.
         std::function<bool()> setlistLoaded;
         // pendingReserver = name; txt_input = numberText; Process_Input.
-        std::function<void(const QString& numberText, const QString& name)> reserve;
+        std::function<void(const QString& numberText, const QString& name, const platform::RequestNoteFields& note)>
+            reserve;
         // selectedSlot = slot; Process_Song_Top / Process_Song_Del.
-        std::function<void(int slot)> top;
-        std::function<void(int slot)> del;
+        std::function<void(int slot, const platform::RequestNoteFields& note)> top;
+        std::function<void(int slot, const platform::RequestNoteFields& note)> del;
     };
 
     explicit WebRequestPoller(Hooks hooks, QObject* parent = nullptr);
@@ -79,10 +82,11 @@ private:
     QTimer tmr_online_checker;
 
     enum class Read { Absent, Failed, Done, AlreadyTaken };
-    // Reads the two fields of a request file and its mark; a file whose mark is `taken` is
-    // deleted instead (AlreadyTaken, or Failed when it cannot be deleted).
-    Read take(const QString& name, QStringList& fields, RequestMark& mark, const RequestMark& taken);
-    // Deletes a request file that has been carried out.
+    // Reads the two fields of a request file, its note and its mark; a file whose mark is `taken`
+    // is deleted instead (AlreadyTaken, or Failed when it cannot be deleted).
+    Read take(const QString& name, QStringList& fields, platform::RequestNoteFields& note, RequestMark& mark,
+              const RequestMark& taken);
+    // Deletes a request file that has been carried out, its note first.
     void finish(const QString& name);
     void noteFailure(const QString& name, int& failures);
 

@@ -6,6 +6,7 @@
 
 #include "platform/QueueSnapshot.h"
 #include "platform/RequestFiles.h"
+#include "platform/RequestNote.h"
 #include "platform/SettingsEntries.h"
 #include "platform/SetlistLine.h"
 #include "platform/TextCodec.h"
@@ -112,6 +113,31 @@ TEST(RequestFiles, TheWrittenLineGivesTheShowItsFieldsBack)
     EXPECT_EQ(requestFileFields(""), std::nullopt);
     EXPECT_EQ(kAddSongFile, QStringLiteral("add_song.tmp"));
     EXPECT_EQ(kChangeSongFile, QStringLiteral("change_song.tmp"));
+}
+
+TEST(RequestNote, IsReadOnlyBesideTheRequestItWasWrittenFor)
+{
+    const QByteArray request = addSongBytes(123456, QStringLiteral("山田"));
+    const RequestNoteFields fields{{"guest", "g-7f3a"}, {"key", "+2"}, {"name", QStringLiteral("山田\r\n太郎\t")}};
+    const QByteArray note = requestNoteBytes(request, fields);
+    EXPECT_TRUE(note.startsWith("vemo-request-note=1\r\nfor="));
+    // A line break in a value cannot start a key of its own.
+    const RequestNoteFields expected{{"guest", "g-7f3a"}, {"key", "+2"}, {"name", QStringLiteral("山田  太郎 ")}};
+    EXPECT_EQ(readRequestNote(note, request), expected);
+
+    // Beside another request (an earlier one's note left over, or a request of another front end)
+    // the note says nothing; nor does a note of another version or no note at all.
+    EXPECT_EQ(readRequestNote(note, addSongBytes(123456, QStringLiteral("山本"))), std::nullopt);
+    QByteArray newer = note;
+    newer.replace("vemo-request-note=1", "vemo-request-note=2");
+    EXPECT_EQ(readRequestNote(newer, request), std::nullopt);
+    EXPECT_EQ(readRequestNote("", request), std::nullopt);
+    EXPECT_EQ(readRequestNote("vemo-request-note=1\r\nkey=+2\r\n", request), std::nullopt);
+
+    // Keys outside the note's alphabet, and the binding key itself, are not taken from the caller.
+    const QByteArray odd = requestNoteBytes(request, {{"Bad Key", "x"}, {"for", "0000"}, {"track", "2"}});
+    EXPECT_EQ(readRequestNote(odd, request), (RequestNoteFields{{"track", "2"}}));
+    EXPECT_EQ(requestNotePath(QStringLiteral("/w/add_song.tmp")), QStringLiteral("/w/add_song.tmp.vemo"));
 }
 
 TEST(SetlistLines, EveryCommandWrittenReadsBackAsItWasWritten)

@@ -51,11 +51,24 @@ struct PollerRig {
         home.mkdir("web/vemo");
         WebRequestPoller::Hooks hooks;
         hooks.setlistLoaded = [this] { return loaded; };
-        hooks.reserve = [this](const QString& n, const QString& name) { calls << "reserve " + n + " " + name; };
-        hooks.top = [this](int s) { calls << QStringLiteral("top %1").arg(s); };
-        hooks.del = [this](int s) { calls << QStringLiteral("del %1").arg(s); };
+        hooks.reserve = [this](const QString& n, const QString& name, const vemo::platform::RequestNoteFields& note) {
+            calls << "reserve " + n + " " + name + noted(note);
+        };
+        hooks.top = [this](int s, const vemo::platform::RequestNoteFields& note) {
+            calls << QStringLiteral("top %1").arg(s) + noted(note);
+        };
+        hooks.del = [this](int s, const vemo::platform::RequestNoteFields& note) {
+            calls << QStringLiteral("del %1").arg(s) + noted(note);
+        };
         poller = std::make_unique<WebRequestPoller>(hooks);
         poller->setOnlineFolder(home.path("web/vemo"));
+    }
+    static QString noted(const vemo::platform::RequestNoteFields& note)
+    {
+        QString text;
+        for (auto it = note.cbegin(); it != note.cend(); ++it)
+            text += QStringLiteral(" [%1=%2]").arg(it.key(), it.value());
+        return text;
     }
     void add(const QByteArray& bytes) { home.write("web/vemo/add_song.tmp", bytes); }
     void change(const QByteArray& bytes) { home.write("web/vemo/change_song.tmp", bytes); }
@@ -111,6 +124,29 @@ TEST(WebRequestPoller, ReservationsAndChangesAreTakenInAndDeleted)
         EXPECT_FALSE(r.exists("add_song.tmp"));
         EXPECT_FALSE(r.exists("change_song.tmp"));
     }
+}
+
+TEST(WebRequestPoller, ANoteGoesWithTheRequestItWasWrittenForOnly)
+{
+    using vemo::platform::requestNoteBytes;
+    PollerRig r;
+    const QByteArray add = "123456,\"Taro\"\r\n", change = "2,1\r\n";
+    r.add(add);
+    r.home.write("web/vemo/add_song.tmp.vemo", requestNoteBytes(add, {{"guest", "g1"}, {"key", "+2"}}));
+    r.change(change);
+    r.home.write("web/vemo/change_song.tmp.vemo", requestNoteBytes(change, {{"number", "111111"}}));
+    r.poller->onOnlineCheckerTick();
+    EXPECT_EQ(r.calls, (QStringList{"reserve 123456 Taro [guest=g1] [key=+2]", "del 2 [number=111111]"}));
+    EXPECT_FALSE(r.exists("add_song.tmp.vemo"));
+    EXPECT_FALSE(r.exists("change_song.tmp.vemo"));
+
+    // A note left beside another front end's request (or an earlier request) is not read as its note.
+    r.calls.clear();
+    r.add("222222,Hanako\r\n");
+    r.home.write("web/vemo/add_song.tmp.vemo", requestNoteBytes(add, {{"key", "-3"}}));
+    r.poller->onOnlineCheckerTick();
+    EXPECT_EQ(r.calls, (QStringList{"reserve 222222 Hanako"}));
+    EXPECT_FALSE(r.exists("add_song.tmp.vemo"));
 }
 
 TEST(WebRequestPoller, UnreadableFilesAreRetriedThenSetAsideWithoutOverwriting)
