@@ -1,7 +1,9 @@
 // vemo history: every part of the show log read as a stream, the songs counted as they go by.
 #include <QHash>
 #include <algorithm>
-#include <optional>
+#include <array>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/AppFolder.h"
@@ -16,7 +18,7 @@ struct Tally {
     int number = 0;
     QByteArray title;
     int times = 0;
-    QByteArray last;  // "yyyy-MM-dd HH:mm:ss": the fixed form orders as the times do
+    std::array<char, 19> last{};  // "yyyy-MM-dd HH:mm:ss": the fixed form orders as the times do
     QByteArray reason;
 };
 
@@ -30,15 +32,16 @@ public:
     {
         switch (r.event) {
         case ShowLogEvent::Start:
-            settle();
-            started_ = Started{r.number, r.title.toByteArray(), r.at.toByteArray()};
+            // Counted at once, and taken back should the song fail before anything else of it.
+            started_ = count(played_, r.number, r.title, r.at, {});
+            startedNumber_ = r.number;
             break;
         case ShowLogEvent::Fail:
             // A song that failed right after its start (as logs written before the player's proof
             // was waited for have it) was not played.
-            if (started_ && started_->number == r.number)
-                started_.reset();
-            settle();
+            if (started_ && startedNumber_ == r.number)
+                --started_->times;
+            started_ = nullptr;
             count(failed_, r.number, r.title, r.at, r.reason);
             break;
         case ShowLogEvent::Finish:
@@ -46,7 +49,7 @@ public:
         case ShowLogEvent::ShowStart:
         case ShowLogEvent::ShowEnd:
         case ShowLogEvent::Restore:
-            settle();
+            started_ = nullptr;
             break;
         case ShowLogEvent::Advert:
         case ShowLogEvent::Setlist:
@@ -54,46 +57,38 @@ public:
         }
     }
 
-    // The song started last counts as played.
-    void settle()
-    {
-        if (started_)
-            count(played_, started_->number, started_->title, started_->at, {});
-        started_.reset();
-    }
-
     std::vector<Tally> played() const { return sorted(played_); }
     std::vector<Tally> failed() const { return sorted(failed_); }
 
 private:
-    struct Started {
-        int number;
-        QByteArray title;
-        QByteArray at;
-    };
+    using Tallies = std::unordered_map<QByteArray, Tally>;  // its entries stay where they are
 
-    void count(QHash<QByteArray, Tally>& map, int number, QByteArrayView title, QByteArrayView at,
-               QByteArrayView reason)
+    Tally* count(Tallies& map, int number, QByteArrayView title, QByteArrayView at, QByteArrayView reason)
     {
         if (!since_.isEmpty() && at.first(10) < QByteArrayView(since_))
-            return;
-        QByteArray key = QByteArray::number(number) + '\t';
-        key.append(title);
-        Tally& t = map[key];
-        if (t.times == 0) {
+            return nullptr;
+        key_.setNum(number);
+        key_.append('\t').append(title);
+        Tally& t = map[key_];
+        if (t.number == 0) {
             t.number = number;
             t.title = title.toByteArray();
         }
         ++t.times;
-        if (at >= QByteArrayView(t.last)) {
-            t.last = at.toByteArray();
-            t.reason = reason.toByteArray();
+        if (at.size() == qsizetype(t.last.size()) && std::memcmp(at.data(), t.last.data(), t.last.size()) >= 0) {
+            std::memcpy(t.last.data(), at.data(), t.last.size());
+            if (!reason.isEmpty() || !t.reason.isEmpty())
+                t.reason = reason.toByteArray();
         }
+        return &t;
     }
 
-    static std::vector<Tally> sorted(const QHash<QByteArray, Tally>& map)
+    static std::vector<Tally> sorted(const Tallies& map)
     {
-        std::vector<Tally> list(map.cbegin(), map.cend());
+        std::vector<Tally> list;
+        for (const auto& [key, t] : map)
+            if (t.times > 0)
+                list.push_back(t);
         std::sort(list.begin(), list.end(), [](const Tally& a, const Tally& b) {
             if (a.times != b.times)
                 return a.times > b.times;
@@ -105,9 +100,11 @@ private:
     }
 
     QByteArray since_;
-    std::optional<Started> started_;
-    QHash<QByteArray, Tally> played_;
-    QHash<QByteArray, Tally> failed_;
+    QByteArray key_;              // the key of the line at hand, its memory kept from line to line
+    Tally* started_ = nullptr;    // the song started last, while nothing else of it came
+    int startedNumber_ = 0;
+    Tallies played_;
+    Tallies failed_;
 };
 
 }  // namespace
@@ -152,7 +149,6 @@ int runHistoryCommand(const QStringList& args, const QString& appFolder, QTextSt
             err << QStringLiteral("vemo history: 読めない行を %1 行飛ばしました：").arg(unreadable.value())
                 << platform::nativePath(part.path) << '\n';
     }
-    tally.settle();
 
     constexpr std::size_t kMostPlayed = 20;
     out << QStringLiteral("よく再生された曲")
@@ -169,7 +165,7 @@ int runHistoryCommand(const QStringList& args, const QString& appFolder, QTextSt
         out << QStringLiteral("  （ありません）\n");
     for (const Tally& t : bad)
         out << QStringLiteral("%1回  ").arg(t.times, 4) << platform::displayNumber(t.number) << ' '
-            << QString::fromUtf8(t.title) << QStringLiteral("  最後：") << QString::fromLatin1(t.last)
+            << QString::fromUtf8(t.title) << QStringLiteral("  最後：") << QString::fromLatin1(t.last.data(), qsizetype(t.last.size()))
             << QStringLiteral("  ") << QString::fromUtf8(t.reason) << '\n';
     out.flush();
     err.flush();
