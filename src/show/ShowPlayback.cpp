@@ -174,7 +174,8 @@ void ShowPlayback::takeHead()
 
 void ShowPlayback::noteSongBegun()
 {
-    if (songOnAir_ && !songBegun_ && gomMain_.fileBegun()) {
+    // The song's own file: the advertisement held after it has begun too.
+    if (songOnAir_ && !songBegun_ && gomMain_.mediaFile() == startedSongPath_ && gomMain_.fileBegun()) {
         songBegun_ = true;
         log_.songStarted(*songOnAir_);
     }
