@@ -1,6 +1,5 @@
 #include "platform/FileOps.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -665,17 +664,6 @@ bool processRuns(qint64 pid)
     return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
 }
 
-// The files whose temporary copies earlier versions named "<file>.XXXXXX".
-bool isOwnFileName(QByteArrayView name)
-{
-    static const char* const kNames[] = {"pr_list.db",  "setting.ini",     "run.db",     "setlist.txt", "list.html",
-                                         "player.ini", "web_journal.txt", "web.ini",    "service.ini"};
-    for (const char* n : kNames)
-        if (name == QByteArrayView(n))
-            return true;
-    return false;
-}
-
 bool isTempLetters(QByteArrayView s)
 {
     if (s.size() != 6)
@@ -686,29 +674,30 @@ bool isTempLetters(QByteArrayView s)
     return true;
 }
 
-enum class Leftover { No, Ours, Legacy };
-
-// Whether a name in a folder is a temporary file a killed writer left behind.
-Leftover leftover(QByteArrayView name)
+// Whether a name in a folder is a temporary file that a writer of this machine left behind when
+// it was killed: ".<name>.vemo-tmp.<host>.<pid>.XXXXXX" with this machine's name and the id of a
+// process that no longer runs. A name made on another machine sharing the folder is never judged
+// here: its process may well be running there.
+bool isLeftover(QByteArrayView name)
 {
-    if (name.size() > 1 && name[0] == '.') {
-        const qsizetype mark = QByteArrayView(name).lastIndexOf(QByteArrayView(kTempMark));
-        if (mark > 1) {
-            // host.pid.XXXXXX after the mark
-            const QList<QByteArray> parts = name.sliced(mark + qsizetype(sizeof kTempMark) - 1).toByteArray().split('.');
-            if (parts.size() == 3 && parts[0] == hostTag() && isTempLetters(parts[2])) {
-                bool ok = false;
-                const qint64 pid = parts[1].toLongLong(&ok);
-                if (ok && !processRuns(pid))
-                    return Leftover::Ours;
-            }
-        }
-        return Leftover::No;
-    }
-    if (name.size() > 7 && name[name.size() - 7] == '.' && isTempLetters(name.last(6)) &&
-        isOwnFileName(name.first(name.size() - 7)))
-        return Leftover::Legacy;
-    return Leftover::No;
+    if (name.size() < 2 || name[0] != '.')
+        return false;
+    const qsizetype mark = name.lastIndexOf(QByteArrayView(kTempMark));
+    if (mark <= 1)
+        return false;
+    // host.pid.XXXXXX after the mark
+    const QList<QByteArray> parts = name.sliced(mark + qsizetype(sizeof kTempMark) - 1).toByteArray().split('.');
+    if (parts.size() != 3 || parts[0] != hostTag() || !isTempLetters(parts[2]))
+        return false;
+    for (char c : parts[1])
+        if (c < '0' || c > '9')
+            return false;
+    bool ok = false;
+    const qint64 pid = parts[1].toLongLong(&ok);
+    // No process of ours has the id 0 or one beyond pid_t.
+    if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return false;
+    return !processRuns(pid);
 }
 
 }  // namespace
@@ -726,16 +715,12 @@ QByteArray temporaryFileName(const QByteArrayView targetName)
 int removeLeftoverTemporaryFiles(const QString& folder)
 {
     std::vector<QByteArray> doomed;
-    const qint64 minuteAgo = QDateTime::currentSecsSinceEpoch() - 60;
     walkFolder(folder, [&](int fd, const dirent* e) {
         const QByteArrayView name(e->d_name, qsizetype(std::strlen(e->d_name)));
-        const Leftover kind = leftover(name);
-        if (kind == Leftover::No)
+        if (!isLeftover(name))
             return;
         struct stat st {};
         if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-            return;
-        if (kind == Leftover::Legacy && st.st_mtim.tv_sec > minuteAgo)
             return;
         doomed.push_back(name.toByteArray());
     }, /*withHidden=*/true);

@@ -131,9 +131,9 @@ Status moveNoReplace(const QString& from, const QString& to);
 QByteArray temporaryFileName(QByteArrayView targetName);
 
 // Removes from `folder` the temporary files that atomic writes of a killed process left behind:
-// names of the form above made on this machine by a process that no longer runs, and the names
-// earlier versions of the program gave (one of the program's file names, "." and six letters or
-// digits) once they are a minute old. Nothing else is touched. Returns the number removed.
+// names of the form above made on this machine by a process that no longer runs. Nothing else is
+// touched, whatever its name or age: a file the program cannot prove it wrote itself (an
+// operator's "setlist.txt.backup", a name another machine gave) stays. Returns the number removed.
 int removeLeftoverTemporaryFiles(const QString& folder);
 
 // Flushes a folder's entries to the disk, after a file was renamed into it.

@@ -159,6 +159,7 @@ void MpvPlayer::loadCurrent(double startSeconds)
     const MpvLoadCommand load(path, "replace", std::move(options));
     mpv_node result{};
     loadFailed_ = false;
+    begun_ = false;
     eofReached_ = false;
     seekPending_ = false;
     currentEntry_ = -1;
@@ -195,6 +196,7 @@ void MpvPlayer::setMediaFile(const QString& path)
         command({"stop"});
         loadPending_ = false;
         loadFailed_ = false;
+        begun_ = false;
         seekPending_ = false;
         currentEntry_ = -1;
     } else {
@@ -204,6 +206,8 @@ void MpvPlayer::setMediaFile(const QString& path)
 }
 
 QString MpvPlayer::mediaFile() const { return mediaFile_; }
+
+bool MpvPlayer::fileBegun() const { return handle_ && begun_ && !loadFailed_ && !mediaFile_.isEmpty(); }
 
 bool MpvPlayer::isOpen() const { return !loadPending_ && !loadFailed_ && !idleActive_; }
 
@@ -446,8 +450,10 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
         return true;
     }
     case MPV_EVENT_PLAYBACK_RESTART:
-        if (!loadPending_)
+        if (!loadPending_) {
             seekPending_ = false;
+            begun_ = !loadFailed_;
+        }
         Q_EMIT frameReady();
         return true;
     default:

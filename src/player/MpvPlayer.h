@@ -88,6 +88,8 @@ public:
     bool isVisible() const override;
     void setVisible(bool visible) override;
     void setFailureHandler(FailureHandler handler) override;
+    // libmpv has restarted playback (playback-restart) for the file last set since it opened it.
+    bool fileBegun() const override;
 
     // Why the file at `path` (its bytes in the file system) could not be played, given libmpv's
     // error code for it.
@@ -163,6 +165,7 @@ private:
     bool loadPending_ = false;  // loadfile sent, the file has not opened yet
     bool seekPending_ = false;  // the restart seek of Play has not finished yet
     bool loadFailed_ = false;
+    bool begun_ = false;        // the file last set has had its playback-restart
     qint64 currentEntry_ = -1;  // playlist entry id of the file last set
     qint64 startedEntry_ = -1;  // playlist entry id of the file libmpv last began to open
     int endError_ = 0;          // libmpv's error of the current file's end, while not yet reported

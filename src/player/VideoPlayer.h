@@ -46,6 +46,9 @@ public:
     virtual void setVisible(bool visible) = 0;
     // Who hears of files that cannot be played (an empty handler: nobody).
     virtual void setFailureHandler(FailureHandler handler) = 0;
+    // The player has begun the file set last: it opened the file and has its first frame (or
+    // sound) decoded and ready. False from MediaFile until then, and for a file that failed.
+    virtual bool fileBegun() const = 0;
 
     // Playing position of the loaded file in seconds (0 when the player cannot tell).
     virtual double position() const { return 0; }

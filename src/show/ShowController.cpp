@@ -69,7 +69,7 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
       bar_(bar),
       env_(withDefaults(std::move(environment))),
       stage_(stage),
-      log_([this] { return env_.now(); }),
+      log_([this] { return env_.now(); }, [this](const QString& text) { tellLogFailure(text); }),
       publisher_(state_, bar_, env_, list, [this] { saveRecovery(); }),
       webRequests_(WebRequestPoller::Hooks{
           [this] { return state_.setlistLoaded; },
@@ -398,6 +398,17 @@ void ShowController::stopTimers()
 
 // ---------------------------------------------------------------------------------------------
 // The restore's second half
+
+void ShowController::tellLogFailure(const QString& text)
+{
+    if (ended_)
+        return;
+    if (loading_) {
+        heldLogFailure_ = text;
+        return;
+    }
+    bar_.ShowBarMessage(text, colours::kRed);
+}
 
 void ShowController::resumeRestored(const RecoveryState& r)
 {

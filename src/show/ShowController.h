@@ -58,7 +58,8 @@ public:
     // The recovery file kept while the show runs.
     ShowRecoveryKeeper& recovery() { return recovery_; }
     // The show log (system/show_log.txt): songs started, finished, skipped and failed, the
-    // advertisement, setlist entries, the show's start and end.
+    // advertisement, setlist entries, the show's start and end. A line it cannot write is told on
+    // the bar in red, once until a line is written again.
     ShowLog& showLog() { return log_; }
 
     // The operator chose to go on with the show a crash ended: the loading restores this state
@@ -157,6 +158,9 @@ private:
     void applyRestore(const RecoveryState& state) { recovery_.applyRestore(state); }
     // Its second half: the entry in slot 0 goes on.
     void resumeRestored(const RecoveryState& state);
+    // The show log cannot be written: the bar says so in red (after the loading, when it happens
+    // during it).
+    void tellLogFailure(const QString& text);
 
     player::VideoPlayer& gomMain_;
     MarqueeBar& bar_;
@@ -175,6 +179,7 @@ private:
     bool loading_ = false;  // from Process_Load until the setlist is loaded (or the show ended)
     bool ended_ = false;
     std::optional<RecoveryState> restore_;
+    QString heldLogFailure_;  // the log failed while loading
     // Last: it goes first, so that nothing of a loading still running reaches a show half gone.
     ShowLoader loader_;
 };

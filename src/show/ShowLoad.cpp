@@ -90,6 +90,8 @@ void ShowController::onLoadFinished()
 
     loading_ = false;
     playback_.tellHeldAdvertFailure();
+    if (!heldLogFailure_.isEmpty())
+        tellLogFailure(std::exchange(heldLogFailure_, QString()));
 }
 
 }  // namespace vemo::show

@@ -86,6 +86,7 @@ void ShowPlayback::wakeMonitor()
 
 void ShowPlayback::onCheckerTick()
 {
+    noteSongBegun();
     if (gomMain_.playState() != PlayState::Stopped)
         return;
     // The song on air has reached its end.
@@ -135,7 +136,7 @@ void ShowPlayback::onMarginTick()
         bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + head.text() + head.note, colours::kWhite);
         endSongOnAir(ShowLogEvent::Finish);
         songOnAir_ = head;
-        log_.songStarted(head);
+        songBegun_ = false;  // logged once the player has begun the file (noteSongBegun)
         loadSong(head);
         gomMain_.play();
         takeHead();
@@ -171,10 +172,22 @@ void ShowPlayback::takeHead()
 // ---------------------------------------------------------------------------------------------
 // The song on air
 
+void ShowPlayback::noteSongBegun()
+{
+    // The song's own file: the advertisement held after it has begun too.
+    if (songOnAir_ && !songBegun_ && gomMain_.mediaFile() == startedSongPath_ && gomMain_.fileBegun()) {
+        songBegun_ = true;
+        log_.songStarted(*songOnAir_);
+    }
+}
+
 void ShowPlayback::endSongOnAir(ShowLogEvent event, const QString& reason)
 {
     if (!songOnAir_)
         return;
+    // A song that began and ended between two ticks of the monitor was played all the same.
+    if (event != ShowLogEvent::Fail)
+        noteSongBegun();
     const QueueEntry song = *std::exchange(songOnAir_, std::nullopt);
     log_.append(event, song, reason);
 }
@@ -199,6 +212,7 @@ void ShowPlayback::loadSong(const QueueEntry& entry)
 void ShowPlayback::resumeSong(const QueueEntry& entry, double seconds)
 {
     songOnAir_ = entry;
+    songBegun_ = true;  // its start was logged before the crash
     bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + entry.text() + entry.note, colours::kWhite);
     loadSong(entry);
     gomMain_.playFrom(seconds);
@@ -305,7 +319,7 @@ void ShowPlayback::replaySong()
     if (songOnAir_) {
         endSongOnAir(ShowLogEvent::Skip, QStringLiteral("リプレイ(F5)"));
         songOnAir_ = slotZero();
-        log_.songStarted(*songOnAir_);
+        songBegun_ = false;
     }
     showPlayerAgain();
     gomMain_.stop();

@@ -75,6 +75,9 @@ public:
 
     // The song started last and not yet ended (nullopt: none).
     const std::optional<QueueEntry>& songOnAir() const { return songOnAir_; }
+    // The song on air is logged as started once the player has begun its file (a file that fails
+    // to open never is); the monitor looks at every tick.
+    void noteSongBegun();
     // The song on air could not be played: logged as failed with the reason (the player's).
     void songFailed(const QString& reason);
     // The song on air ends: finished, or skipped with a reason.
@@ -135,6 +138,7 @@ private:
 
     bool intervalMark_ = false;
     std::optional<QueueEntry> songOnAir_;
+    bool songBegun_ = false;  // the song on air is logged as started
     QString startedSongPath_;  // the song file the interval end gave gom_main last
     int startedSongNumber_ = 0;
     QString failureText_;  // the bar's text of the last song that failed

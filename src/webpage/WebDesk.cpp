@@ -108,12 +108,6 @@ QString WebDesk::journalPath(const QString& appFolder) { return appFolder + QStr
 
 Status WebDesk::start()
 {
-    // What a kill left of the journal's earlier writes (its temporary files, "<name>.XXXXXX"):
-    // only one page runs on an application folder, so none of them is being written now.
-    const QFileInfo journal(journalPath(appFolder_));
-    const QString prefix = journal.fileName() + u'.';
-    for (const QFileInfo& f : QDir(journal.absolutePath()).entryInfoList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden))
-        QFile::remove(f.absoluteFilePath());
     std::lock_guard lock(mutex_);
     return handOver_->load();
 }

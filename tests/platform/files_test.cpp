@@ -284,10 +284,12 @@ TEST(AtomicWrites, AStartRemovesOnlyWhatKilledWritersOfTheProgramLeft)
         {temporaryNameOf("pr_list.db", ::getpid()), false, false},     // a running writer's
         {temporaryNameOf("pr_list.db", ::getppid()), false, false},
         {foreignHost, true, false},                                    // another machine's
-        {QStringLiteral("pr_list.db.aB3dE9"), true, true},             // an earlier version's
-        {QStringLiteral("setting.ini.Qx81zz"), true, true},
-        {QStringLiteral("pr_list.db.aB3dE8"), false, false},           // ... still being written?
+        {QStringLiteral("pr_list.db.aB3dE9"), true, false},            // the operator's copies, old or new
+        {QStringLiteral("setting.ini.Qx81zz"), true, false},
+        {QStringLiteral("pr_list.db.aB3dE8"), false, false},
         {QStringLiteral("song.mp4.aB3dE9"), true, false},              // not the program's files
+        {temporaryNameOf("pr_list.db", 0), true, false},               // no process has these ids
+        {temporaryNameOf("pr_list.db", qint64(1) << 40), true, false},
         {QStringLiteral("pr_list.db.aB3dE"), true, false},
         {QStringLiteral("pr_list.db"), true, false},
         {QStringLiteral("add_song.tmp"), true, false},
@@ -308,7 +310,7 @@ TEST(AtomicWrites, AStartRemovesOnlyWhatKilledWritersOfTheProgramLeft)
     kept << folderName;
     kept.sort();
 
-    EXPECT_EQ(removeLeftoverTemporaryFiles(home.path("web/vemo")), 4);
+    EXPECT_EQ(removeLeftoverTemporaryFiles(home.path("web/vemo")), 2);
     EXPECT_EQ(allEntries(home.path("web/vemo")), kept);
     EXPECT_EQ(removeLeftoverTemporaryFiles(home.path("missing")), 0);
 }

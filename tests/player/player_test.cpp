@@ -198,6 +198,29 @@ TEST_F(PlayerTest, FailuresAreReportedWithTheirReason)
     player.setFailureHandler({});
 }
 
+// "Begun" is libmpv's word that the file set last is open and its playback started: never for a
+// file that cannot be played, and not yet for a file just set.
+TEST_F(PlayerTest, OnlyAFileThePlayerOpenedAndStartedReadsBegun)
+{
+    EXPECT_FALSE(player.fileBegun());
+    for (const char* broken : {"garbage.mp4", "missing.mp4"}) {
+        SCOPED_TRACE(broken);
+        player.setMediaFile(media(broken));
+        player.play();
+        ASSERT_TRUE(waitFor([&] { return player.loadFailed(); }));
+        runFor(300);
+        EXPECT_FALSE(player.fileBegun());
+    }
+    player.setMediaFile(media("clip1s.mp4"));
+    EXPECT_FALSE(player.fileBegun());
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.fileBegun(); }));
+    ASSERT_TRUE(waitFor([&] { return player.playState() == PlayState::Stopped; }, 5000));
+    EXPECT_TRUE(player.fileBegun());  // it stays begun at its end
+    player.setMediaFile(media("garbage.mp4"));
+    EXPECT_FALSE(player.fileBegun());
+}
+
 TEST_F(PlayerTest, AFailureOfTheFileBeforeDoesNotMarkTheNextOne)
 {
     player.setMediaFile(media("garbage.mp4"));

@@ -15,6 +15,8 @@
 #include <functional>
 #include <grp.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +30,7 @@
 #include "setlist/SetlistEditing.h"
 #include "show/ShowAssembly.h"
 #include "show/ShowController.h"
+#include "show/ShowLog.h"
 #include "support/ShowStageFakes.h"
 #include "support/TestSupport.h"
 
@@ -110,6 +113,42 @@ void restoreWrite(const TempHome& home, const QString& folder)
 QStringList filesIn(const TempHome& home, const QString& folder)
 {
     return QDir(home.path(folder)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+// A clock a second further at every reading, for logs whose lines are told apart by their times.
+std::function<QDateTime()> tickingClock()
+{
+    return [at = QDateTime(QDate(2026, 12, 16), QTime(19, 0))]() mutable { return at = at.addSecs(1); };
+}
+
+// A show log entry for song `i` with a title of several bytes a character.
+show::QueueEntry loggedSong(int i)
+{
+    show::QueueEntry entry;
+    entry.number = 100000 + i;
+    entry.title = QStringLiteral("夜に駆ける%1番").arg(i);
+    return entry;
+}
+
+// What `vemo history` prints, with what it says of lines it could not read.
+QString historyOf(const QString& home)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int status = show::runHistoryCommand({}, home, o, e);
+    return QStringLiteral("%1\n%2%3").arg(status).arg(out, err);
+}
+
+// Every line of the log file is whole: it ends with a line break and reads as a line of the log.
+QString tornLines(const QByteArray& log)
+{
+    QStringList torn;
+    if (!log.isEmpty() && !log.endsWith('\n'))
+        torn << QStringLiteral("no line break at the end");
+    for (const QByteArray& line : log.split('\n'))
+        if (!line.isEmpty() && !show::parseShowLogRecord(line))
+            torn << QString::fromUtf8(line);
+    return torn.join(u'|');
 }
 
 // A library whose run.db and list.html are larger than the full disk lets through.
@@ -272,4 +311,91 @@ TEST(ReadOnlyFolder, SnapshotFailureShowsOnTheBarAndTheShowGoesOn)
                             platform::nativePath(home.path("web/vemo/pr_list.db")));
     EXPECT_EQ(home.read("web/vemo/pr_list.db"), QByteArray("0/old////\r\n"));
     EXPECT_EQ(filesIn(home, "web/vemo"), QStringList{"pr_list.db"});
+}
+
+// The show log on a disk that fills up in the middle of a line (the file-size limit makes the
+// kernel write only what fits): the line is taken back whole, the failure is told once, and the
+// lines written when there is room again read back with their titles.
+TEST(FullDisk, TheShowLogTakesBackALineTheDiskCutShort)
+{
+    TempHome home;
+    platform::setAppFolder(home.path());
+    Child child = inChild(fullDisk, [&] {
+        QStringList told;
+        show::ShowLog log(tickingClock(), [&](const QString& text) { told << text; });
+        log.showStarted();  // 36 bytes: fits
+        for (int i = 1; i <= 3; ++i)
+            log.songStarted(loggedSong(i));  // each would end past the limit
+        return told.join(u'|');
+    });
+    ASSERT_EQ(child.status, 0);
+    EXPECT_EQ(child.text, QStringLiteral("ショーログを書けません ＞ ファイルが大きすぎます：") +
+                              platform::nativePath(home.path("system/show_log.txt")));
+    const QByteArray cut = home.read("system/show_log.txt");
+    EXPECT_TRUE(cut.endsWith("\tshow-start\t\t\t\t\n")) << cut.constData();
+    EXPECT_EQ(cut.count('\n'), 1);
+
+    // Room again: later titles read back as written.
+    show::ShowLog log(tickingClock());
+    for (int i = 4; i <= 5; ++i)
+        log.songStarted(loggedSong(i));
+    EXPECT_EQ(tornLines(home.read("system/show_log.txt")), QString());
+    EXPECT_EQ(historyOf(home.path()), QStringLiteral("0\nよく再生された曲\n   1回  10-0005 夜に駆ける5番\n"
+                                                     "   1回  10-0004 夜に駆ける4番\n\n再生できなかった曲\n  （ありません）\n"));
+}
+
+// The same on a real file system that runs out of space: a tmpfs of two pages, mounted over
+// system/ in a mount namespace of the child's own, filled up by a file beside the log.
+TEST(FullDisk, TheShowLogOnAFullTmpfsKeepsWholeLines)
+{
+    TempHome home;
+    home.mkdir("system");
+    platform::setAppFolder(home.path());
+    const QByteArray system = QFile::encodeName(home.path("system"));
+    Child child = inChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("tmpfs", system.constData(), "tmpfs", 0, "size=8k") == 0;
+        },
+        [&] {
+            // One page taken by another file; the log has the other.
+            home.write("system/filler", QByteArray(4096, 'x'));
+            QStringList told;
+            show::ShowLog log(tickingClock(), [&](const QString& text) { told << text; });
+            int written = 0, failedLines = 0;
+            for (int i = 1; i <= 200 && failedLines < 3; ++i) {
+                if (log.songStarted(loggedSong(i)), log.lastError().isEmpty())
+                    ++written;
+                else
+                    ++failedLines;
+            }
+            const QString torn = tornLines(home.read("system/show_log.txt"));
+            // Room again.
+            QFile::remove(home.path("system/filler"));
+            log.songStarted(loggedSong(900));
+            const QByteArray after = home.read("system/show_log.txt");
+            return QStringList{QString::number(written), QString::number(failedLines), told.join(u'/'), torn,
+                               tornLines(after), QString::number(after.count('\n')), historyOf(home.path())}
+                .join(u'|');
+        });
+    if (child.status == kSkipped)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    ASSERT_EQ(child.status, 0);
+    const QStringList parts = child.text.split(u'|');
+    ASSERT_EQ(parts.size(), 7) << child.text.toStdString();
+    const int written = parts[0].toInt();
+    EXPECT_GT(written, 50);  // about 4096 / 55 lines fit; the kernel writes part of the next one
+    EXPECT_EQ(parts[1], "3");
+    EXPECT_EQ(parts[2], QStringLiteral("ショーログを書けません ＞ ディスクに空きがありません：") +
+                            platform::nativePath(home.path("system/show_log.txt")));
+    EXPECT_EQ(parts[3], QString()) << "torn lines on the full disk";
+    EXPECT_EQ(parts[4], QString()) << "torn lines after";
+    EXPECT_EQ(parts[5].toInt(), written + 1);
+    // The songs read back under their own titles, the one after the disk had room again first;
+    // nothing is unreadable.
+    const QString history = parts[6];
+    EXPECT_TRUE(history.startsWith(QStringLiteral("0\nよく再生された曲\n   1回  10-0900 夜に駆ける900番\n"))) << history.toStdString();
+    EXPECT_TRUE(history.contains(QStringLiteral("   1回  10-%1 夜に駆ける%2番\n").arg(written, 4, 10, QLatin1Char('0')).arg(written)))
+        << history.toStdString();
+    EXPECT_FALSE(history.contains(QStringLiteral("読めない行"))) << history.toStdString();
 }

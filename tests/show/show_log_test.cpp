@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <unistd.h>
 
 #include "ShowFakes.h"
 #include "show/ShowLog.h"
@@ -24,6 +27,14 @@ QStringList logEvents(const vemo::test::TempHome& home)
     return events;
 }
 
+QueueEntry entryOf(int number, const QString& title)
+{
+    QueueEntry entry;
+    entry.number = number;
+    entry.title = title;
+    return entry;
+}
+
 }  // namespace
 
 TEST(ShowLog, LinesReadBackAndFieldsStayInTheirColumns)
@@ -43,8 +54,12 @@ TEST(ShowLog, LinesReadBackAndFieldsStayInTheirColumns)
     EXPECT_EQ(back->number, 123456);
     EXPECT_EQ(back->reserver, QStringLiteral("山田, 太郎"));
     for (const char* bad : {"", "2026-12-16 20:41:07\tstart\t1\t2\t3", "yesterday\tstart\t1\tt\tr\t",
-                            "2026-12-16 20:41:07\tsung\t1\tt\tr\t"})
+                            "2026-12-16 20:41:07\tsung\t1\tt\tr\t", "2026-02-30 20:41:07\tstart\t1\tt\tr\t",
+                            "2026-12-16 20:41:07\tstart\t1x\tt\tr\t", "2026-12-16 20:41:07\tstart\t1\tt\tr\t\t"})
         EXPECT_FALSE(parseShowLogLine(QString::fromUtf8(bad))) << bad;
+    // The bytes of a line are read as UTF-8 or not at all (a title in CP932 bytes is no line of the log).
+    EXPECT_TRUE(parseShowLogRecord("2026-12-16 20:41:07\tstart\t100005\t\xE5\xA4\x9C\t\t"));
+    EXPECT_FALSE(parseShowLogRecord("2026-12-16 20:41:07\tstart\t100005\t\x96\xE9\t\t"));
 }
 
 TEST(ShowLog, TheShowWritesOneLinePerEvent)
@@ -64,13 +79,16 @@ TEST(ShowLog, TheShowWritesOneLinePerEvent)
         s.show->playback().onCheckerTick();
         s.show->playback().onMarginTick();
     };
-    next();          // Opening starts
-    next();          // it ended: Ending starts
+    next();  // Opening is given to the player ...
+    EXPECT_EQ(logEvents(s.home).last(), "advert||||");
+    s.show->playback().onCheckerTick();  // ... which has begun it at the monitor's next look
+    EXPECT_EQ(logEvents(s.home).last(), "start|100005|Opening|Taro|");
+    next();  // it ended: Ending starts and ends between two looks
     s.keys->onKeyDown(keys::kF4);
     s.keys->onKeyDown(keys::kF4);  // stopped by the operator
     s.enter("100005");
     next();
-    s.show->playback().songFailed(QStringLiteral("ファイルがありません"));
+    s.player.fail(player::PlaybackFailure::Broken);  // the player could not begin it
     s.keys->onKeyDown(keys::kEscape);
     s.keys->onKeyDown(keys::kEscape);
     EXPECT_EQ(logEvents(s.home), (QStringList{
@@ -82,50 +100,208 @@ TEST(ShowLog, TheShowWritesOneLinePerEvent)
                                      "start|100007|Ending||",
                                      QStringLiteral("skip|100007|Ending||停止(F4)"),
                                      "advert||||",
-                                     "start|100005|Opening||",
-                                     QStringLiteral("fail|100005|Opening||ファイルがありません"),
+                                     QStringLiteral("fail|100005|Opening||ファイルが壊れています"),
                                      "show-end||||",
                                  }));
 }
 
+namespace {
+
+struct HistoryRun {
+    int status;
+    QString out;
+    QString err;
+};
+
+HistoryRun history(const vemo::test::TempHome& home, const QStringList& args)
+{
+    HistoryRun run;
+    QTextStream o(&run.out), e(&run.err);
+    run.status = runHistoryCommand(args, home.path(), o, e);
+    return run;
+}
+
+}  // namespace
+
+// Plays are counted from every part of the log, months before --since unopened; a song that failed
+// is listed apart and never counted as played, in logs written before the player's proof was
+// awaited too (start, then fail); lines that cannot be read are skipped and counted, and never
+// garble the others.
 TEST(ShowLog, HistoryCountsThePlayedAndTheFailedSongs)
 {
     vemo::test::TempHome home;
-    home.write("system/show_log.txt",
-               QStringLiteral("2026-12-15 19:00:00\tstart\t100001\tOld\t\t\n"
-                              "2026-12-16 19:00:00\tshow-start\t\t\t\t\n"
-                              "2026-12-16 19:01:00\tstart\t100005\tOpening\tTaro\t\n"
-                              "2026-12-16 19:05:00\tstart\t100007\tEnding\t\t\n"
-                              "not a line of the log\n"
-                              "2026-12-16 19:09:00\tstart\t100005\tOpening\t\t\n"
-                              "2026-12-16 19:12:00\tfail\t120000\t壊れた曲\t\tファイルがありません\n")
-                   .toUtf8());
+    home.write("system/show_log-2026-11.txt", "2026-11-20 19:00:00\tstart\t100001\tOld\t\t\n"
+                                              "2026-11-20 19:00:01\tsta\n");
+    home.write("system/show_log-2026-12.txt",
+               QByteArray("2026-12-16 19:00:00\tshow-start\t\t\t\t\n"
+                          "2026-12-16 19:01:00\tstart\t100005\tOpening\tTaro\t\n"
+                          "2026-12-16 19:04:00\tfinish\t100005\tOpening\tTaro\t\n"
+                          "2026-12-16 19:05:00\tstart\t100007\t夜に駆ける\t\t\n"
+                          "not a line of the log\n"
+                          "2026-12-16 19:06:00\tstart\t100009\t\x96\xE9\x82\xC9\t\t\n"  // CP932 bytes
+                          "2026-12-16 19:09:00\tstart\t100005\tOpening\t\t\n"
+                          "2026-12-16 19:10:00\tstart\t120000\t壊れた曲\t\t\n"
+                          "2026-12-16 19:10:01\tfail\t120000\t壊れた曲\t\tファイルが壊れています\n"));
+    home.write("system/show_log.txt", "2027-01-05 19:00:00\tfail\t120000\t壊れた曲\t\tファイルがありません\n"
+                                      "2027-01-05 19:10:00\tstart\t100007\t夜に駆ける\t\t\n"
+                                      "2027-01-05 19:20:00\tstart\t100011\t途中で切れ");  // torn
+    home.write("system/show_log.txt.backup", "2027-01-05 19:00:00\tstart\t100099\tNot a part\t\t\n");
+
+    const HistoryRun all = history(home, {});
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.out, QStringLiteral("よく再生された曲\n"
+                                      "   2回  10-0007 夜に駆ける\n"
+                                      "   2回  10-0005 Opening\n"
+                                      "   1回  10-0001 Old\n"
+                                      "\n"
+                                      "再生できなかった曲\n"
+                                      "   2回  12-0000 壊れた曲  最後：2027-01-05 19:00:00  ファイルがありません\n"));
+    EXPECT_EQ(all.err, QStringLiteral("vemo history: 読めない行を 1 行飛ばしました：%1\n"
+                                      "vemo history: 読めない行を 2 行飛ばしました：%2\n"
+                                      "vemo history: 読めない行を 1 行飛ばしました：%3\n")
+                           .arg(home.path("system/show_log-2026-11.txt"), home.path("system/show_log-2026-12.txt"),
+                                home.path("system/show_log.txt")));
+
+    const HistoryRun since = history(home, {"--since", "2026-12-16"});
+    EXPECT_EQ(since.status, 0);
+    EXPECT_TRUE(since.out.startsWith(QStringLiteral("よく再生された曲（2026-12-16 から）\n   2回  10-0007 夜に駆ける\n   2回  10-0005 Opening\n\n")))
+        << since.out.toStdString();
+    EXPECT_FALSE(since.err.contains(QStringLiteral("2026-11"))) << "the November part was opened";
+
     struct Case {
         QStringList args;
         int status;
         QStringList has;
-        QStringList hasNot;
     };
     const Case cases[] = {
-        {{}, 0, {QStringLiteral("   2回  10-0005 Opening\n   1回  10-0007 Ending\n   1回  10-0001 Old"),
-                 QStringLiteral("再生できなかった曲\n   1回  12-0000 壊れた曲  最後：2026-12-16 19:12:00  ファイルがありません")},
-         {}},
-        {{"--since", "2026-12-16"}, 0, {QStringLiteral("（2026-12-16 から）"), QStringLiteral("10-0005 Opening")},
-         {"Old"}},
-        {{"--since=2026-12-17"}, 0, {QStringLiteral("（記録がありません）"), QStringLiteral("（ありません）")}, {}},
-        {{"--since"}, 2, {}, {}},
-        {{"--since", "16.12.2026"}, 2, {}, {}},
-        {{"--top"}, 2, {}, {}},
+        {{"--since=2027-01-06"}, 0, {QStringLiteral("（記録がありません）"), QStringLiteral("（ありません）")}},
+        {{"--since"}, 2, {}},
+        {{"--since", "16.12.2026"}, 2, {}},
+        {{"--top"}, 2, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        QString out, err;
-        QTextStream o(&out), e(&err);
-        EXPECT_EQ(runHistoryCommand(c.args, home.path(), o, e), c.status) << err.toStdString();
+        const HistoryRun run = history(home, c.args);
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
         for (const QString& h : c.has)
-            EXPECT_TRUE(out.contains(h)) << out.toStdString();
-        for (const QString& h : c.hasNot)
-            EXPECT_FALSE(out.contains(h)) << out.toStdString();
-        EXPECT_EQ(err.isEmpty(), c.status == 0);
+            EXPECT_TRUE(run.out.contains(h)) << run.out.toStdString();
     }
+
+    vemo::test::TempHome empty;
+    EXPECT_EQ(history(empty, {}).out, QStringLiteral("よく再生された曲\n  （記録がありません）\n\n再生できなかった曲\n  （ありません）\n"));
+}
+
+// A new month moves the current file to the last month's part; a clock set back and forward again
+// never overwrites a part; a log kept before the parts moves whole under its last line's month.
+TEST(ShowLogFile, EachMonthGetsAPartOfItsOwn)
+{
+    vemo::test::TempHome home;
+    vemo::platform::setAppFolder(home.path());
+    home.write("system/show_log.txt", "2026-09-01 19:00:00\tstart\t100001\tA\t\t\n"
+                                      "2026-10-31 23:59:59\tstart\t100002\tB\t\t\n");
+    QDateTime now;
+    ShowLog log([&] { return now; });
+    const QueueEntry song = entryOf(100003, QStringLiteral("C"));
+    for (const char* when : {"2026-11-01 00:00:01", "2026-11-30 20:00:00", "2026-12-01 19:00:00",
+                             "2026-11-30 23:00:00", "2026-12-01 19:30:00"}) {
+        now = QDateTime::fromString(QString::fromLatin1(when), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        ASSERT_TRUE(log.append(ShowLogEvent::Start, song).ok()) << when;
+    }
+    auto times = [&](const char* file) {
+        QStringList at;
+        for (const QByteArray& line : home.read(QString::fromLatin1(file)).split('\n'))
+            if (!line.isEmpty())
+                at << QString::fromUtf8(line.left(19));
+        return at;
+    };
+    EXPECT_EQ(times("system/show_log-2026-10.txt"), (QStringList{"2026-09-01 19:00:00", "2026-10-31 23:59:59"}));
+    EXPECT_EQ(times("system/show_log-2026-11.txt"), (QStringList{"2026-11-01 00:00:01", "2026-11-30 20:00:00"}));
+    EXPECT_EQ(times("system/show_log-2026-12.txt"), (QStringList{"2026-12-01 19:00:00"}));
+    EXPECT_EQ(times("system/show_log-2026-11-2.txt"), (QStringList{"2026-11-30 23:00:00"}));
+    EXPECT_EQ(times("system/show_log.txt"), (QStringList{"2026-12-01 19:30:00"}));
+
+    QStringList order;
+    for (const ShowLogPart& part : showLogParts(home.path("system")))
+        order << QFileInfo(part.path).fileName();
+    EXPECT_EQ(order, (QStringList{"show_log-2026-10.txt", "show_log-2026-11.txt", "show_log-2026-11-2.txt",
+                                  "show_log-2026-12.txt", "show_log.txt"}));
+}
+
+namespace {
+
+// A write that lets `allowed` bytes through and then finds the disk full.
+struct ShortWrites {
+    qsizetype allowed = -1;  // -1: no limit
+    ShowLogFile::WriteFunction function()
+    {
+        return [this](int fd, const void* data, size_t size) -> ssize_t {
+            if (allowed == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const size_t n = allowed < 0 ? size : std::min(size, size_t(allowed));
+            const ssize_t written = ::write(fd, data, n);
+            if (allowed > 0 && written > 0)
+                allowed -= written;
+            return written;
+        };
+    }
+};
+
+}  // namespace
+
+// A line the disk cuts short is taken back whole, a torn tail left by a crash is cut before the next
+// line, and the failure is told once until a line goes in again.
+TEST(ShowLogFile, ALineIsWrittenWholeOrNotAtAll)
+{
+    vemo::test::TempHome home;
+    home.write("system/show_log.txt", "2026-12-16 19:00:00\tshow-start\t\t\t\t\n2026-12-16 19:00:05\tstart\t1000");
+    ShortWrites disk;
+    QStringList told;
+    ShowLog log([] { return QDateTime(QDate(2026, 12, 16), QTime(19, 1)); }, [&](const QString& t) { told << t; },
+                std::make_unique<ShowLogFile>(home.path("system"), disk.function()));
+    const QueueEntry song = entryOf(100005, QStringLiteral("夜に駆ける"));
+
+    EXPECT_TRUE(log.append(ShowLogEvent::Start, song).ok());
+    const QByteArray whole = "2026-12-16 19:00:00\tshow-start\t\t\t\t\n2026-12-16 19:01:00\tstart\t100005\t夜に駆ける\t\t\n";
+    EXPECT_EQ(home.read("system/show_log.txt"), whole);
+
+    for (const qsizetype allowed : {qsizetype(34), qsizetype(0), qsizetype(40)}) {  // 34: inside 夜
+        disk.allowed = allowed;
+        const Status written = log.append(ShowLogEvent::Finish, song);
+        EXPECT_FALSE(written.ok());
+        EXPECT_EQ(written.message(), QStringLiteral("ショーログを書けません ＞ ディスクに空きがありません：") +
+                                         vemo::platform::nativePath(home.path("system/show_log.txt")));
+        EXPECT_EQ(home.read("system/show_log.txt"), whole) << allowed;
+    }
+    EXPECT_EQ(told.size(), 1);
+    disk.allowed = -1;
+    EXPECT_TRUE(log.append(ShowLogEvent::Finish, song).ok());
+    disk.allowed = 0;
+    EXPECT_FALSE(log.append(ShowLogEvent::Finish, song).ok());
+    EXPECT_EQ(told.size(), 2);  // failing again after a line went in is told again
+    EXPECT_EQ(told.first(), QStringLiteral("ショーログを書けません ＞ ディスクに空きがありません：") +
+                                vemo::platform::nativePath(home.path("system/show_log.txt")));
+    EXPECT_EQ(home.read("system/show_log.txt"), whole + "2026-12-16 19:01:00\tfinish\t100005\t夜に駆ける\t\t\n");
+}
+
+// A show whose log cannot be written goes on, and the bar says so in red once, after the loading.
+TEST(ShowLog, AFailedWriteIsToldOnceOnTheBar)
+{
+    ShowRig s;
+    s.home.mkdir("system/show_log.txt");  // a folder where the file should be
+    s.show->Process_Load();
+    ASSERT_TRUE(waitUntilLoaded(*s.show));
+    const QString text = QStringLiteral("ショーログを書けません ＞ 同じ名前のフォルダがあります：") +
+                         vemo::platform::nativePath(s.home.path("system/show_log.txt"));
+    EXPECT_EQ(s.barText(), text);
+    EXPECT_EQ(s.bar->colour(), colours::kRed);
+    s.addSong(100005, "Opening");
+    s.reserve("100005");
+    s.player.finish();
+    s.show->playback().onCheckerTick();
+    s.show->playback().onMarginTick();
+    s.show->playback().onCheckerTick();
+    EXPECT_EQ(s.barText(), QStringLiteral("再生 ＞ 10-0005 Opening"));
+    EXPECT_EQ(s.surface.texts.count(text), 1);
 }

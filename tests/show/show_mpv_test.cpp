@@ -216,6 +216,22 @@ TEST(CycleWithMpv, BrokenFilesSaySoAtOnceAndTheNextSongFollowsAfterTheInterval)
     EXPECT_EQ(rig.surface.texts.filter(QStringLiteral("５秒後に再生します...10-0001")).size(), 0);
     EXPECT_EQ(rig.surface.texts.filter(QStringLiteral("５秒後に再生します...10-0000")).size(), 1);
     EXPECT_TRUE(rig.home.read(QStringLiteral("web/vemo/pr_list.db")).startsWith("100003/song1/"));
+
+    // The log counts as played only the song the player began: the three that failed are listed
+    // apart, and never as played.
+    ASSERT_TRUE(waitFor([&] { return rig.home.read(QStringLiteral("system/show_log.txt")).contains("\tstart\t100003\t"); },
+                        3000));
+    const QByteArray log = rig.home.read(QStringLiteral("system/show_log.txt"));
+    for (const char* number : {"100000", "100001", "100002"}) {
+        EXPECT_FALSE(log.contains(QByteArray("\tstart\t") + number)) << log.constData();
+        EXPECT_TRUE(log.contains(QByteArray("\tfail\t") + number)) << log.constData();
+    }
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    ASSERT_EQ(runHistoryCommand({}, rig.home.path(), o, e), 0) << err.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("よく再生された曲\n   1回  10-0003 song1\n\n再生できなかった曲\n")))
+        << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral("回  ")), 4) << out.toStdString();
 }
 
 // The colour in the middle of the frame libmpv shows now, as "r g b" (its screenshot of the video).

@@ -212,4 +212,41 @@ TEST_F(ShowUnderWindowManager, TheListWindowOpensBelowTheBarAndTheShowIsSeen)
     EXPECT_EQ(again->playing()->pos(), moved);
 }
 
+// A show whose log cannot be written says so once, in red on the bar, and plays on: the operator
+// reads it on the screen.
+TEST_F(ShowUnderWindowManager, AShowLogThatCannotBeWrittenIsToldOnceInRed)
+{
+    home.mkdir(QStringLiteral("system/show_log.txt"));  // a folder where the log should be
+    const QString failure = QStringLiteral("ショーログを書けません ＞ 同じ名前のフォルダがあります：") +
+                            vemo::platform::nativePath(home.path(QStringLiteral("system/show_log.txt")));
+    RunOptions options;
+    options.settingsEntry = [this](int n) { return settings.value(n); };
+    options.onEnded = [this] { ++ended; };
+    options.videoSurface = true;
+    window = frm_run::open(options);
+    ASSERT_TRUE(waitFor([&] { return window && !window->controller().loading() && window->runTop()->isVisible(); }));
+    MarqueeBar& bar = window->runTop()->bar();
+    ASSERT_TRUE(waitFor([&] { return bar.text() == failure; })) << bar.text().toStdString();
+    EXPECT_EQ(bar.colour(), colours::kRed);
+    runFor(400);
+    const QRect barRect = window->runTop()->frameGeometry();
+    const QImage shot = grabScreen();
+    keepShot(shot, "show-log-failure.png");
+    int red = 0;
+    for (int y = barRect.top(); y <= barRect.bottom(); ++y)
+        for (int x = barRect.left(); x <= barRect.right(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80)
+                ++red;
+        }
+    EXPECT_GT(red, 200) << "no red text on the bar";
+
+    // A song plays on; its start is not written either, and the bar does not say it again.
+    ASSERT_TRUE(pressOn(window, {"1", "2", "3", "4", "5", "6", "Return"}));
+    ASSERT_TRUE(waitFor([&] { return bar.text().startsWith(QStringLiteral("再生 ＞ 12-3456")); }, 15000))
+        << bar.text().toStdString();
+    runFor(1200);
+    EXPECT_NE(bar.text(), failure);
+}
+
 }  // namespace

@@ -18,6 +18,7 @@ void FakePlayer::setMediaFile(const QString& path)
 {
     media = path;
     state = PlayState::Stopped;
+    begun = false;
     record(QStringLiteral("MediaFile ") + path);
     if (loaded)
         loaded(path);
@@ -50,6 +51,7 @@ void FakePlayer::play()
         return;
     }
     state = PlayState::Playing;
+    begun = true;
     endsAt_ = duration ? nowMs() + duration(media) : -1;
     if (isSong())
         songEndedAt = -1;
@@ -100,6 +102,7 @@ void FakePlayer::playFrom(double seconds)
     if (refusedToOpen())
         return;
     state = PlayState::Playing;
+    begun = true;
     pos = seconds;
     const qint64 from = qint64(seconds * 1000.0);
     endsAt_ = duration ? nowMs() + std::max<qint64>(0, duration(media) - from) : -1;
@@ -112,6 +115,7 @@ void FakePlayer::playFrom(double seconds)
 void FakePlayer::fail(player::PlaybackFailure reason)
 {
     state = PlayState::Stopped;
+    begun = false;
     if (failureHandler)
         failureHandler(media, reason);
 }

@@ -40,6 +40,7 @@ public:
     bool isVisible() const override { return visible; }
     void setVisible(bool v) override { visible = v; }
     void setFailureHandler(player::FailureHandler handler) override { failureHandler = std::move(handler); }
+    bool fileBegun() const override { return begun; }
     double position() const override;
     void playFrom(double seconds) override;
 
@@ -53,6 +54,7 @@ public:
     mutable player::PlayState state = player::PlayState::Stopped;  // a file's end changes it on reading
     int vol = 100;
     double pos = 0;  // seconds, where playFrom started (without a duration)
+    bool begun = false;  // the file set last was started (Play, PlayFrom) and has not failed
     bool visible = true;
     QStringList calls;
     player::FailureHandler failureHandler;
@@ -109,6 +111,7 @@ public:
     bool isVisible() const override { return real_.isVisible(); }
     void setVisible(bool visible) override { real_.setVisible(visible); }
     void setFailureHandler(player::FailureHandler handler) override { real_.setFailureHandler(std::move(handler)); }
+    bool fileBegun() const override { return real_.fileBegun(); }
     double position() const override { return real_.position(); }
     void playFrom(double seconds) override;
 

@@ -544,18 +544,18 @@ TEST(WebPage, AHandOverThatCannotBeWrittenIsToldToTheOperatorNotItsReasonToTheGu
     EXPECT_TRUE(has(page, QStringLiteral("blocked")));
 }
 
-TEST(WebPage, LeftoversOfTheJournalsWritesGoAtTheStart)
+TEST(WebPage, TheStartLeavesFilesNamedLikeTheJournal)
 {
+    // Copies the operator made of the journal (or anything else named after it) are the operator's:
+    // only the program's own temporary names of a dead process are cleaned, by the command's start.
     vemo::test::TempHome home;
-    home.write("system/web_journal.txt.a1B2c3", "half");
-    home.write("system/web_journal.txt.Zz9Yy8", "half");
-    home.write("system/web_journal.txt.keep", "not ours");
+    home.write("system/web_journal.txt.a1B2c3", "copy");
+    home.write("system/web_journal.txt.backup", "copy");
     home.write("system/web.ini", "pin=2468013579\r\n");
     WebDesk desk(home.path(), home.path(QStringLiteral("web/vemo")), WebSettings{});
     ASSERT_TRUE(desk.start().ok());
-    EXPECT_FALSE(home.exists("system/web_journal.txt.a1B2c3"));
-    EXPECT_FALSE(home.exists("system/web_journal.txt.Zz9Yy8"));
-    EXPECT_TRUE(home.exists("system/web_journal.txt.keep"));
+    EXPECT_EQ(home.read("system/web_journal.txt.a1B2c3"), QByteArray("copy"));
+    EXPECT_EQ(home.read("system/web_journal.txt.backup"), QByteArray("copy"));
     EXPECT_TRUE(home.exists("system/web.ini"));
 }
 
