@@ -216,6 +216,7 @@ TEST(ShowLog, HistoryCountsThePlayedAndTheFailedSongs)
                           "not a line of the log\n"
                           "2026-12-16 19:06:00\tstart\t100009\t\x96\xE9\x82\xC9\t\t\n"  // CP932 bytes
                           "2026-12-16 19:09:00\tstart\t100005\tOpening\t\t\n"
+                          "2026-12-16 19:10:00\tearly-end\t100005\tOpening\t\t途中で終了 0:58 / 4:10\n"
                           "2026-12-16 19:10:00\tstart\t120000\t壊れた曲\t\t\n"
                           "2026-12-16 19:10:01\tfail\t120000\t壊れた曲\t\tファイルが壊れています\n"));
     home.write("system/show_log.txt", "2027-01-05 19:00:00\tfail\t120000\t壊れた曲\t\tファイルがありません\n"
