@@ -18,6 +18,9 @@
 // that ends with an error (end-file with reason error) is reported to the failure handler once
 // the drain is over, with the reason found from the file itself (missing, empty, unreadable) or
 // from libmpv's error code (unknown format, nothing to play: not a video; anything else: broken).
+// When the file has opened (file-loaded) its track-list says whether it has a picture to show: a
+// file of sound only, or with a cover picture (never shown, audio-display=no), has none, and the
+// surface shows the file's audio card instead (hasPicture(), audioCard()).
 // playState() is derived from those and from the last command given (Stop, Pause, Play; libmpv
 // applies "pause" before mpv_set_property returns), never from guesses about timing. While a
 // file is still opening, or Play's seek back to the start has not finished, the old
