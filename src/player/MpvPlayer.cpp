@@ -162,6 +162,8 @@ void MpvPlayer::loadCurrent(double startSeconds)
     begun_ = false;
     eofReached_ = false;
     seekPending_ = false;
+    hasPicture_ = true;
+    audioCard_ = nextCard_;
     currentEntry_ = -1;
     if (mpv_command_node(handle_, const_cast<mpv_node*>(&load.node()), &result) < 0) {
         loadPending_ = false;
@@ -198,6 +200,7 @@ void MpvPlayer::setMediaFile(const QString& path)
         loadFailed_ = false;
         begun_ = false;
         seekPending_ = false;
+        hasPicture_ = true;
         currentEntry_ = -1;
     } else {
         loadCurrent(0);
@@ -365,6 +368,50 @@ double MpvPlayer::position() const
     return seconds;
 }
 
+double MpvPlayer::statedLength() const
+{
+    if (!handle_ || !isOpen())
+        return 0;
+    double seconds = 0;
+    if (mpv_get_property(handle_, "duration", MPV_FORMAT_DOUBLE, &seconds) < 0 || !std::isfinite(seconds))
+        return 0;
+    return std::max(0.0, seconds);
+}
+
+void MpvPlayer::setAudioCard(const QString& text) { nextCard_ = text; }
+
+bool MpvPlayer::openFileHasVideo() const
+{
+    mpv_node list{};
+    // Not known: the picture stays as it was.
+    if (mpv_get_property(handle_, "track-list", MPV_FORMAT_NODE, &list) < 0)
+        return true;
+    bool video = false;
+    if (list.format == MPV_FORMAT_NODE_ARRAY) {
+        for (int i = 0; i < list.u.list->num && !video; ++i) {
+            const mpv_node& track = list.u.list->values[i];
+            if (track.format != MPV_FORMAT_NODE_MAP)
+                continue;
+            bool isVideo = false;
+            bool cover = false;
+            for (int k = 0; k < track.u.list->num; ++k) {
+                const char* key = track.u.list->keys[k];
+                const mpv_node& value = track.u.list->values[k];
+                if (std::strcmp(key, "type") == 0 && value.format == MPV_FORMAT_STRING)
+                    isVideo = std::strcmp(value.u.string, "video") == 0;
+                else if (std::strcmp(key, "albumart") == 0 && value.format == MPV_FORMAT_FLAG)
+                    cover = value.u.flag != 0;
+            }
+            // A cover picture is never shown (audio-display=no).
+            video = isVideo && !cover;
+        }
+    } else {
+        video = true;
+    }
+    mpv_free_node_contents(&list);
+    return video;
+}
+
 void MpvPlayer::renderContextAttached()
 {
     if (!handle_)
@@ -432,6 +479,7 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
     case MPV_EVENT_FILE_LOADED:
         if (loadPending_ && (currentEntry_ < 0 || startedEntry_ == currentEntry_)) {
             loadPending_ = false;
+            hasPicture_ = openFileHasVideo();
             return true;
         }
         return false;

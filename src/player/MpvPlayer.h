@@ -18,6 +18,9 @@
 // that ends with an error (end-file with reason error) is reported to the failure handler once
 // the drain is over, with the reason found from the file itself (missing, empty, unreadable) or
 // from libmpv's error code (unknown format, nothing to play: not a video; anything else: broken).
+// When the file has opened (file-loaded) its track-list says whether it has a picture to show: a
+// file of sound only, or with a cover picture (never shown, audio-display=no), has none, and the
+// surface shows the file's audio card instead (hasPicture(), audioCard()).
 // playState() is derived from those and from the last command given (Stop, Pause, Play; libmpv
 // applies "pause" before mpv_set_property returns), never from guesses about timing. While a
 // file is still opening, or Play's seek back to the start has not finished, the old
@@ -32,7 +35,7 @@
 // audio-fallback-to-null, audio-display, ao-pcm-file, ytdl, load-scripts, osd-level, sub-auto,
 // audio-file-auto, pause, vo, ao, hwdec and gpu-hwdec-interop (and af as a per-file option of
 // loadfile, see setGainLookup); the properties idle-active,
-// eof-reached, pause, volume, time-pos and vid; the events start-file, file-loaded, end-file
+// eof-reached, pause, volume, time-pos, duration, track-list and vid; the events start-file, file-loaded, end-file
 // (with playlist_entry_id) and playback-restart.
 //
 // The process must use the "C" numeric locale when the player is created (QCoreApplication and
@@ -97,6 +100,15 @@ public:
 
     // Playback position of the loaded file in seconds (0 when nothing is loaded).
     double position() const override;
+    // The container's length of the open file in seconds (libmpv's duration; 0 when unknown).
+    double statedLength() const override;
+    // The card a file without video shows (the surface draws it): the text set before the file
+    // was set; audioCard() is the one of the file last set.
+    void setAudioCard(const QString& text) override;
+    QString audioCard() const { return audioCard_; }
+    // False once the file last set has opened and holds no video track to show (sound only, or a
+    // cover picture, which is not shown); true while it opens, and for every other file.
+    bool hasPicture() const { return hasPicture_; }
     // The file last set, opened again at `seconds` and playing.
     void playFrom(double seconds) override;
     // True when the file last set is open (whatever the state).
@@ -144,6 +156,8 @@ private:
     bool command(std::initializer_list<const char*> args);
     void setFlag(const char* name, bool value);
     bool handleEvent(const mpv_event& event);
+    // The open file's track list has a video track that is no cover picture.
+    bool openFileHasVideo() const;
     void reportFailure(const QString& path, PlaybackFailure reason);
 
     Output output_;
@@ -157,6 +171,9 @@ private:
     int volume_ = 100;
     std::function<double(const QString&)> gainLookup_;
     double gain_ = 0;
+    QString nextCard_;   // for the files set from now on
+    QString audioCard_;  // of the file last set
+    bool hasPicture_ = true;
 
     // What we asked for.
     bool stopped_ = true;       // after Stop, after setting MediaFile, before the first Play

@@ -52,6 +52,13 @@ public:
 
     // Playing position of the loaded file in seconds (0 when the player cannot tell).
     virtual double position() const { return 0; }
+    // The length of the loaded file as its container states it, in seconds (0 when the player
+    // cannot tell). A file cut short may claim more than it holds.
+    virtual double statedLength() const { return 0; }
+    // What the picture shows while a file without video plays (sound only, or sound with a cover
+    // picture): a plain black card with this text on it, lines split by '\n' (empty: plain black).
+    // Kept for every file set after it, until it is set again.
+    virtual void setAudioCard(const QString& text) { (void)text; }
     // Plays the loaded file from `seconds` on (a show going on after a crash). A player that
     // cannot start elsewhere plays from the beginning.
     virtual void playFrom(double seconds)

@@ -4,12 +4,14 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QPainter>
 #include <QWindow>
 #include <mpv/client.h>
 #include <mpv/render_gl.h>
 #include <vector>
 
 #include "platform/AppFolder.h"
+#include "platform/ui/Fonts.h"
 #include "player/PlayerConfig.h"
 
 namespace vemo::player {
@@ -61,6 +63,52 @@ VideoSurface::VideoSurface(const QString& displayOption, QWidget* parent)
         setContextMenuPolicy(Qt::NoContextMenu);
     }
     player_.setVisibilityHandler([this](bool visible) { setVisible(visible); });
+    connect(&player_, &MpvPlayer::stateChanged, this, &VideoSurface::onPlayerState);
+}
+
+void VideoSurface::onPlayerState()
+{
+    const bool card = !player_.hasPicture();
+    if (card == cardShown_ && (!card || cardText_ == player_.audioCard()))
+        return;
+    cardShown_ = card;
+    cardText_ = player_.audioCard();
+    update();
+}
+
+void VideoSurface::paintAudioCard()
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+    const QStringList lines = cardText_.split(u'\n', Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return;
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(Qt::white);
+    // The first line (the song's number) large, the others (its title) a little smaller, all
+    // within the picture's width.
+    const QRect area = rect().adjusted(width() / 20, 0, -width() / 20, 0);
+    std::vector<QFont> fonts;
+    int total = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        QFont font = platform::japaneseFont(platform::kFontMeiryo);
+        font.setBold(i == 0);
+        int pixels = std::max(8, height() / (i == 0 ? 7 : 11));
+        font.setPixelSize(pixels);
+        while (pixels > 8 && QFontMetrics(font).horizontalAdvance(lines[i]) > area.width()) {
+            pixels = pixels * 9 / 10;
+            font.setPixelSize(pixels);
+        }
+        fonts.push_back(font);
+        total += QFontMetrics(font).height();
+    }
+    int y = (height() - total) / 2;
+    for (int i = 0; i < lines.size(); ++i) {
+        painter.setFont(fonts[std::size_t(i)]);
+        const int lineHeight = QFontMetrics(fonts[std::size_t(i)]).height();
+        painter.drawText(QRect(area.x(), y, area.width(), lineHeight), Qt::AlignCenter, lines[i]);
+        y += lineHeight;
+    }
 }
 
 VideoSurface::~VideoSurface()
@@ -133,6 +181,14 @@ void VideoSurface::initializeGL()
 
 void VideoSurface::paintGL()
 {
+    if (cardShown_)
+        paintAudioCard();
+    else
+        renderPicture();
+}
+
+void VideoSurface::renderPicture()
+{
     if (!render_)
         return;
     const qreal ratio = devicePixelRatioF();
@@ -152,7 +208,7 @@ void VideoSurface::renderNow()
     // Not on screen (hidden, or its window is not exposed): libmpv still waits for each frame
     // to be drawn, so draw it into the widget's buffer without showing it.
     makeCurrent();
-    paintGL();
+    renderPicture();
     doneCurrent();
 }
 

@@ -15,6 +15,10 @@
 // libmpv needs the widget's OpenGL context to show video; a file set before the widget was
 // first shown is opened again (where it stood) once the context exists. QOpenGLWidget needs a
 // real display (X11, or Xvfb): on Qt's offscreen platform use a surface-less MpvPlayer.
+//
+// A file without video (sound only, or sound with a cover picture) would leave the last picture
+// of the file before it standing: the surface draws the player's audio card instead, white text
+// centred on black (player().setAudioCard()), until a file with a picture opens.
 #include <QOpenGLWidget>
 #include <QString>
 
@@ -40,6 +44,8 @@ public:
     QString displayOption() const { return option_; }
     // True once libmpv draws into this widget.
     bool hasRenderContext() const { return render_ != nullptr; }
+    // The audio card stands in for the picture (the open file has no video).
+    bool showsAudioCard() const { return cardShown_; }
 
     static DisplayMode parseDisplayOption(const QString& option);
 
@@ -57,12 +63,18 @@ private:
     Q_INVOKABLE void onRenderUpdate();
     void renderNow();
     void freeRenderContext();
+    // The player's file or card changed: draw the card, or the picture again.
+    void onPlayerState();
+    void paintAudioCard();
+    void renderPicture();
 
     QString option_;
     DisplayMode mode_;
     MpvPlayer player_;
     mpv_render_context* render_ = nullptr;
     bool swapReported_ = false;
+    bool cardShown_ = false;
+    QString cardText_;  // the card's text as last drawn
 };
 
 }  // namespace vemo::player

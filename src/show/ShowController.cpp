@@ -5,8 +5,10 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <unordered_set>
 
+#include "analysis/Levelling.h"
 #include "platform/AppFolder.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
@@ -43,6 +45,16 @@ ShowEnvironment withDefaults(ShowEnvironment env)
         env.showCatalogueMessage = [](const QString&) {};
     if (!env.endProgram)
         env.endProgram = [] {};
+    if (!env.measuredLength) {
+        // Read when a song ends, from the analysis as it stands then (it may run during the show).
+        auto index = std::make_shared<std::unique_ptr<analysis::LevellingIndex>>();
+        env.measuredLength = [index](const QString& path) {
+            if (!*index)
+                *index = std::make_unique<analysis::LevellingIndex>(platform::appFolder(), 0.0);
+            const auto m = (*index)->measurementFor(path);
+            return m && m->duration > 0 ? m->duration : 0.0;
+        };
+    }
     return env;
 }
 
@@ -92,7 +104,7 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
                                         setInputText(QString::number(ShowState::kRandomSongNumber));
                                         Process_Input();
                                     },
-                                    [this] { return env_.now(); }}),
+                                    [this] { return env_.now(); }, env_.measuredLength}),
       recovery_(recovery, state_, gomMain_, bar_, playback_, webRequests_, *this, noSetlist_)
 {
     state_.onlineFolder = resolveOnlineFolder(QString());

@@ -45,6 +45,7 @@ public:
             count(failed_, r.number, r.title, r.at, r.reason);
             break;
         case ShowLogEvent::Finish:
+        case ShowLogEvent::EarlyEnd:
         case ShowLogEvent::Skip:
         case ShowLogEvent::ShowStart:
         case ShowLogEvent::ShowEnd:

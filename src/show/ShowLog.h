@@ -5,8 +5,9 @@
 //   2026-12-16 20:41:07<TAB>event<TAB>number<TAB>title<TAB>reserver<TAB>reason
 //
 // Events: show-start, show-end, restore (a show going on after a crash; reason: the number of
-// entries), start (the player began the song's file), finish (it played to its end), skip (it was
-// stopped before its end; reason: why), fail (it could not be played; reason: why), advert (the
+// entries), start (the player began the song's file), finish (it played to its end), early-end
+// (its file ended far before its measured length; reason: where it ended and the length, "途中で終了
+// 1:02 / 4:10"), skip (it was stopped before its end; reason: why), fail (it could not be played; reason: why), advert (the
 // advertisement of an interval), setlist (a setlist entry started). Number, title and reserver are
 // empty where an event has none. A tab or line break inside a field is written as a space.
 //

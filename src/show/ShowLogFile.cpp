@@ -24,11 +24,12 @@ struct EventName {
     ShowLogEvent event;
     QByteArrayView name;
 };
-constexpr std::array<EventName, 9> kEventNames{{{ShowLogEvent::ShowStart, "show-start"},
+constexpr std::array<EventName, 10> kEventNames{{{ShowLogEvent::ShowStart, "show-start"},
                                                  {ShowLogEvent::ShowEnd, "show-end"},
                                                  {ShowLogEvent::Restore, "restore"},
                                                  {ShowLogEvent::Start, "start"},
                                                  {ShowLogEvent::Finish, "finish"},
+                                                 {ShowLogEvent::EarlyEnd, "early-end"},
                                                  {ShowLogEvent::Skip, "skip"},
                                                  {ShowLogEvent::Fail, "fail"},
                                                  {ShowLogEvent::Advert, "advert"},

@@ -24,8 +24,9 @@
 
 namespace vemo::show {
 
-// The events of the log: show-start, show-end, restore, start, finish, skip, fail, advert, setlist.
-enum class ShowLogEvent { ShowStart, ShowEnd, Restore, Start, Finish, Skip, Fail, Advert, Setlist };
+// The events of the log: show-start, show-end, restore, start, finish, early-end, skip, fail,
+// advert, setlist.
+enum class ShowLogEvent { ShowStart, ShowEnd, Restore, Start, Finish, EarlyEnd, Skip, Fail, Advert, Setlist };
 
 // The event's name in the log ("show-start", ...).
 QByteArrayView showLogEventName(ShowLogEvent event);

@@ -1,11 +1,15 @@
 #include "show/ShowPlayback.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
+#include "analysis/AnalyzeCommand.h"
 #include "catalogue/SongCatalogue.h"
 #include "platform/AppFolder.h"
 #include "platform/FileOps.h"
+#include "platform/Format.h"
 
 namespace vemo::show {
 
@@ -73,6 +77,7 @@ bool ShowPlayback::advertisementShowing() const
 void ShowPlayback::holdAdvert()
 {
     gomMain_.stop();
+    gomMain_.setAudioCard(QString());
     gomMain_.setMediaFile(state_.advertPath);
     gomMain_.play();
     gomMain_.stop();
@@ -90,7 +95,7 @@ void ShowPlayback::onCheckerTick()
     if (gomMain_.playState() != PlayState::Stopped)
         return;
     // The song on air has reached its end.
-    endSongOnAir(ShowLogEvent::Finish);
+    songReachedEnd();
     const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
     if (!head.isEmpty()) {
         if (intervalMark_)
@@ -192,6 +197,41 @@ void ShowPlayback::endSongOnAir(ShowLogEvent event, const QString& reason)
     log_.append(event, song, reason);
 }
 
+bool ShowPlayback::endedEarly(double endedAt, double length)
+{
+    if (!(length > 0) || !std::isfinite(length) || !std::isfinite(endedAt))
+        return false;
+    const double at = std::max(0.0, endedAt);
+    return at < length * kEarlyEndShare && length - at > kEarlyEndSeconds;
+}
+
+void ShowPlayback::songReachedEnd()
+{
+    if (!songOnAir_)
+        return;
+    noteSongBegun();
+    // Only a file that began and is still the one on air: a file that never began failed, and
+    // its failure report says so.
+    if (!songBegun_ || gomMain_.mediaFile() != startedSongPath_) {
+        endSongOnAir(ShowLogEvent::Finish);
+        return;
+    }
+    const double endedAt = gomMain_.position();
+    double length = hooks_.measuredLength ? hooks_.measuredLength(startedSongPath_) : 0.0;
+    if (!(length > 0))
+        length = gomMain_.statedLength();
+    if (!endedEarly(endedAt, length)) {
+        endSongOnAir(ShowLogEvent::Finish);
+        return;
+    }
+    const QueueEntry song = *songOnAir_;
+    const QString times = analysis::formatDuration(endedAt) + QStringLiteral(" / ") + analysis::formatDuration(length);
+    endSongOnAir(ShowLogEvent::EarlyEnd, QStringLiteral("途中で終了 ") + times);
+    failureText_ = QStringLiteral("途中で終了しました ＞ ") + song.text() + song.note + QStringLiteral("（") + times +
+                   QStringLiteral("）");
+    bar_.ShowBarMessage(failureText_, colours::kYellow);
+}
+
 void ShowPlayback::songFailed(const QString& reason) { endSongOnAir(ShowLogEvent::Fail, reason); }
 
 QString ShowPlayback::songPath(const QueueEntry& entry) const
@@ -206,6 +246,8 @@ void ShowPlayback::loadSong(const QueueEntry& entry)
 {
     startedSongPath_ = songPath(entry);
     startedSongNumber_ = entry.number;
+    // A song without a picture plays over a card with its number and title.
+    gomMain_.setAudioCard(platform::displayNumber(entry.number) + u'\n' + entry.title);
     gomMain_.setMediaFile(startedSongPath_);
 }
 

@@ -36,7 +36,16 @@ public:
         std::function<void()> reserveRandomSong;
         // The local clock.
         std::function<QDateTime()> now;
+        // The measured length of a song file in seconds (the media analysis), 0 when unknown.
+        std::function<double(const QString& path)> measuredLength;
     };
+
+    // A song ended early when its file ended before this share of its length ...
+    static constexpr double kEarlyEndShare = 0.9;
+    // ... and more than this many seconds before its end.
+    static constexpr double kEarlyEndSeconds = 5.0;
+    // The song's file ended at `endedAt` seconds of `length` (0: unknown): far before its end?
+    static bool endedEarly(double endedAt, double length);
 
     // `host` is the show as the setlist runner sees it; `runner` the setlist execution (or the
     // stand-in of a show without one).
@@ -82,6 +91,11 @@ public:
     void songFailed(const QString& reason);
     // The song on air ends: finished, or skipped with a reason.
     void endSongOnAir(ShowLogEvent event, const QString& reason = {});
+    // The player has come to the end of the song on air by itself: finished, or, when its file
+    // ended far before its length (the media analysis', else the one its container states),
+    // logged as ended early and told on the bar in yellow, which stays while the interval is
+    // announced.
+    void songReachedEnd();
     // A restored show: `entry` (in slot 0) plays again from `seconds`.
     void resumeSong(const QueueEntry& entry, double seconds);
 
@@ -114,7 +128,7 @@ public:
     void replaySong();
 
 private:
-    // The bar still shows the text of the song that failed last.
+    // The bar still shows the text of the song that failed (or ended early) last.
     bool failureStanding() const;
     // The file of a song entry under movies/.
     QString songPath(const QueueEntry& entry) const;
@@ -141,7 +155,7 @@ private:
     bool songBegun_ = false;  // the song on air is logged as started
     QString startedSongPath_;  // the song file the interval end gave gom_main last
     int startedSongNumber_ = 0;
-    QString failureText_;  // the bar's text of the last song that failed
+    QString failureText_;  // the bar's text of the last song that failed or ended early
     bool advertFailureTold_ = false;
     std::optional<player::PlaybackFailure> advertFailurePending_;  // failed while loading
 };

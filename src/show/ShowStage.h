@@ -117,6 +117,9 @@ struct ShowEnvironment {
     // end the program at once without saving the settings.
     std::function<void(const QString&)> showCatalogueMessage;
     std::function<void()> endProgram;
+    // The measured length of a song file in seconds, 0 when unknown (none: the media analysis of
+    // the application folder, system/analysis.tsv).
+    std::function<double(const QString& absolutePath)> measuredLength;
 };
 
 }  // namespace vemo::show

@@ -362,3 +362,53 @@ TEST_F(PlayerTest, PlaysAFileWhoseNameIsCp932Bytes)
     EXPECT_EQ(player.playState(), PlayState::Playing);
     player.stop();
 }
+
+// A file without video (sound only, or sound with a cover picture, which is not shown) reads as
+// having no picture once it has opened; the card it shows is the one set before it was set.
+TEST_F(PlayerTest, FilesWithoutVideoHaveNoPictureAndTheirOwnCard)
+{
+    const struct {
+        const char* name;
+        bool picture;
+    } cases[] = {{"clip1s.mp4", true}, {"tone2s.mp3", false}, {"tone6s.m4a", false}, {"cover2s.mp3", false},
+                 {"ad1s.mp4", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString card = QStringLiteral("10-000%1\nsong").arg(++n);
+        player.setAudioCard(card);
+        player.setMediaFile(media(c.name));
+        EXPECT_TRUE(player.hasPicture());  // not known before it opens
+        player.setAudioCard(QStringLiteral("for the next file"));
+        ASSERT_TRUE(waitOpen(player));
+        EXPECT_EQ(player.hasPicture(), c.picture);
+        EXPECT_EQ(player.audioCard(), card);
+        player.play();  // and it plays
+        ASSERT_TRUE(waitFor([&] { return player.position() > 0.2; }));
+    }
+}
+
+// A file cut in half whose header still states its whole length: it plays what it holds and ends
+// by itself, without a failure, where its data ends; its container states the whole length.
+TEST_F(PlayerTest, AFileCutShortEndsWhereItsDataEnds)
+{
+    int failures = 0;
+    player.setFailureHandler([&](const QString&, vemo::player::PlaybackFailure) { ++failures; });
+    player.setMediaFile(media("clip2s.mp4"));
+    ASSERT_TRUE(waitOpen(player));
+    EXPECT_NEAR(player.statedLength(), 2.0, 0.2);
+    player.setMediaFile(media("cut12s.mp4"));
+    EXPECT_EQ(player.statedLength(), 0);  // not open yet
+    ASSERT_TRUE(waitOpen(player));
+    EXPECT_NEAR(player.statedLength(), 12.0, 0.2);
+    player.play();
+    ASSERT_TRUE(waitFor([&] { return player.position() > 0.5; }));
+    ASSERT_TRUE(waitFor([&] { return player.playState() == PlayState::Stopped; }, 15000));
+    EXPECT_GT(player.position(), 3.0);
+    EXPECT_LT(player.position(), 7.5);
+    EXPECT_NEAR(player.statedLength(), 12.0, 0.2);
+    runFor(300);
+    EXPECT_EQ(failures, 0);
+    EXPECT_FALSE(player.loadFailed());
+    player.setFailureHandler({});
+}

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "ShowFakes.h"
+#include "analysis/AnalysisStore.h"
 #include "show/ShowLog.h"
 
 using namespace vemo;
@@ -105,6 +106,81 @@ TEST(ShowLog, TheShowWritesOneLinePerEvent)
                                  }));
 }
 
+// A song whose file ends far before its length (the media analysis', else its container's) is
+// logged as ended early and told on the bar in yellow, where the next song's announcement leaves
+// it; an end near the length, a few seconds short, or of a file of unknown length is a finish.
+// Every song plays over its audio card (number and title), the advertisement over none.
+TEST(ShowLog, ASongThatEndsFarBeforeItsLengthIsLoggedAsEndedEarly)
+{
+    struct Case {
+        double endedAt, container, measured;
+        const char* reason;  // nullptr: finish
+    };
+    const Case cases[] = {
+        {120, 240, 0, "2:00 / 4:00"},
+        {213, 240, 0, "3:33 / 4:00"},   // 89 %, 27 s short
+        {228, 240, 0, nullptr},         // 95 %
+        {20, 24.5, 0, nullptr},         // 82 %, but only 4.5 s short
+        {30, 0, 0, nullptr},            // no length known
+        {100, 100, 240, "1:40 / 4:00"},  // the analysis over the container
+        {239, 100, 240, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.endedAt);
+        ShowRig s;
+        s.home.write(QStringLiteral("movies/10 A/a.mp4"), "bytes");
+        s.home.write(QStringLiteral("movies/10 A/b.mp4"), "bytes");
+        s.home.touch(QStringLiteral("movies/10 A/b.mp4"), QDateTime::currentDateTime().addSecs(60));
+        s.show->onActiveTick();
+        ASSERT_TRUE(waitUntilLoaded(*s.show));
+        if (c.measured > 0) {
+            analysis::AnalysisStore store;
+            analysis::AnalysisEntry e;
+            e.key = *analysis::currentFileKey(s.home.path(), s.home.path(QStringLiteral("movies/10 A/a.mp4")));
+            e.measurement.outcome = analysis::Measurement::Outcome::Measured;
+            e.measurement.loudness = -14;
+            e.measurement.truePeak = -1;
+            e.measurement.duration = c.measured;
+            store.put(e);
+            ASSERT_TRUE(store.save(s.home.path()).ok());
+        }
+        s.enter("100000");
+        s.enter("100001");
+        s.setNote(1, QStringLiteral(" (予約：ゆう)"));
+        s.player.finish();  // the opening advertisement
+        s.show->playback().onCheckerTick();
+        EXPECT_EQ(s.player.card, QString());
+        s.show->playback().onMarginTick();
+        EXPECT_EQ(s.player.card, QStringLiteral("10-0000\na"));
+        s.show->playback().onCheckerTick();  // begun
+        s.player.pos = c.endedAt;
+        s.player.length = c.container;
+        s.player.finish();
+        s.show->playback().onCheckerTick();  // the interval of b
+        EXPECT_TRUE(s.show->playback().intervalRunning());
+        EXPECT_EQ(s.player.card, QString());
+        const QStringList events = logEvents(s.home);
+        ASSERT_GE(events.size(), 3);
+        EXPECT_EQ(events.at(events.size() - 3), QStringLiteral("start|100000|a|ゆう|"));
+        EXPECT_EQ(events.last(), "advert||||");
+        if (!c.reason) {
+            EXPECT_EQ(events.at(events.size() - 2), QStringLiteral("finish|100000|a|ゆう|"));
+            EXPECT_EQ(s.barText(), QStringLiteral("５秒後に再生します...10-0001 b"));
+            continue;
+        }
+        EXPECT_EQ(events.at(events.size() - 2),
+                  QStringLiteral("early-end|100000|a|ゆう|途中で終了 ") + QString::fromUtf8(c.reason));
+        const QString told = QStringLiteral("途中で終了しました ＞ 10-0000 a (予約：ゆう)（") + QString::fromUtf8(c.reason) +
+                             QStringLiteral("）");
+        EXPECT_EQ(s.barText(), told);
+        EXPECT_EQ(s.surface.colour, colours::kYellow);
+        // The next song starts as usual and the bar says so.
+        s.show->playback().onMarginTick();
+        EXPECT_EQ(s.barText(), QStringLiteral("再生 ＞ 10-0001 b"));
+        EXPECT_EQ(s.player.card, QStringLiteral("10-0001\nb"));
+    }
+}
+
 namespace {
 
 struct HistoryRun {
@@ -140,6 +216,7 @@ TEST(ShowLog, HistoryCountsThePlayedAndTheFailedSongs)
                           "not a line of the log\n"
                           "2026-12-16 19:06:00\tstart\t100009\t\x96\xE9\x82\xC9\t\t\n"  // CP932 bytes
                           "2026-12-16 19:09:00\tstart\t100005\tOpening\t\t\n"
+                          "2026-12-16 19:10:00\tearly-end\t100005\tOpening\t\t途中で終了 0:58 / 4:10\n"
                           "2026-12-16 19:10:00\tstart\t120000\t壊れた曲\t\t\n"
                           "2026-12-16 19:10:01\tfail\t120000\t壊れた曲\t\tファイルが壊れています\n"));
     home.write("system/show_log.txt", "2027-01-05 19:00:00\tfail\t120000\t壊れた曲\t\tファイルがありません\n"

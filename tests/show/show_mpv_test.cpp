@@ -307,3 +307,38 @@ TEST(CycleWithMpv, TwoNamesThatShowAlikePlayTheirOwnClips)
 }
 
 }  // namespace
+
+// A song file cut in half, its header still stating the whole length (12 s), plays its first part
+// and ends by itself: the log says it ended early, with where and of what length, and so does the
+// bar in yellow.
+TEST(CycleWithMpv, ASongCutShortIsLoggedAsEndedEarlyAndToldInYellow)
+{
+    MpvRig rig;
+    ASSERT_TRUE(rig.mpv.isReady()) << rig.mpv.errorText().toStdString();
+    rig.home.writeFixture(QStringLiteral("movies/10 Songs/song3.mp4"), QStringLiteral("media/cut12s.mp4"));
+    rig.show->onActiveTick();
+    EXPECT_TRUE(waitUntilLoaded(*rig.show));
+    rig.mpv.stop();  // the advertisement is over
+    rig.show->setInputText(QStringLiteral("100002"));
+    rig.show->Process_Input();
+    rig.show->playback().onCheckerTick();
+    rig.show->playback().onMarginTick();
+    ASSERT_EQ(rig.bar->text(), QStringLiteral("再生 ＞ 10-0002 song3"));
+    ASSERT_TRUE(waitFor([&] { return rig.mpv.position() > 0.5; }, 5000));
+    rig.show->playback().onCheckerTick();
+    ASSERT_TRUE(waitFor([&] { return rig.player.playState() == PlayState::Stopped; }, 15000));
+    rig.show->playback().onCheckerTick();
+
+    const QList<QByteArray> lines = rig.home.read(QStringLiteral("system/show_log.txt")).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    const QList<QByteArray> early = lines.at(lines.size() - 2).split('\t');  // the last line ends in '\n'
+    ASSERT_EQ(early.size(), 6) << lines.at(lines.size() - 2).toStdString();
+    EXPECT_EQ(early.at(1), "early-end");
+    EXPECT_EQ(early.at(2), "100002");
+    const QString reason = QString::fromUtf8(early.at(5));
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("途中で終了 0:0"))) << reason.toStdString();
+    EXPECT_TRUE(reason.endsWith(QStringLiteral(" / 0:12"))) << reason.toStdString();
+    EXPECT_FALSE(rig.home.read(QStringLiteral("system/show_log.txt")).contains("\tfinish\t100002\t"));
+    EXPECT_EQ(rig.bar->text(), QStringLiteral("途中で終了しました ＞ 10-0002 song3（") + reason.mid(6) + u'）');
+    EXPECT_EQ(rig.surface.colour, colours::kYellow);
+}

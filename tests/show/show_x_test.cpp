@@ -15,6 +15,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/ui/Twips.h"
+#include "player/VideoSurface.h"
 #include "show/ui/frm_playing.h"
 #include "show/ui/frm_run.h"
 #include "show/ui/frm_run_top.h"
@@ -247,6 +248,55 @@ TEST_F(ShowUnderWindowManager, AShowLogThatCannotBeWrittenIsToldOnceInRed)
         << bar.text().toStdString();
     runFor(1200);
     EXPECT_NE(bar.text(), failure);
+}
+
+// A song of sound only plays over a plain card with its number and title, not over the frozen
+// picture of the advertisement; the advertisement held after it shows its picture again.
+TEST_F(ShowUnderWindowManager, ASongOfSoundOnlyPlaysOverItsCard)
+{
+    home.writeFixture(QStringLiteral("movies/12 Rock/[123457]音だけの歌.m4a"), QStringLiteral("media/tone6s.m4a"));
+    openShow(true);
+    ASSERT_TRUE(window);
+    auto* surface = window->findChild<vemo::player::VideoSurface*>(QStringLiteral("gom_main"));
+    ASSERT_TRUE(surface);
+    MarqueeBar& bar = window->runTop()->bar();
+    const QRect screen = window->geometry();
+    auto countIn = [](const QImage& shot, const QRect& area, auto&& test) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2)
+                n += test(shot.pixel(x, y)) ? 1 : 0;
+        return n;
+    };
+    auto green = [](QRgb p) { return qGreen(p) > 100 && qRed(p) < 90 && qBlue(p) < 90; };
+    auto white = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; };
+    // The right half of the picture's middle: the list window covers the left one; the card's
+    // centred lines reach into it.
+    const QRect middle(screen.x() + screen.width() * 11 / 20, screen.y() + screen.height() / 4, screen.width() * 8 / 20,
+                       screen.height() / 2);
+    ASSERT_TRUE(waitFor([&] { return countIn(grabScreen(), middle, green) > 100; }, 10000))
+        << "the advertisement's picture is not on screen";
+
+    ASSERT_TRUE(pressOn(window, {"1", "2", "3", "4", "5", "7", "Return"}));
+    ASSERT_TRUE(waitFor([&] { return bar.text().startsWith(QStringLiteral("再生 ＞ 12-3457")); }, 15000))
+        << bar.text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return surface->showsAudioCard(); }, 5000));
+    EXPECT_EQ(surface->player().audioCard(), QStringLiteral("12-3457\n音だけの歌"));
+    runFor(500);
+    EXPECT_EQ(surface->player().playState(), vemo::player::PlayState::Playing);
+    const QImage card = grabScreen();
+    keepShot(card, "audio-card.png");
+    EXPECT_EQ(countIn(card, middle, green), 0) << "the advertisement's picture stands behind the song";
+    EXPECT_GT(countIn(card, middle, white), 200) << "no text on the card";
+    EXPECT_GT(countIn(card, middle, [](QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) < 60; }),
+              middle.width() * middle.height() / 4 / 2)
+        << "the card is not black";
+
+    // Its end: the advertisement is held again, with its picture.
+    ASSERT_TRUE(waitFor([&] { return !surface->showsAudioCard(); }, 15000));
+    ASSERT_TRUE(waitFor([&] { return countIn(grabScreen(), middle, green) > 100; }, 5000))
+        << "the advertisement's picture did not come back";
+    keepShot(grabScreen(), "audio-card-then-advert.png");
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ public:
     void setFailureHandler(player::FailureHandler handler) override { failureHandler = std::move(handler); }
     bool fileBegun() const override { return begun; }
     double position() const override;
+    double statedLength() const override { return length; }
+    void setAudioCard(const QString& text) override { card = text; }
     void playFrom(double seconds) override;
 
     // The file played to its end.
@@ -54,6 +56,8 @@ public:
     mutable player::PlayState state = player::PlayState::Stopped;  // a file's end changes it on reading
     int vol = 100;
     double pos = 0;  // seconds, where playFrom started (without a duration)
+    double length = 0;  // seconds, the length the container of every file states (0: unknown)
+    QString card;    // the audio card last set
     bool begun = false;  // the file set last was started (Play, PlayFrom) and has not failed
     bool visible = true;
     QStringList calls;
@@ -113,6 +117,8 @@ public:
     void setFailureHandler(player::FailureHandler handler) override { real_.setFailureHandler(std::move(handler)); }
     bool fileBegun() const override { return real_.fileBegun(); }
     double position() const override { return real_.position(); }
+    double statedLength() const override { return real_.statedLength(); }
+    void setAudioCard(const QString& text) override { real_.setAudioCard(text); }
     void playFrom(double seconds) override;
 
     QStringList mediaFiles;
