@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -36,7 +37,9 @@ QString pathField(const QByteArray& bytes)
             out += c;
         }
     }
-    return QString::fromUtf8(out);
+    // A name may begin with the bytes of a byte-order mark: kept as a character.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(out);
 }
 
 QByteArray pathBytes(const QString& field) { return QByteArray::fromPercentEncoding(field.toUtf8()); }
@@ -127,7 +130,11 @@ std::optional<RequestMark> readMark(const QString& value)
         return std::nullopt;
     bool ok1 = false, ok2 = false, ok3 = false;
     RequestMark m{f[0].toLongLong(&ok1), f[1].toLongLong(&ok2), f[2].toLongLong(&ok3), f[3].toLatin1()};
-    if (!ok1 || !ok2 || !ok3)
+    // The digest is a SHA-1 in hex.
+    const bool digest = m.digest.size() == 40 && std::all_of(m.digest.cbegin(), m.digest.cend(), [](char c) {
+                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                        });
+    if (!ok1 || !ok2 || !ok3 || !digest)
         return std::nullopt;
     return m;
 }
@@ -237,7 +244,11 @@ Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
             s.setlistSteps = std::max(0, f.value(0).toInt());
             s.setlistLoaded = f.value(1) == QLatin1String("1");
         } else if (key == QLatin1String("running")) {
+            // The last line of the key holds, as a whole.
             const QStringList f = value.split(u',');
+            s.running = RecoveryState::Running::None;
+            s.positionMs = 0;
+            s.setlistTag = 0;
             if (f.value(0) == QLatin1String("song")) {
                 s.running = RecoveryState::Running::Song;
                 s.positionMs = std::max<qint64>(0, f.value(1).toLongLong());

@@ -129,8 +129,9 @@ TEST(RecoveryFormat, EveryFieldComesBackAsItWas)
     s.setlistLoaded = true;
     s.addRequest = {1234, 1700000000123456789, 14, "0123456789abcdef0123456789abcdef01234567"};
     // The files' paths by their bytes: a name that is no UTF-8 (CP932 from a Windows disk), and
-    // one with a tab, a space and a percent sign.
-    s.slotPaths = {QByteArray("Anime/\x8B\xC8 50%.mp4"), QByteArray(), QByteArray("アニメ/夜\tに 駆ける%41.mp4")};
+    // one with a tab, a space, a percent sign and a byte-order mark's bytes at its start.
+    s.slotPaths = {QByteArray("Anime/\x8B\xC8 50%.mp4"), QByteArray(),
+                   QByteArray("\xEF\xBB\xBF") + QStringLiteral("アニメ/夜\tに 駆ける%41.mp4").toUtf8()};
     const QByteArray bytes = encodeRecovery(s);
     auto back = decodeRecovery(bytes);
     ASSERT_TRUE(back.ok()) << back.message().toStdString();
