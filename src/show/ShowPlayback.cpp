@@ -141,6 +141,7 @@ void ShowPlayback::onMarginTick()
         bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + head.text() + head.note, colours::kWhite);
         endSongOnAir(ShowLogEvent::Finish);
         songOnAir_ = head;
+        ++songStarts_;
         songBegun_ = false;  // logged once the player has begun the file (noteSongBegun)
         loadSong(head);
         gomMain_.play();
@@ -254,6 +255,7 @@ void ShowPlayback::loadSong(const QueueEntry& entry)
 void ShowPlayback::resumeSong(const QueueEntry& entry, double seconds)
 {
     songOnAir_ = entry;
+    ++songStarts_;
     songBegun_ = true;  // its start was logged before the crash
     bar_.ShowBarMessage(QStringLiteral("再生 ＞ ") + entry.text() + entry.note, colours::kWhite);
     loadSong(entry);
@@ -361,6 +363,7 @@ void ShowPlayback::replaySong()
     if (songOnAir_) {
         endSongOnAir(ShowLogEvent::Skip, QStringLiteral("リプレイ(F5)"));
         songOnAir_ = slotZero();
+        ++songStarts_;
         songBegun_ = false;
     }
     showPlayerAgain();

@@ -84,6 +84,9 @@ public:
 
     // The song started last and not yet ended (nullopt: none).
     const std::optional<QueueEntry>& songOnAir() const { return songOnAir_; }
+    // Counts the songs put on air (started, resumed after a crash, or replayed from the top): a
+    // change tells that what plays is no longer what an earlier look saw.
+    quint64 songStarts() const { return songStarts_; }
     // The song on air is logged as started once the player has begun its file (a file that fails
     // to open never is); the monitor looks at every tick.
     void noteSongBegun();
@@ -152,6 +155,7 @@ private:
 
     bool intervalMark_ = false;
     std::optional<QueueEntry> songOnAir_;
+    quint64 songStarts_ = 0;
     bool songBegun_ = false;  // the song on air is logged as started
     QString startedSongPath_;  // the song file the interval end gave gom_main last
     int startedSongNumber_ = 0;

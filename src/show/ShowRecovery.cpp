@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -17,8 +18,64 @@ namespace vemo::show {
 namespace {
 
 const QString kVersionKey = QStringLiteral("vemo-recovery");
-constexpr int kVersion = 1;
 constexpr int kSlotFields = 7;
+const QByteArray kBom("\xEF\xBB\xBF");
+
+// The path's bytes as text of the file: "%" and the bytes below "!" (tab, line breaks, space) as
+// "%XX"; bytes from 0x80 on as they are when the whole is UTF-8, else as "%XX" too.
+QString pathField(const QByteArray& bytes)
+{
+    const bool utf8 = bytes.isValidUtf8();
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b == '%' || b == 0x7F || (b >= 0x80 && !utf8)) {
+            out += '%';
+            out += QByteArray::number(b, 16).rightJustified(2, '0').toUpper();
+        } else {
+            out += c;
+        }
+    }
+    // A name may begin with the bytes of a byte-order mark: kept as a character.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(out);
+}
+
+QByteArray pathBytes(const QString& field) { return QByteArray::fromPercentEncoding(field.toUtf8()); }
+
+// The lines of the file. The program writes UTF-8 with a byte-order mark, and then each line is
+// read on its own: a line whose bytes are no UTF-8 comes back empty with `bad` set, and costs only
+// itself. A file without the mark is read as the program's codec reads any text.
+struct FileLine {
+    QString text;
+    bool bad = false;
+};
+std::vector<FileLine> fileLines(const QByteArray& bytes)
+{
+    std::vector<FileLine> out;
+    if (!bytes.startsWith(kBom)) {
+        for (const QString& line : platform::splitLines(platform::decodeText(bytes)))
+            out.push_back({line, false});
+        return out;
+    }
+    const QByteArrayView body = QByteArrayView(bytes).sliced(kBom.size());
+    qsizetype from = 0;
+    while (from < body.size()) {
+        qsizetype end = body.indexOf('\n', from);
+        if (end < 0)
+            end = body.size();
+        QByteArrayView line = body.sliced(from, end - from);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isValidUtf8())
+            out.push_back({QString::fromUtf8(line), false});
+        else
+            out.push_back({QString(), true});
+        from = end + 1;
+    }
+    return out;
+}
 
 QString escapeField(const QString& text)
 {
@@ -73,7 +130,11 @@ std::optional<RequestMark> readMark(const QString& value)
         return std::nullopt;
     bool ok1 = false, ok2 = false, ok3 = false;
     RequestMark m{f[0].toLongLong(&ok1), f[1].toLongLong(&ok2), f[2].toLongLong(&ok3), f[3].toLatin1()};
-    if (!ok1 || !ok2 || !ok3)
+    // The digest is a SHA-1 in hex.
+    const bool digest = m.digest.size() == 40 && std::all_of(m.digest.cbegin(), m.digest.cend(), [](char c) {
+                            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                        });
+    if (!ok1 || !ok2 || !ok3 || !digest)
         return std::nullopt;
     return m;
 }
@@ -113,7 +174,7 @@ RequestMark requestMark(const QString& path, const QByteArray& bytes)
 QByteArray encodeRecovery(const RecoveryState& s)
 {
     QStringList lines;
-    lines << kVersionKey + u'=' + QString::number(kVersion);
+    lines << kVersionKey + u'=' + QString::number(kRecoveryVersion);
     lines << QStringLiteral("volume=") + QString::number(s.volume);
     lines << QStringLiteral("jukebox=") + QString::number(s.jukeboxOn ? 1 : 0);
     lines << QStringLiteral("setlist=") + QString::number(s.setlistSteps) + u',' +
@@ -136,24 +197,37 @@ QByteArray encodeRecovery(const RecoveryState& s)
         lines << QStringLiteral("slot=") + QString::number(slot) + u'\t' + QString::number(e.number) + u'\t' +
                      escapeField(e.title) + u'\t' + escapeField(e.tag) + u'\t' + escapeField(e.detail) + u'\t' +
                      escapeField(e.file) + u'\t' + escapeField(e.note);
+        if (const QByteArray path = s.slotPath(slot); !path.isEmpty())
+            lines << QStringLiteral("slot.path=") + QString::number(slot) + u'\t' + pathField(path);
     }
     // UTF-8 with a byte-order mark, which the program's codec reads as UTF-8: the file is written
     // every few seconds, and the CP932 round trip would cost more than the write.
-    return QByteArray("\xEF\xBB\xBF") + platform::joinLinesCrLf(lines).toUtf8();
+    return kBom + platform::joinLinesCrLf(lines).toUtf8();
 }
 
 Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
 {
-    const QStringList lines = platform::splitLines(platform::decodeText(bytes));
-    if (lines.isEmpty() || !lines.first().startsWith(kVersionKey + u'='))
+    const std::vector<FileLine> lines = fileLines(bytes);
+    if (lines.empty() || lines.front().bad || !lines.front().text.startsWith(kVersionKey + u'='))
         return damaged(QStringLiteral("先頭行"));
     bool ok = false;
-    const int version = lines.first().mid(kVersionKey.size() + 1).toInt(&ok);
+    const int version = lines.front().text.mid(kVersionKey.size() + 1).toInt(&ok);
     if (!ok || version < 1)
         return damaged(QStringLiteral("版"));
+    if (version > kRecoveryVersion)
+        return Error{QStringLiteral("復元ファイルはこのvemoより新しい版のものです（ファイルの版 ") +
+                     QString::number(version) + QStringLiteral("、読める版 ") + QString::number(kRecoveryVersion) +
+                     QStringLiteral(" まで）")};
     RecoveryState s;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
+    int lastIndex = -1;                 // the slot index of the last slot line read
+    std::vector<int> indexOfSlot;       // per slot of s.slots: its index in the file
+    std::vector<std::pair<int, QByteArray>> paths;  // slot.path lines: index in the file, bytes
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const QString& line = lines[i].text;
+        if (lines[i].bad) {
+            s.damaged << QStringLiteral("%1 行目").arg(i + 1);
+            continue;
+        }
         const qsizetype eq = line.indexOf(u'=');
         if (eq < 0)
             continue;
@@ -170,7 +244,11 @@ Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
             s.setlistSteps = std::max(0, f.value(0).toInt());
             s.setlistLoaded = f.value(1) == QLatin1String("1");
         } else if (key == QLatin1String("running")) {
+            // The last line of the key holds, as a whole.
             const QStringList f = value.split(u',');
+            s.running = RecoveryState::Running::None;
+            s.positionMs = 0;
+            s.setlistTag = 0;
             if (f.value(0) == QLatin1String("song")) {
                 s.running = RecoveryState::Running::Song;
                 s.positionMs = std::max<qint64>(0, f.value(1).toLongLong());
@@ -179,28 +257,60 @@ Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
                 s.setlistTag = f.value(1).toInt();
             }
         } else if (key == QLatin1String("request.add") || key == QLatin1String("request.change")) {
-            const auto mark = readMark(value);
-            if (!mark)
-                return damaged(key);
-            (key == QLatin1String("request.add") ? s.addRequest : s.changeRequest) = *mark;
+            // A mark that does not read is no mark: the request file, if still there, is taken.
+            if (const auto mark = readMark(value))
+                (key == QLatin1String("request.add") ? s.addRequest : s.changeRequest) = *mark;
+            else
+                s.damaged << key;
         } else if (key == QLatin1String("slot")) {
             const QStringList f = value.split(u'\t');
-            if (f.size() != kSlotFields || f[0].toInt() != int(s.slots.size()) ||
-                int(s.slots.size()) > ReservationQueue::kCapacity)
-                return damaged(QStringLiteral("予約 ") + QString::number(s.slots.size()));
+            bool indexOk = false;
+            const int index = f.value(0).toInt(&indexOk);
             QueueEntry e;
-            e.number = f[1].toInt(&ok);
-            if (!ok)
-                return damaged(QStringLiteral("予約 ") + QString::number(s.slots.size()));
-            e.title = unescapeField(f[2]);
-            e.tag = unescapeField(f[3]);
-            e.detail = unescapeField(f[4]);
-            e.file = unescapeField(f[5]);
-            e.note = unescapeField(f[6]);
-            // Waiting slots are never free; slot 0 may be (nothing started yet).
-            if (!s.slots.empty() && e.isEmpty())
-                return damaged(QStringLiteral("予約 ") + QString::number(s.slots.size()));
+            bool numberOk = false;
+            if (f.size() == kSlotFields) {
+                e.number = f[1].toInt(&numberOk);
+                e.title = unescapeField(f[2]);
+                e.tag = unescapeField(f[3]);
+                e.detail = unescapeField(f[4]);
+                e.file = unescapeField(f[5]);
+                e.note = unescapeField(f[6]);
+            }
+            // Slot 0 may be free (nothing started yet), a waiting slot never is; slots go up.
+            const bool waiting = index > 0;
+            const bool full = int(s.slots.size()) > ReservationQueue::kCapacity;
+            if (f.size() != kSlotFields || !indexOk || !numberOk || index < 0 || index <= lastIndex || full ||
+                (waiting && e.isEmpty())) {
+                QString what = indexOk ? QStringLiteral("予約 ") + QString::number(index)
+                                       : QStringLiteral("%1 行目").arg(i + 1);
+                const QString title = f.size() > 2 ? unescapeField(f[2]) : QString();
+                if (!title.isEmpty())
+                    what += u' ' + title;
+                s.damaged << what;
+                if (indexOk && index > lastIndex)
+                    lastIndex = index;
+                continue;
+            }
+            if (s.slots.empty() && waiting) {
+                s.slots.emplace_back();  // slot 0's line did not read: nothing is on air
+                indexOfSlot.push_back(0);
+            }
+            lastIndex = index;
             s.slots.push_back(std::move(e));
+            indexOfSlot.push_back(index);
+        } else if (key == QLatin1String("slot.path")) {
+            const qsizetype tab = value.indexOf(u'\t');
+            const int index = value.left(tab).toInt(&ok);
+            if (tab > 0 && ok)
+                paths.emplace_back(index, pathBytes(value.mid(tab + 1)));
+        }
+    }
+    if (!paths.empty()) {
+        s.slotPaths.resize(s.slots.size());
+        for (const auto& [index, path] : paths) {
+            const auto at = std::find(indexOfSlot.begin(), indexOfSlot.end(), index);
+            if (at != indexOfSlot.end() && !s.slots[std::size_t(at - indexOfSlot.begin())].isEmpty())
+                s.slotPaths[std::size_t(at - indexOfSlot.begin())] = path;
         }
     }
     return s;
@@ -222,7 +332,12 @@ QString recoveryQuestion(const RecoveryState& s)
         text += QStringLiteral("実行中：") + zero.text() + u'\n';
     else
         text += QStringLiteral("再生中の曲はありません\n");
-    text += QStringLiteral("\n予約リストを復元して続けますか？\n（いいえ：空の予約リストで始めます。前回の記録は残します）");
+    if (!s.damaged.isEmpty())
+        text += QStringLiteral("読めない行（戻せません）：") + s.damaged.join(QStringLiteral("、")) + u'\n';
+    text += QStringLiteral("\n予約リストを復元して続けますか？\n"
+                           "（はい：続けます）\n"
+                           "（いいえ：空の予約リストで始めます。前回の記録は別の名前で残します）\n"
+                           "（Esc・×：今回は空の予約リストで始めます。次に起動したときにもう一度たずねます）");
     return text;
 }
 
@@ -267,20 +382,73 @@ bool RecoveryStore::remove()
     return files_.remove(path());
 }
 
+namespace {
+
+// system/recovery-YYYYMMDD-hhmmss.txt, then with -2, -3 ... added.
+QString asideName(const QDateTime& now, int k)
+{
+    const QString base =
+        platform::appPath(QStringLiteral("system/recovery-")) + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return k < 2 ? base + QStringLiteral(".txt") : base + u'-' + QString::number(k) + QStringLiteral(".txt");
+}
+
+}  // namespace
+
 Result<QString> RecoveryStore::setAside(const QDateTime& now)
 {
     lastWritten_.reset();
-    const QString base = platform::appPath(QStringLiteral("system/recovery-")) + now.toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString target = base + QStringLiteral(".txt");
-    for (int k = 2; k <= 1000; ++k) {
+    for (int k = 1; k <= 1000; ++k) {
+        const QString target = asideName(now, k);
         const Status moved = files_.renameNoReplace(path(), target);
         if (moved.ok())
             return target;
         if (!moved.error().is(platform::MoveStatus::TargetExists))
             return moved.error();
-        target = base + u'-' + QString::number(k) + QStringLiteral(".txt");
     }
     return Error{QStringLiteral("復元ファイルを退避できません")};
+}
+
+Result<QString> RecoveryStore::keepCopy(const QDateTime& now)
+{
+    auto bytes = files_.read(path());
+    if (!bytes.ok())
+        return bytes.error();
+    for (int k = 1; k <= 1000; ++k) {
+        const QString target = asideName(now, k);
+        if (files_.exists(target))
+            continue;
+        const Status written = files_.writeWhole(target, bytes.value());
+        if (!written.ok())
+            return written.error();
+        return target;
+    }
+    return Error{QStringLiteral("復元ファイルの写しを残せません")};
+}
+
+RestoreDecision askToRestore(RecoveryStore& store, platform::Dialogs& dialogs, const QDateTime& now)
+{
+    auto found = store.read();
+    if (!found.ok()) {
+        QString text = QStringLiteral("前回のショーの復元ファイルを読み込めません。空の予約リストで始めます。\n") +
+                       found.message();
+        if (auto aside = store.setAside(now); aside.ok())
+            text += QStringLiteral("\nファイルは次の名前で残しました：") + platform::nativePath(aside.value());
+        else
+            text += u'\n' + aside.message();
+        dialogs.showError(text);
+        return {};
+    }
+    if (!found.value())
+        return {};
+    switch (dialogs.askYesNoOrDismiss(recoveryQuestionTitle(), recoveryQuestion(*found.value()),
+                                      platform::MessageIcon::Question, platform::Preselect::Yes)) {
+    case platform::Answer::Yes: return {*found.value(), false};
+    case platform::Answer::Dismissed: return {std::nullopt, true};
+    case platform::Answer::No: break;
+    }
+    if (auto aside = store.setAside(now); !aside.ok())
+        dialogs.showError(aside.message());
+    return {};
 }
 
 }  // namespace vemo::show

@@ -17,16 +17,25 @@
 //   request.add=INODE,MTIME_NS,SIZE,SHA1   a request file the show took and may not have
 //   request.change=...                     deleted yet (see WebRequest.h); absent when none
 //   slot=0<TAB>number<TAB>title<TAB>tag<TAB>detail<TAB>file<TAB>note
+//   slot.path=0<TAB>folder/file         a song's file under movies/, by the bytes of its names
 //   slot=1...                           slots 0 to reservationCount in order
 //
-// In the slot fields a backslash is written "\\", a tab "\t", CR "\r" and LF "\n". Unknown keys
-// are skipped, so that later versions may add some.
+// In the slot fields a backslash is written "\\", a tab "\t", CR "\r" and LF "\n". The path is
+// the names' bytes, with "%" and every byte below "!" (and, for names that are no UTF-8, every
+// byte from 0x80 on) written as "%" and two hex digits.
+//
+// Unknown keys are skipped, so that a key added later (as slot.path was) leaves an older program
+// reading the rest as before; the version goes up only for a change such a program would misread,
+// and a file of a version above kRecoveryVersion is refused. A slot line that does not read costs
+// that slot only: the reader says which (RecoveryState::damaged) and restores the others.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
+#include "platform/Dialogs.h"
 #include "platform/Result.h"
 #include "show/ReservationQueue.h"
 
@@ -60,13 +69,24 @@ struct RecoveryState {
     bool setlistLoaded = false;
     RequestMark addRequest;
     RequestMark changeRequest;
+    // Per slot (when not empty): the song's file as folder + "/" + file name, the bytes of the
+    // names on disk, relative to movies/. A restore finds the song by it in today's catalogue.
+    std::vector<QByteArray> slotPaths;
+    // The lines the reader could not read, as the operator is told of them ("予約 3 タイトル");
+    // never written.
+    QStringList damaged;
 
+    QByteArray slotPath(std::size_t slot) const { return slot < slotPaths.size() ? slotPaths[slot] : QByteArray(); }
     int reservationCount() const { return slots.empty() ? 0 : int(slots.size()) - 1; }
     bool operator==(const RecoveryState&) const = default;
 };
 
+// The version of the format this program writes and the highest it reads.
+inline constexpr int kRecoveryVersion = 1;
+
 QByteArray encodeRecovery(const RecoveryState& state);
-// An error for a file that is not a recovery file or whose slots do not read.
+// An error for a file that is not a recovery file or comes from a newer version; damaged slot
+// lines are left out and named in `damaged`.
 Result<RecoveryState> decodeRecovery(const QByteArray& bytes);
 
 // The question the operator is asked before the show opens.
@@ -105,6 +125,9 @@ public:
     // The operator chose not to restore: the file is renamed to system/recovery-YYYYMMDD-hhmmss.txt
     // (a number added when that name is taken). The new path, or an error.
     Result<QString> setAside(const QDateTime& now);
+    // A copy of the file as it is now, under the name setAside would give it; the file stays. The
+    // new path, or an error.
+    Result<QString> keepCopy(const QDateTime& now);
 
     RecoveryFiles& files() { return files_; }
 
@@ -112,5 +135,16 @@ private:
     RecoveryFiles& files_;
     std::optional<RecoveryState> lastWritten_;
 };
+
+// Before the show opens: a recovery file found is offered to the operator. Yes: the state to
+// restore. No: the file is set aside and the show starts empty. Esc or the window's close button:
+// the file stays where it is (the question comes again at the next start; the show that opens now
+// leaves it alone) and the show starts empty. A file that cannot be read or comes from a newer
+// version is set aside and the operator is told why and where it was kept.
+struct RestoreDecision {
+    std::optional<RecoveryState> restore;
+    bool fileLeft = false;  // Esc: the file stays for the next start
+};
+RestoreDecision askToRestore(RecoveryStore& store, platform::Dialogs& dialogs, const QDateTime& now);
 
 }  // namespace vemo::show

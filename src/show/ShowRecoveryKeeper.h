@@ -36,8 +36,12 @@ public:
     void saveRecovery();
     // tmr_recovery, 3000 ms: the playing position (and a setlist entry's tag) brought up to date.
     void onRecoveryTick() { saveRecovery(); }
-    // The end of the loading: the file is this show's from now on.
-    void beginKeeping() { active_ = true; }
+    // The end of the loading: the file is this show's from now on (unless left alone).
+    void beginKeeping();
+    // The operator left the question about a crashed show's file open (Esc): the file stays as it
+    // is for the next start, and this show neither writes nor removes it.
+    void leaveFoundFile() { leftAlone_ = true; }
+    bool foundFileLeft() const { return leftAlone_; }
     // The position is written every 3 s from now on.
     void startTicking() { tmr_recovery.start(); }
     void stopTicking() { tmr_recovery.stop(); }
@@ -46,9 +50,13 @@ public:
     bool endKeeping();
 
     // The restore's first half (queue, switches), before the setlist loading. Reservations typed
-    // while the catalogue loaded go behind the restored ones.
+    // while the catalogue loaded go behind the restored ones. Each song is found in today's
+    // catalogue by its file (the path recorded with it): under its number when that still holds
+    // the file, under the number that now holds it, or not at all (left out, and named on the bar
+    // with the lines the file had damaged; a copy of the whole file is kept aside then).
     void applyRestore(const RecoveryState& state);
-    // Its second half: the entry in slot 0 goes on.
+    // Its second half: the entry in slot 0 goes on. Until the player has played past the position
+    // restored, the file keeps that position (a second crash goes back to the same place).
     void resumeRestored(const RecoveryState& state);
 
 private:
@@ -62,7 +70,22 @@ private:
     WebRequestPoller& webRequests_;
     SetlistHost& host_;
     SetlistRunner* runner_;
+    // The song's file under movies/ as the recovery file records it: folder and file name bytes.
+    QByteArray songFilePath(const QueueEntry& entry) const;
+    QByteArray cataloguePath(int number) const;
+
+    // The position restored, kept while the restored song is on air and has not passed it.
+    struct RestoredPosition {
+        QueueEntry entry;
+        quint64 songStarts = 0;
+        qint64 positionMs = 0;
+    };
+    mutable std::optional<RestoredPosition> restoredPosition_;
+    QStringList restoreProblems_;  // what the restore left out, for the bar
+    QString restoreCopy_;          // where the whole file was kept then (or why it could not be)
+
     bool active_ = false;   // the show writes the recovery file (from the end of loading on)
+    bool leftAlone_ = false;  // the file is a crashed show's, kept for the next start
     bool failing_ = false;  // the last write of the recovery file failed
 };
 

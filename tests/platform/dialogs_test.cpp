@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -187,4 +188,45 @@ TEST(QtDialogs, TheInputBoxStartsFromTheDefaultAnswerAndIsEmptyWhenCancelled)
     });
     EXPECT_EQ(dialogs.askText(QStringLiteral("名前"), QStringLiteral("入力"), QStringLiteral("元の名前")), QString());
     EXPECT_TRUE(cancelled.answered());
+}
+
+// The question where Esc and the close button are an answer of their own: the box shows Yes and
+// No only; Yes and No read as such, Esc and closing the window as Dismissed.
+TEST(QtDialogs, EscAndTheCloseButtonDismissAQuestionThatTellsThemApart)
+{
+    using vemo::platform::Answer;
+    const struct {
+        const char* how;
+        std::function<void(QMessageBox*)> press;
+        Answer answer;
+    } cases[] = {
+        {"yes", [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); }, Answer::Yes},
+        {"no", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); }, Answer::No},
+        {"escape",
+         [](QMessageBox* box) {
+             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(box, &esc);
+         },
+         Answer::Dismissed},
+        {"close", [](QMessageBox* box) { box->close(); }, Answer::Dismissed},
+    };
+    QtDialogs dialogs(nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QStringList shown;
+        Answerer answerer([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            for (QAbstractButton* b : box->buttons())
+                if (b->isVisibleTo(box))
+                    shown << b->text();
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+            c.press(box);
+        });
+        EXPECT_EQ(dialogs.askYesNoOrDismiss(QStringLiteral("題"), QStringLiteral("続けますか"), MessageIcon::Question,
+                                            Preselect::Yes),
+                  c.answer);
+        ASSERT_TRUE(answerer.answered());
+        EXPECT_EQ(shown.size(), 2) << shown.join(u'|').toStdString();
+    }
 }

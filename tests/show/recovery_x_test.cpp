@@ -155,4 +155,93 @@ TEST_F(RecoveryUnderWindowManager, AKillDuringASongThenYesBringsBackTheListAndTh
     EXPECT_FALSE(home.exists("system/recovery.txt"));
 }
 
+// Esc at the question (the show's own end key, pressed by reflex) starts the show empty and leaves
+// the file for the next start, which asks again; there はい restores a library that changed in the
+// meantime: the song on air plays from its own file under the number that now holds it, and a song
+// whose file is gone is named in red on the bar.
+TEST_F(RecoveryUnderWindowManager, EscAtTheQuestionAsksAgainNextTimeAndTheRestoreFindsEachSongByItsFile)
+{
+    home.mkdir(QStringLiteral("movies/Anime"));
+    const QString longSong = home.path(QStringLiteral("movies/Anime/長い曲.mp4"));
+    ASSERT_TRUE(run(QStringLiteral("ffmpeg"),
+                    {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=25:duration=30", "-pix_fmt",
+                     "yuv420p", "-c:v", "libx264", "-preset", "ultrafast", longSong}));
+    // A file that came in after the crash with an older time takes the long song's number 100000.
+    home.writeFixture(QStringLiteral("movies/Anime/新しい曲.mp4"), QStringLiteral("media/clip2s.mp4"));
+    home.touch(QStringLiteral("movies/Anime/新しい曲.mp4"), QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
+    home.touch(QStringLiteral("movies/Anime/長い曲.mp4"), QDateTime(QDate(2021, 1, 1), QTime(0, 0)));
+    home.writeFixture(QStringLiteral("system/default.mp4"), QStringLiteral("media/ad1s.mp4"));
+    // What the crashed show wrote: the long song on air at 12 s as 100000, a song whose file is
+    // gone since, and a guest's song.
+    const QByteArray recovery = QStringLiteral(
+        "\uFEFFvemo-recovery=1\r\nvolume=80\r\njukebox=0\r\nsetlist=0,0\r\nrunning=song,12000\r\n"
+        "slot=0\t100000\t長い曲\t\t\t長い曲.mp4\t\r\nslot.path=0\tAnime/長い曲.mp4\r\n"
+        "slot=1\t100001\t消えた曲\t\t\t消えた曲.mp4\t\r\nslot.path=1\tAnime/消えた曲.mp4\r\n"
+        "slot=2\t100000\t長い曲\t\t\t長い曲.mp4\t (予約：花子)\r\nslot.path=2\tAnime/長い曲.mp4\r\n").toUtf8();
+    home.write("system/recovery.txt", recovery);
+
+    {
+        ShowProcess first(home.path());
+        QStringList question;
+        ASSERT_TRUE(waitFor([&] { return !(question = windowsNamed(QStringLiteral("前回のショーの復元"))).isEmpty(); },
+                            20000))
+            << "no question";
+        runFor(500);
+        keepShot(grabScreen(), "i33r-a1-question.png");
+        ASSERT_TRUE(vemo::test::pressKeysOn(question.first(), {QStringLiteral("Escape")}));
+        // The show opens with an empty list; the file is as it was.
+        ASSERT_TRUE(waitFor([&] { return !first.list.isEmpty(); }, 20000)) << "no show";
+        EXPECT_TRUE(windowsNamed(QStringLiteral("前回のショーの復元")).isEmpty());
+        EXPECT_FALSE(first.list.contains(QStringLiteral("10-0000"))) << first.list.toStdString();
+        runFor(1500);
+        keepShot(grabScreen(), "i33r-a2-after-esc.png");
+        EXPECT_EQ(home.read(QStringLiteral("system/recovery.txt")), recovery);
+        // Esc twice ends it; the file stays for the next start.
+        const QStringList shows = windowsNamed(QStringLiteral("^vemo$"));
+        ASSERT_FALSE(shows.isEmpty());
+        for (int attempt = 0; attempt < 3 && !first.ended; ++attempt) {
+            ASSERT_TRUE(vemo::test::pressKeysOn(shows.first(), {QStringLiteral("Escape"), QStringLiteral("Escape")}));
+            waitFor([&] { return first.ended; }, 2000);
+        }
+        ASSERT_TRUE(first.ended);
+        EXPECT_EQ(home.read(QStringLiteral("system/recovery.txt")), recovery);
+    }
+    {
+        // The window's close button (the window manager's close, here its key Alt+F4) is Esc too.
+        ShowProcess closed(home.path());
+        QStringList question;
+        ASSERT_TRUE(waitFor([&] { return !(question = windowsNamed(QStringLiteral("前回のショーの復元"))).isEmpty(); },
+                            20000))
+            << "no question at the second start";
+        runFor(300);
+        ASSERT_TRUE(vemo::test::pressKeysOn(question.first(), {QStringLiteral("alt+F4")}));
+        ASSERT_TRUE(waitFor([&] { return !closed.list.isEmpty(); }, 20000)) << "no show after the close button";
+        EXPECT_FALSE(closed.list.contains(QStringLiteral("10-0000"))) << closed.list.toStdString();
+        runFor(1000);
+        closed.kill();
+        EXPECT_EQ(home.read(QStringLiteral("system/recovery.txt")), recovery);
+    }
+
+    ShowProcess second(home.path());
+    QStringList question;
+    ASSERT_TRUE(waitFor([&] { return !(question = windowsNamed(QStringLiteral("前回のショーの復元"))).isEmpty(); },
+                        20000))
+        << "no question at the next start";
+    runFor(500);
+    keepShot(grabScreen(), "i33r-a3-question-again.png");
+    ASSERT_TRUE(vemo::test::pressKeysOn(question.first(), {QStringLiteral("Return")}));
+    // The long song plays from its own file, now 10-0001; the gone song is left out.
+    ASSERT_TRUE(waitFor([&] { return second.file == QStringLiteral("長い曲.mp4") && second.position > 9.0; }, 20000))
+        << second.file.toStdString() << " " << second.position;
+    keepShot(grabScreen(), "i33r-b1-library-changed.png");
+    ASSERT_TRUE(waitFor([&] { return second.list.contains(QStringLiteral("0/10-0001/長い曲")); }, 5000))
+        << second.list.toStdString();
+    EXPECT_TRUE(second.list.contains(QStringLiteral("1/10-0001/長い曲|2//"))) << second.list.toStdString();
+    runFor(700);
+    keepShot(grabScreen(), "i33r-b2-library-changed-later.png");
+    const QStringList aside = QDir(home.path(QStringLiteral("system"))).entryList({QStringLiteral("recovery-*.txt")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(home.read(QStringLiteral("system/") + aside.first()), recovery);
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 // progress, web requests taken exactly once).
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ShowFakes.h"
@@ -11,6 +14,7 @@
 #include "platform/TextFile.h"
 #include "show/SetlistExecution.h"
 #include "show/ShowRecovery.h"
+#include "support/RecordingDialogs.h"
 
 using namespace vemo;
 using namespace vemo::show;
@@ -124,37 +128,103 @@ TEST(RecoveryFormat, EveryFieldComesBackAsItWas)
     s.setlistSteps = 4;
     s.setlistLoaded = true;
     s.addRequest = {1234, 1700000000123456789, 14, "0123456789abcdef0123456789abcdef01234567"};
-    auto back = decodeRecovery(encodeRecovery(s));
+    // The files' paths by their bytes: a name that is no UTF-8 (CP932 from a Windows disk), and
+    // one with a tab, a space, a percent sign and a byte-order mark's bytes at its start.
+    s.slotPaths = {QByteArray("Anime/\x8B\xC8 50%.mp4"), QByteArray(),
+                   QByteArray("\xEF\xBB\xBF") + QStringLiteral("アニメ/夜\tに 駆ける%41.mp4").toUtf8()};
+    const QByteArray bytes = encodeRecovery(s);
+    auto back = decodeRecovery(bytes);
     ASSERT_TRUE(back.ok()) << back.message().toStdString();
     EXPECT_TRUE(back.value() == s);
     EXPECT_TRUE(sameSlots(back.value().slots, s.slots));
+    // What a program that reads only the first version needs: that version on the first line, and
+    // every slot line with its seven fields (the paths go on lines of their own key).
+    const QStringList lines = platform::decodeText(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.first(), QStringLiteral("vemo-recovery=1"));
+    int slotLines = 0;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("slot="))) {
+            ++slotLines;
+            EXPECT_EQ(line.count(u'\t'), 6) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(slotLines, 3);
 
     s.running = RecoveryState::Running::Setlist;
     s.positionMs = 0;
     s.setlistTag = -1;
     s.slots.front() = QueueEntry{};  // nothing started yet
+    s.slotPaths.front().clear();
     back = decodeRecovery(encodeRecovery(s));
     ASSERT_TRUE(back.ok());
     EXPECT_TRUE(back.value() == s);
 }
 
-TEST(RecoveryFormat, DamagedFilesAreRefused)
+TEST(RecoveryFormat, AFileThatIsNoneOrFromANewerVersionIsRefused)
 {
-    const char* cases[] = {
-        "",
-        "vemo-recovery=x\r\n",
-        "volume=50\r\nvemo-recovery=1\r\n",
-        // Slots out of order, a free waiting slot, a number that is none, a field missing.
-        "vemo-recovery=1\r\nslot=0\t0\t\t\t\t\t\r\nslot=2\t100005\tA\t\t\t\t\r\n",
-        "vemo-recovery=1\r\nslot=0\t0\t\t\t\t\t\r\nslot=1\t0\t\t\t\t\t\r\n",
-        "vemo-recovery=1\r\nslot=0\tx\tA\t\t\t\t\r\n",
-        "vemo-recovery=1\r\nslot=0\t100005\tA\t\t\t\r\n",
-        "vemo-recovery=1\r\nrequest.add=1,2\r\n",
+    const struct {
+        const char* bytes;
+        const char* message;  // part of the error
+    } cases[] = {
+        {"", "先頭行"},
+        {"vemo-recovery=x\r\n", "版"},
+        {"volume=50\r\nvemo-recovery=1\r\n", "先頭行"},
+        {"\xEF\xBB\xBFvemo-recovery=\xFF" "1\r\n", "先頭行"},
+        // A later version with keys this one does not know: refused, not read as the first.
+        {"vemo-recovery=7\r\nfuture=1\r\nslot=0\t100005\tA\t\t\t\t\r\n", "新しい版"},
+        {"vemo-recovery=2\r\nslot=0\t0\t\t\t\t\t\r\n", "新しい版"},
     };
-    for (const char* bytes : cases)
-        EXPECT_FALSE(decodeRecovery(QByteArray(bytes)).ok()) << bytes;
-    // Keys of a later version are passed over.
-    EXPECT_TRUE(decodeRecovery("vemo-recovery=2\r\nfuture=1\r\nslot=0\t0\t\t\t\t\t\r\n").ok());
+    for (const auto& c : cases) {
+        const auto read = decodeRecovery(QByteArray(c.bytes));
+        ASSERT_FALSE(read.ok()) << c.bytes;
+        EXPECT_TRUE(read.message().contains(QString::fromUtf8(c.message))) << read.message().toStdString();
+    }
+    // Keys this version does not know are passed over.
+    EXPECT_TRUE(decodeRecovery("vemo-recovery=1\r\nfuture=1\r\nslot=0\t0\t\t\t\t\t\r\n").ok());
+}
+
+// A damaged line costs only itself: the other slots come back in order, and the reader names
+// the lines it left out.
+TEST(RecoveryFormat, ADamagedSlotLineCostsThatSlotOnly)
+{
+    const QByteArray head = "\xEF\xBB\xBFvemo-recovery=1\r\nrunning=song,5000\r\n";
+    const QByteArray on = "slot=0\t100005\tOn air\t\t\ton.mp4\t\r\n";
+    const QByteArray a = "slot=1\t100006\tA\t\t\ta.mp4\t\r\n";
+    const QByteArray c = "slot=3\t100008\tC\t\t\tc.mp4\t\r\n";
+    const struct {
+        QByteArray damagedLine;
+        QStringList titles;  // slots 0.. as restored
+        QString named;       // what the reader names
+    } cases[] = {
+        {"slot=2\t100007\tB\t\t\r\n", {"On air", "A", "C"}, QStringLiteral("予約 2 B")},          // a field missing
+        {"slot=2\tx\tB\t\t\t\t\r\n", {"On air", "A", "C"}, QStringLiteral("予約 2 B")},          // no number
+        {"slot=2\t0\t\t\t\t\t\r\n", {"On air", "A", "C"}, QStringLiteral("予約 2")},            // a free waiting slot
+        {"slot=1\t100007\tB\t\t\t\t\r\n", {"On air", "A", "C"}, QStringLiteral("予約 1 B")},   // out of order
+        {"slot=2\t100007\t\xE5\xA4\t\t\t\t\r\n", {"On air", "A", "C"}, QStringLiteral("5 行目")},  // no UTF-8
+        {"slot=?\r\n", {"On air", "A", "C"}, QStringLiteral("5 行目")},
+    };
+    for (const auto& k : cases) {
+        const auto read = decodeRecovery(head + on + a + k.damagedLine + c);
+        ASSERT_TRUE(read.ok()) << k.damagedLine.constData() << read.message().toStdString();
+        QStringList titles;
+        for (const QueueEntry& e : read.value().slots)
+            titles << e.title;
+        EXPECT_EQ(titles, k.titles) << k.damagedLine.constData();
+        EXPECT_EQ(read.value().damaged, QStringList{k.named}) << read.value().damaged.join(u'|').toStdString();
+        EXPECT_EQ(read.value().running, RecoveryState::Running::Song);
+    }
+    // The song on air's line damaged: the waiting ones stay, and nothing is on air.
+    const auto read = decodeRecovery(head + "slot=0\t100005\tOn air\r\n" + a + c);
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read.value().slots.size(), 3u);
+    EXPECT_TRUE(read.value().slots[0].isEmpty());
+    EXPECT_EQ(read.value().slots[2].title, QStringLiteral("C"));
+    EXPECT_EQ(read.value().damaged, QStringList{QStringLiteral("予約 0 On air")});
+    // A request mark that does not read is no mark, and is named.
+    const auto mark = decodeRecovery(head + on + "request.add=1,2\r\n");
+    ASSERT_TRUE(mark.ok());
+    EXPECT_FALSE(mark.value().addRequest.isSet());
+    EXPECT_EQ(mark.value().damaged, QStringList{QStringLiteral("request.add")});
 }
 
 TEST(Recovery, TheShowKeepsTheFileUpToDateAndRemovesItAtTheEnd)
@@ -373,4 +443,198 @@ TEST(Recovery, TheQuestionNamesTheSongsAndTheSongPlaying)
     EXPECT_TRUE(text.contains(QStringLiteral("再生中：12-3456 夜に駆ける（1:23）"))) << text.toStdString();
     s.running = RecoveryState::Running::None;
     EXPECT_TRUE(recoveryQuestion(s).contains(QStringLiteral("再生中の曲はありません")));
+}
+
+// Right after a restore the player reads 0, then a little less than where the song stood: the
+// file keeps the restored position until the song has played past it, so a second crash goes
+// back to the same place.
+TEST(Recovery, TheRestoredPositionStaysInTheFileUntilTheSongHasPlayedPastIt)
+{
+    RecoveryShow s;
+    s.setlist(QStringLiteral("play(100005)\r\nplay(100007)\r\n"));
+    s.start();
+    s.nextEntry();
+    s.player.pos = 95.0;
+    s.show->recovery().onRecoveryTick();
+    ASSERT_EQ(s.onDisk()->positionMs, 95000);
+
+    const struct {
+        double playerAt;  // what the player reads at the tick
+        qint64 inFile;
+    } steps[] = {{0, 95000}, {92.0, 95000}, {94.9, 95000}, {95.4, 95400}, {96.0, 96000}};
+    s.restart(true);
+    s.player.pos = 0;  // before the seek
+    s.show->recovery().onRecoveryTick();
+    EXPECT_EQ(s.onDisk()->positionMs, 95000);
+    // Killed again within the second: the same place again.
+    s.restart(true);
+    EXPECT_TRUE(s.player.calls.contains(QStringLiteral("PlayFrom 92"))) << s.player.calls.join(u'|').toStdString();
+    for (const auto& step : steps) {
+        s.player.pos = step.playerAt;
+        s.show->recovery().onRecoveryTick();
+        EXPECT_EQ(s.onDisk()->running, RecoveryState::Running::Song);
+        EXPECT_EQ(s.onDisk()->positionMs, step.inFile) << step.playerAt;
+    }
+    // Once past it, a replay from the top is written as it is.
+    s.player.pos = 0.5;
+    s.show->recovery().onRecoveryTick();
+    EXPECT_EQ(s.onDisk()->positionMs, 500);
+
+    // A replay (F5) right after the restore is no restored position either.
+    s.player.pos = 95.0;
+    s.show->recovery().onRecoveryTick();
+    s.restart(true);
+    s.keys->onKeyDown(keys::kF5);
+    s.keys->onKeyDown(keys::kF5);
+    s.player.pos = 0.2;
+    s.show->recovery().onRecoveryTick();
+    EXPECT_EQ(s.onDisk()->positionMs, 200);
+}
+
+namespace {
+
+// A file under movies/ by the bytes of its name, modified at `when`.
+void writeRawFile(const vemo::test::TempHome& home, const QByteArray& relative, const QDateTime& when)
+{
+    const QByteArray path = QFile::encodeName(home.path(QStringLiteral("movies"))) + '/' + relative;
+    QFile file;
+    const int fd = ::open(path.constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    ASSERT_EQ(::write(fd, "v", 1), 1);
+    const struct timespec times[2] = {{when.toSecsSinceEpoch(), 0}, {when.toSecsSinceEpoch(), 0}};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+}
+
+}  // namespace
+
+// The library changed between the crash and the restore: each song is found by its file. A file
+// given a lower number by a new one (numbers follow the files' times) plays under its new number,
+// although the new file's name shows alike (its bytes are CP932); a file gone is left out and
+// named in red, and the file as it was is kept aside.
+TEST(Recovery, ARestoreAfterTheLibraryChangedPlaysTheFilesThatWereRecorded)
+{
+    RecoveryShow s;
+    const QDateTime base(QDate(2026, 1, 2), QTime(3, 4, 5));
+    s.home.mkdir(QStringLiteral("movies/Pops"));
+    writeRawFile(s.home, QStringLiteral("Pops/夜に駆ける.mp4").toUtf8(), base);
+    writeRawFile(s.home, "Pops/Encore.mp4", base.addSecs(60));
+    s.setlist("");
+    s.start();
+    ASSERT_EQ(s.st().catalogue.title(110000), QStringLiteral("夜に駆ける"));
+    ASSERT_EQ(s.st().catalogue.title(110001), QStringLiteral("Encore"));
+    s.enter("110000");
+    s.enter("110001");
+    s.enter("100007");
+    s.nextEntry();
+    ASSERT_EQ(s.st().queue.at(0).number, 110000);
+    s.player.pos = 30.0;
+    s.show->recovery().onRecoveryTick();
+
+    // An older file whose name shows alike comes in; Encore goes.
+    writeRawFile(s.home, platform::encodeText(QStringLiteral("Pops/夜に駆ける.mp4")), base.addSecs(-60));
+    ASSERT_TRUE(QFile::remove(s.home.path(QStringLiteral("movies/Pops/Encore.mp4"))));
+    s.restart(true);
+
+    const ShowState& st = s.st();
+    ASSERT_EQ(st.catalogue.title(110000), QStringLiteral("夜に駆ける"));
+    ASSERT_EQ(st.catalogue.title(110001), QStringLiteral("夜に駆ける"));
+    ASSERT_NE(st.catalogue.fileBytes(110000), st.catalogue.fileBytes(110001));
+    EXPECT_EQ(st.queue.at(0).number, 110001);
+    EXPECT_EQ(s.player.media, s.home.path(QStringLiteral("movies/Pops/夜に駆ける.mp4")));
+    EXPECT_TRUE(s.player.calls.contains(QStringLiteral("PlayFrom 27")));
+    ASSERT_EQ(st.queue.count(), 1);
+    EXPECT_EQ(st.queue.at(1).number, 100007);
+    EXPECT_TRUE(s.barText().startsWith(QStringLiteral("復元 ＞ 戻せなかった予約：11-0001 Encore（曲のファイルがありません：")))
+        << s.barText().toStdString();
+    EXPECT_EQ(s.bar->colour(), colours::kRed);
+    const QStringList aside = QDir(s.home.path(QStringLiteral("system"))).entryList({QStringLiteral("recovery-*.txt")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_TRUE(s.barText().contains(aside.first())) << s.barText().toStdString();
+    EXPECT_TRUE(s.home.read(QStringLiteral("system/") + aside.first()).contains("Encore"));
+    // The file now records the song under its new number and its own path.
+    EXPECT_EQ(s.onDisk()->slots.at(0).number, 110001);
+    EXPECT_EQ(s.onDisk()->slotPath(0), QStringLiteral("Pops/夜に駆ける.mp4").toUtf8());
+}
+
+// A file of the first version, which recorded no paths, restores by number as before; a slot line
+// it had damaged is named on the bar, and the whole file kept.
+TEST(Recovery, AFileWithoutPathsRestoresByNumberAndNamesItsDamagedLines)
+{
+    RecoveryShow s;
+    s.setlist("");
+    s.home.write("system/recovery.txt", "\xEF\xBB\xBFvemo-recovery=1\r\nrunning=none\r\n"
+                                        "slot=0\t0\t\t\t\t\t\r\n"
+                                        "slot=1\t100005\tOpening\t\t\t[100005]Opening.mp4\t\r\n"
+                                        "slot=2\t100007\tEnding\t\t\r\n"
+                                        "slot=3\t100007\tEnding\t\t\t[100007]Ending.mp4\t (予約：花子)\r\n");
+    s.restart(true);
+    QStringList numbers;
+    for (int slot = 1; slot <= s.st().queue.count(); ++slot)
+        numbers << QString::number(s.st().queue.at(slot).number) + s.st().queue.at(slot).note;
+    EXPECT_EQ(numbers, (QStringList{"100005", QStringLiteral("100007 (予約：花子)")}));
+    EXPECT_TRUE(s.barText().startsWith(QStringLiteral("復元 ＞ 戻せなかった予約：予約 2 Ending（読めない行）（前回の記録：")))
+        << s.barText().toStdString();
+    EXPECT_EQ(QDir(s.home.path(QStringLiteral("system"))).entryList({QStringLiteral("recovery-*.txt")}).size(), 1);
+}
+
+// The question before the show: only No sets the file aside; Esc (or the close button) starts
+// the show empty and leaves the file for the next start; a file that does not read, or comes
+// from a newer version, is set aside and the operator is told where.
+TEST(Recovery, OnlyNoSetsTheFileAsideAndEscAsksAgainNextTime)
+{
+    RecoveryShow s;
+    s.start();
+    s.enter("100005");
+    const QByteArray file = s.home.read(QStringLiteral("system/recovery.txt"));
+    const QDateTime at(QDate(2026, 12, 16), QTime(21, 5, 9));
+    const auto asked = [&](vemo::test::RecordingDialogs& dialogs) {
+        RecoveryStore store;
+        return askToRestore(store, dialogs, at);
+    };
+
+    vemo::test::RecordingDialogs esc;
+    esc.dismissals = {true};
+    const RestoreDecision escaped = asked(esc);
+    EXPECT_FALSE(escaped.restore);
+    EXPECT_TRUE(escaped.fileLeft);
+    ASSERT_EQ(esc.questions().size(), 1);
+    EXPECT_TRUE(esc.questions().first().contains(QStringLiteral("Esc・×：今回は空の予約リストで始めます。次に起動したときにもう一度たずねます")));
+    EXPECT_EQ(s.home.read(QStringLiteral("system/recovery.txt")), file);
+    // The show that opens then starts empty and leaves the file as it was, to its end.
+    s.assembly.reset();
+    s.player = FakePlayer{};
+    s.assemble(true);
+    s.show->recovery().leaveFoundFile();
+    s.start();
+    s.enter("100007");
+    s.show->recovery().onRecoveryTick();
+    EXPECT_EQ(s.st().queue.count(), 1);
+    s.keys->onKeyDown(keys::kEscape);
+    s.keys->onKeyDown(keys::kEscape);
+    EXPECT_EQ(s.home.read(QStringLiteral("system/recovery.txt")), file);
+
+    vemo::test::RecordingDialogs yes;
+    yes.yesNoAnswers = {true};
+    const auto restored = asked(yes).restore;
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->reservationCount(), 1);
+    EXPECT_TRUE(s.home.exists(QStringLiteral("system/recovery.txt")));
+
+    vemo::test::RecordingDialogs no;
+    no.yesNoAnswers = {false};
+    EXPECT_FALSE(asked(no).restore);
+    EXPECT_FALSE(s.home.exists(QStringLiteral("system/recovery.txt")));
+    EXPECT_EQ(s.home.read(QStringLiteral("system/recovery-20261216-210509.txt")), file);
+    EXPECT_TRUE(no.messages().isEmpty());
+
+    s.home.write("system/recovery.txt", "vemo-recovery=7\r\nfuture=1\r\n");
+    vemo::test::RecordingDialogs newer;
+    EXPECT_FALSE(asked(newer).restore);
+    EXPECT_TRUE(newer.questions().isEmpty());
+    ASSERT_EQ(newer.messages().size(), 1);
+    EXPECT_TRUE(newer.messages().first().contains(QStringLiteral("新しい版"))) << newer.messages().first().toStdString();
+    EXPECT_TRUE(newer.messages().first().contains(QStringLiteral("recovery-20261216-210509-2.txt")));
+    EXPECT_EQ(s.home.read(QStringLiteral("system/recovery-20261216-210509-2.txt")), "vemo-recovery=7\r\nfuture=1\r\n");
+    EXPECT_FALSE(s.home.exists(QStringLiteral("system/recovery.txt")));
 }

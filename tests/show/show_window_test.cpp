@@ -205,8 +205,12 @@ TEST(ShowWindow, ARecoveryFileIsAskedAboutBeforeTheShowOpens)
         bool answer;
         int restored;  // reservationCount after the loading
     };
-    for (const Case& c : {Case{"yes", left, true, 1}, Case{"no", left, false, 0},
-                          Case{"damaged", QByteArray("vemo-recovery=1\r\nslot=5\tx\r\n"), true, 0}}) {
+    // A damaged slot line costs that slot only: asked about, and the whole file kept aside at the
+    // restore. A file of a newer version is not asked about: told, and set aside.
+    const QByteArray damaged = "vemo-recovery=1\r\nslot=5\tx\r\n";
+    const QByteArray newer = "vemo-recovery=7\r\nfuture=1\r\n";
+    for (const Case& c : {Case{"yes", left, true, 1}, Case{"no", left, false, 0}, Case{"damaged", damaged, true, 0},
+                          Case{"newer", newer, true, 0}}) {
         SCOPED_TRACE(c.name);
         WindowRig rig;
         rig.home.write(QStringLiteral("system/recovery.txt"), c.file);
@@ -223,16 +227,22 @@ TEST(ShowWindow, ARecoveryFileIsAskedAboutBeforeTheShowOpens)
         EXPECT_EQ(st.queue.count(), c.restored);
         const QStringList aside = QDir(rig.home.path(QStringLiteral("system")))
                                       .entryList({QStringLiteral("recovery-*.txt")}, QDir::Files);
-        if (c.file == left) {
+        if (c.file != newer) {
             const auto questions = dialogs.of(vemo::test::RecordingDialogs::Kind::Question);
             ASSERT_EQ(questions.size(), 1);
             EXPECT_EQ(questions[0].preselected, vemo::platform::Preselect::Yes);
-            EXPECT_TRUE((questions[0].title + u'\n' + questions[0].text).contains(QStringLiteral("予約：1曲")));
-            EXPECT_EQ(aside.size(), c.answer ? 0 : 1);
+            EXPECT_TRUE((questions[0].title + u'\n' + questions[0].text).contains(QStringLiteral("予約：") +
+                                                                                 QString::number(c.file == left ? 1 : 0) + u'曲'));
+            EXPECT_EQ(questions[0].text.contains(QStringLiteral("読めない行（戻せません）：予約 5")), c.file == damaged)
+                << questions[0].text.toStdString();
+            EXPECT_EQ(aside.size(), c.answer && c.file == left ? 0 : 1);
+            EXPECT_TRUE(dialogs.messages().isEmpty());
         } else {
             EXPECT_TRUE(dialogs.questions().isEmpty());
-            EXPECT_EQ(dialogs.messages().size(), 1);
-            EXPECT_EQ(aside.size(), 1);
+            ASSERT_EQ(dialogs.messages().size(), 1);
+            EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("新しい版")));
+            ASSERT_EQ(aside.size(), 1);
+            EXPECT_TRUE(dialogs.messages().first().contains(aside.first()));
         }
         if (c.restored) {
             EXPECT_EQ(st.queue.at(1).note, QStringLiteral(" (予約：花子)"));

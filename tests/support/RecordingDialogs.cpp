@@ -20,6 +20,19 @@ bool RecordingDialogs::askYesNo(const QString& title, const QString& text, platf
     return yesNoAnswers.isEmpty() ? answerWhenNoneLeft : yesNoAnswers.takeFirst();
 }
 
+platform::Answer RecordingDialogs::askYesNoOrDismiss(const QString& title, const QString& text,
+                                                     platform::MessageIcon icon, platform::Preselect preselected)
+{
+    if (!dismissals.isEmpty() && dismissals.takeFirst()) {
+        Box box{Kind::Question, title, text, icon, preselected, {}};
+        if (onBox)
+            onBox(box);
+        boxes.append(box);
+        return platform::Answer::Dismissed;
+    }
+    return askYesNo(title, text, icon, preselected) ? platform::Answer::Yes : platform::Answer::No;
+}
+
 QString RecordingDialogs::askText(const QString& title, const QString& prompt, const QString& defaultAnswer)
 {
     Box box{Kind::TextInput, title, prompt, platform::MessageIcon::None, platform::Preselect::Platform, defaultAnswer};

@@ -27,6 +27,9 @@ public:
     // Yes (true) or No for the next questions, in order; once used up, `answerWhenNoneLeft`.
     QList<bool> yesNoAnswers;
     bool answerWhenNoneLeft = false;
+    // For the questions where Esc is an answer of its own: true dismisses the next one (Esc); once
+    // used up, or false, it is answered from yesNoAnswers.
+    QList<bool> dismissals;
     // The typed answers for the next input boxes, in order; once used up, `textWhenNoneLeft`
     // (by default the empty text, as Cancel gives).
     QStringList textAnswers;
@@ -37,6 +40,8 @@ public:
     void message(const QString& title, const QString& text, platform::MessageIcon icon) override;
     bool askYesNo(const QString& title, const QString& text, platform::MessageIcon icon,
                   platform::Preselect preselected) override;
+    platform::Answer askYesNoOrDismiss(const QString& title, const QString& text, platform::MessageIcon icon,
+                                       platform::Preselect preselected) override;
     QString askText(const QString& title, const QString& prompt, const QString& defaultAnswer) override;
 
     QList<Box> of(Kind kind) const;

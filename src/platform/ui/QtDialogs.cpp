@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vemo::platform {
 
@@ -52,6 +53,27 @@ bool QtDialogs::askYesNo(const QString& title, const QString& text, MessageIcon 
     else if (preselected == Preselect::No)
         box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+Answer QtDialogs::askYesNoOrDismiss(const QString& title, const QString& text, MessageIcon icon, Preselect preselected)
+{
+    QMessageBox box(qtIcon(icon), title, shown(text), QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setTextFormat(style_.textFormat);
+    if (preselected == Preselect::Yes)
+        box.setDefaultButton(QMessageBox::Yes);
+    else if (preselected == Preselect::No)
+        box.setDefaultButton(QMessageBox::No);
+    // Esc and the close button press a button of their own, which is not shown: otherwise the box
+    // takes No for them.
+    QPushButton* dismiss = box.addButton(QMessageBox::Cancel);
+    dismiss->hide();
+    box.setEscapeButton(dismiss);
+    box.exec();
+    if (box.clickedButton() == box.button(QMessageBox::Yes))
+        return Answer::Yes;
+    if (box.clickedButton() == box.button(QMessageBox::No))
+        return Answer::No;
+    return Answer::Dismissed;
 }
 
 QString QtDialogs::askText(const QString& title, const QString& prompt, const QString& defaultAnswer)

@@ -23,6 +23,8 @@ public:
 
     void message(const QString& title, const QString& text, MessageIcon icon) override;
     bool askYesNo(const QString& title, const QString& text, MessageIcon icon, Preselect preselected) override;
+    Answer askYesNoOrDismiss(const QString& title, const QString& text, MessageIcon icon,
+                             Preselect preselected) override;
     QString askText(const QString& title, const QString& prompt, const QString& defaultAnswer) override;
 
 private:

@@ -82,26 +82,11 @@ QLabel* whiteLabel(QWidget* parent, const char* name, double points)
 }
 
 // The recovery file of a show that a crash ended: the operator decides whether it goes on.
-std::optional<RecoveryState> askRestore(const RunOptions& options, QWidget* owner)
+RestoreDecision askRestore(const RunOptions& options, QWidget* owner)
 {
     RecoveryStore store;
-    auto found = store.read();
     platform::QtDialogs qtDialogs(owner);
-    platform::Dialogs& dialogs = options.dialogs ? *options.dialogs : qtDialogs;
-    if (!found.ok()) {
-        dialogs.showError(QStringLiteral("前回のショーの復元ファイルを読み込めません。空の予約リストで始めます。\n") +
-                          found.message());
-        store.setAside(QDateTime::currentDateTime());
-        return std::nullopt;
-    }
-    if (!found.value())
-        return std::nullopt;
-    if (dialogs.askYesNo(recoveryQuestionTitle(), recoveryQuestion(*found.value()), platform::MessageIcon::Question,
-                         platform::Preselect::Yes))
-        return *found.value();
-    if (auto aside = store.setAside(QDateTime::currentDateTime()); !aside.ok())
-        dialogs.showError(aside.message());
-    return std::nullopt;
+    return askToRestore(store, options.dialogs ? *options.dialogs : qtDialogs, QDateTime::currentDateTime());
 }
 
 }  // namespace
@@ -149,10 +134,12 @@ void ShowInputLine::focusOutEvent(QFocusEvent* event)
 
 frm_run* frm_run::open(const RunOptions& options, QWidget* owner)
 {
-    std::optional<RecoveryState> restore = askRestore(options, owner);
+    RestoreDecision decision = askRestore(options, owner);
     auto* window = new frm_run(options, owner);
-    if (restore)
-        window->show_->restoreOnLoad(std::move(*restore));
+    if (decision.restore)
+        window->show_->restoreOnLoad(std::move(*decision.restore));
+    if (decision.fileLeft)
+        window->show_->recovery().leaveFoundFile();
     window->show();
     window->show_->open();
     if (options.settingsEntry.listShown())
