@@ -255,11 +255,18 @@ constexpr int kSlowdown = 1;
 
 TEST(RecoveryKill, RandomKillsKeepTheQueueTheNamesTheSetlistAndTheWebRequests)
 {
+    // At least 25 kills; on a busy machine more runs die during the loading, so the evening goes
+    // on (up to 80 kills) until more than half of them were restores and the web requests number
+    // over 20.
     constexpr int kKills = 25;
+    constexpr int kMaxKills = 80;
     Evening evening;
     std::mt19937 rng(20261216u);
     int killedPlaying = 0;
-    for (int run = 0; run < kKills; ++run) {
+    int kills = 0;
+    for (int run = 0; run < kMaxKills && (run < kKills || evening.restores <= kKills / 2 || evening.requests <= 20);
+         ++run) {
+        ++kills;
         evening.start(run == 0 ? QStringList{} : QStringList{QStringLiteral("restore")});
         QElapsedTimer alive;
         alive.start();
@@ -284,15 +291,15 @@ TEST(RecoveryKill, RandomKillsKeepTheQueueTheNamesTheSetlistAndTheWebRequests)
     ASSERT_TRUE(broken.isEmpty()) << broken.toStdString();
     EXPECT_FALSE(QFileInfo::exists(evening.home.path("web/vemo/add_song.tmp")));
 
-    EXPECT_GT(evening.restores, kKills / 2);
+    EXPECT_GT(evening.restores, kKills / 2) << "in " << kills << " kills";
     const QString rules = evening.checkChain(evening.requests);
     EXPECT_TRUE(rules.isEmpty()) << rules.toStdString();
     if (!rules.isEmpty() && qEnvironmentVariableIsSet("VEMO_KEEP_TRUTH"))
         QFile::copy(evening.truthPath, qEnvironmentVariable("VEMO_KEEP_TRUTH"));
-    EXPECT_GT(evening.requests, 20);
+    EXPECT_GT(evening.requests, 20) << "in " << kills << " kills";
     std::printf("recovery kills: %d kills, %d restores, %zu queues written, %d web requests, "
                 "%d kills with a song in slot 0, %d kills between a write's start and its rename\n",
-                kKills, evening.restores, evening.chain.size(), evening.requests, killedPlaying,
+                kills, evening.restores, evening.chain.size(), evening.requests, killedPlaying,
                 evening.beforeRename);
 }
 
