@@ -2,8 +2,9 @@
 """The reservation page behind Debian's own nginx, as a venue runs it: two rooms on one nginx
 (/room1/ and /room2/, each a `vemo web` of its own application folder, proxy_pass stripping the
 prefix), Debian's /etc/nginx/proxy_params as they stand (Host $host without the port,
-X-Forwarded-For, X-Forwarded-Proto), room2 also over https with a self-signed certificate made
-here with openssl, and room1 once more with proxy_pass keeping the prefix.
+X-Forwarded-For, X-Forwarded-Proto), room2 over https with a self-signed certificate made here
+with openssl, room1 once more with proxy_pass keeping the prefix, and a third room at / of its
+own server.
 
 Phones are connections to nginx from addresses of their own in 127.0.0.0/8: through the proxy the
 page tells them apart (limits per guest and per address, the PIN's back-off), a phone's own
@@ -131,10 +132,11 @@ def main():
     processes = []
     try:
         http_port, https_port, keep_port = free_port(), free_port(), free_port()
-        page1, page2 = free_port(), free_port()
-        home1, home2 = os.path.join(work, "room1"), os.path.join(work, "room2")
+        page1, page2, page3 = free_port(), free_port(), free_port()
+        home1, home2, home3 = os.path.join(work, "room1"), os.path.join(work, "room2"), os.path.join(work, "room3")
         write_home(home1, page1, "http://127.0.0.1:%d/room1/" % http_port, "127.0.0.1")
         write_home(home2, page2, "https://127.0.0.1:%d/room2/" % https_port, "127.0.0.1")
+        write_home(home3, page3, "http://127.0.0.1:%d/" % keep_port, "127.0.0.1")
         cert, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
                         "/CN=127.0.0.1", "-keyout", key, "-out", cert], check=True, capture_output=True)
@@ -168,18 +170,19 @@ http {{
     server {{
         listen 127.0.0.1:{keep};
         location /room1/ {{ proxy_pass http://127.0.0.1:{p1}; include {params}; }}
+        location / {{ proxy_pass http://127.0.0.1:{p3}/; include {params}; }}
     }}
 }}
-""".format(w=work, http=http_port, https=https_port, keep=keep_port, p1=page1, p2=page2, params=PROXY_PARAMS,
+""".format(w=work, http=http_port, https=https_port, keep=keep_port, p1=page1, p2=page2, p3=page3, params=PROXY_PARAMS,
            cert=cert, key=key))
         outputs = {}
-        for name, home in (("room1", home1), ("room2", home2)):
+        for name, home in (("room1", home1), ("room2", home2), ("room3", home3)):
             out = open(os.path.join(work, name + ".out"), "w+")
             outputs[name] = out
             processes.append(subprocess.Popen([vemo, "--home", home, "web"], stdout=out, stderr=subprocess.STDOUT))
         processes.append(subprocess.Popen([NGINX, "-p", os.path.join(work, "nginx"), "-c", conf,
                                            "-e", os.path.join(work, "nginx", "logs", "error.log")]))
-        for port in (page1, page2, http_port, https_port, keep_port):
+        for port in (page1, page2, page3, http_port, https_port, keep_port):
             if not wait_port(port):
                 print("FAIL a server did not start on", port)
                 return 1
@@ -259,6 +262,12 @@ http {{
         check(status == 403, "room2 refuses room1's origin: %d" % status)
         status, _, page = guest2.request("GET", "/room2/queue")
         check(status == 200, "room2's queue")
+
+        # One room at the proxy's top, without a prefix.
+        guest3 = Phone(keep_port, "127.0.0.2")
+        status, location, _ = guest3.reserve("/", 100001, "なつ", "http://127.0.0.1:%d" % keep_port)
+        check(status == 303 and location.startswith("/status?id="),
+              "a room served at / takes a reservation: %d %s" % (status, location))
     finally:
         for p in reversed(processes):
             if p.poll() is None:
