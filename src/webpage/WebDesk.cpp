@@ -420,7 +420,10 @@ WebDesk::PinCheck WebDesk::checkPin(const QString& pin, const QString& client, q
             key = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(a), 8).toHex()) + QStringLiteral("/64");
     }
     auto found = pinFailures_.find(key);
-    if (found == pinFailures_.end() && pinFailures_.size() >= kPinAddresses) {
+    // A full table is swept of old entries at most once a minute: a flood of new addresses
+    // never makes every try walk the whole table.
+    if (found == pinFailures_.end() && pinFailures_.size() >= kPinAddresses && std::abs(t - pinSweptAt_) >= 60000) {
+        pinSweptAt_ = t;
         for (auto it = pinFailures_.begin(); it != pinFailures_.end();)
             it = t - it->last > kPinForgetMs ? pinFailures_.erase(it) : std::next(it);
     }

@@ -144,6 +144,7 @@ private:
     };
     QHash<QString, PinFailures> pinFailures_;
     qint64 lastWrongPin_ = -1000000000;  // from any address
+    qint64 pinSweptAt_ = -1000000000;
     QString operatorKey_;
     std::vector<QString> sessions_;
 };

@@ -83,6 +83,7 @@ struct Connection {
     int stage = 0;           // 0: headers just in, 1: taking the body
     std::string body;
     QString peer;            // the TCP peer's address
+    bool served = false;     // it has had an answer: a browser's kept connection
 };
 
 // One request, as the routes read it.
@@ -298,14 +299,15 @@ struct WebServer::Impl {
     }
 
     // Sheds the connection (of this peer, or of any when peer is empty) that has waited longest
-    // for a request or for the rest of one; false when every one is being answered.
+    // for a request or for the rest of one, one that never had an answer before a browser's kept
+    // connection; false when every one is being answered.
     bool shedOldestIdle(const QString& peer)
     {
         Connection* oldest = nullptr;
         for (Connection* c : connections) {
             if (c->answering || c->shutDown || (!peer.isEmpty() && c->peer != peer))
                 continue;
-            if (!oldest || c->since < oldest->since)
+            if (!oldest || (c->served == oldest->served ? c->since < oldest->since : !c->served))
                 oldest = c;
         }
         if (!oldest)
@@ -361,22 +363,24 @@ struct WebServer::Impl {
         std::lock_guard lock(self->connectionsMutex);
         c->since = steadyMs();
         c->answering = false;
+        c->served = true;
         c->body.clear();
         c->body.shrink_to_fit();
     }
 
     // Closes every connection past its deadline. Shutting the socket down makes the library see
     // the end of the stream and close the connection in its own thread.
-    // While the table is more than half full the deadline is the short one: hoarded connections
-    // cost their owner a new connection every moment, and phones find room.
+    // While the table is more than half full the deadlines are the short ones: hoarded
+    // connections cost their owner a new connection every moment, and phones find room.
     void sweep()
     {
         const qint64 now = steadyMs();
         std::lock_guard lock(connectionsMutex);
-        const int deadline = live * 2 > limits.connections ? std::min(limits.pressureDeadlineMs, limits.requestDeadlineMs)
-                                                           : limits.requestDeadlineMs;
+        const bool pressed = live * 2 > limits.connections;
+        const int fresh = pressed ? std::min(limits.pressureDeadlineMs, limits.requestDeadlineMs) : limits.requestDeadlineMs;
+        const int kept = pressed ? std::min(limits.pressureKeptMs, limits.requestDeadlineMs) : limits.requestDeadlineMs;
         for (Connection* c : connections) {
-            if (c->answering || c->shutDown || now - c->since <= deadline)
+            if (c->answering || c->shutDown || now - c->since <= (c->served ? kept : fresh))
                 continue;
             shutDown(c);
         }

@@ -227,11 +227,16 @@ TEST(WebServerBounds, WhileMoreThanHalfTheConnectionsAreTakenIdleOnesGetTheShort
     ServerLimits limits;
     limits.requestDeadlineMs = 60000;
     limits.pressureDeadlineMs = 300;
+    limits.pressureKeptMs = 60000;
     limits.connections = 10;
     ServerRig rig(limits);
     const int port = rig.server->port();
+    // A browser's kept connection: it has had its answer and waits for its next request.
+    const int kept = connectFrom("127.0.3.9", port);
+    ASSERT_TRUE(sendAll(kept, "GET /queue?part=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n"));
+    EXPECT_EQ(statusLine(readUntilClosed(kept, 500).first), "HTTP/1.1 200 OK");
     std::vector<int> few;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 4; ++i)
         few.push_back(connectFrom("127.0.3." + std::to_string(i + 1), port));
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     for (int fd : few)
@@ -241,6 +246,8 @@ TEST(WebServerBounds, WhileMoreThanHalfTheConnectionsAreTakenIdleOnesGetTheShort
     for (int fd : few)
         EXPECT_TRUE(readUntilClosed(fd, 5000).second);
     EXPECT_LT(Clock::now() - opened, std::chrono::milliseconds(2000));
+    EXPECT_FALSE(closedByServer(kept)) << "the kept connection of a browser is shed last";
+    close(kept);
     close(sixth);
     for (int fd : few)
         close(fd);
