@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "webpage/Front.h"
 #include "webpage/QrCode.h"
 #include "webpage/WebDesk.h"
 #include "webpage/WebServer.h"
@@ -139,7 +140,10 @@ int runWebCommand(const QStringList& args, const WebCommandSetup& setup, QTextSt
         return 1;
     }
 
-    const QStringList addresses = pageAddresses(host, bound);
+    // Behind a proxy the guests' address is the public one: it alone is printed and drawn.
+    const auto front = Front::make(desk.settings().trustedProxies, desk.settings().publicUrl, nullptr);
+    const QStringList addresses =
+        front && front->publicUrl ? QStringList{front->publicUrl->url()} : pageAddresses(host, bound);
     out << "予約ページ（" << desk.songs()->size() << "曲）：" << Qt::endl;
     for (const QString& a : addresses)
         out << "  " << a << Qt::endl;

@@ -1,5 +1,8 @@
 #include "webpage/WebDesk.h"
 
+#include <arpa/inet.h>
+#include <unicode/uchar.h>
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
@@ -18,9 +21,13 @@ namespace vemo::webpage {
 
 namespace {
 
-constexpr qint64 kPinQuietMs = 1000;       // after any wrong PIN, for every address
+constexpr qint64 kPinQuietMs = 1000;       // after any wrong PIN, per wrong PIN of the address that tries
+constexpr qint64 kPinMaxQuietMs = 60000;
 constexpr qint64 kPinWaitMs = 2000;        // after the first wrong PIN from an address
 constexpr qint64 kPinMaxWaitMs = 60000;    // doubled at every further one, up to this
+constexpr qint64 kPinForgetMs = 24 * 3600 * 1000;  // an address's wrong PINs are kept this long
+constexpr int kPinAddresses = 65536;       // addresses kept; past it an unknown one counts as a guesser
+constexpr int kPinUnknownFailures = 10;
 constexpr int kMaxSessions = 16;
 
 // Wall-clock time: the journal's times mean the same after a restart or a reboot.
@@ -30,11 +37,23 @@ qint64 wallMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 namespace {
 
-// Characters that show nothing: a name of only these (and blanks) is no name.
-bool invisible(char32_t c)
+// A character that shows something by itself: not white space, not default-ignorable (format
+// characters, the Hangul fillers, the Khmer inherent vowels, tag characters), not a variation
+// selector, not a combining mark (it shows only on a base before it). Two characters have empty
+// glyphs without a property that says so: the blank Braille pattern and the musical null notehead.
+bool visibleBase(char32_t c)
 {
-    return c == 0x200D /* zero width joiner, kept inside emoji */ || c == 0x3164 || c == 0x115F || c == 0x1160 ||
-           c == 0xFFA0 || c == 0x2800 || c == 0x034F || (c >= 0xFE00 && c <= 0xFE0F);
+    if (c == 0x2800 || c == 0x1D159)
+        return false;
+    const UChar32 u = UChar32(c);
+    if (u_hasBinaryProperty(u, UCHAR_WHITE_SPACE) || u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+        u_hasBinaryProperty(u, UCHAR_VARIATION_SELECTOR))
+        return false;
+    const int8_t type = u_charType(u);
+    return type != U_NON_SPACING_MARK && type != U_COMBINING_SPACING_MARK && type != U_ENCLOSING_MARK &&
+           type != U_UNASSIGNED && type != U_CONTROL_CHAR && type != U_FORMAT_CHAR && type != U_SURROGATE &&
+           type != U_PRIVATE_USE_CHAR && type != U_SPACE_SEPARATOR && type != U_LINE_SEPARATOR &&
+           type != U_PARAGRAPH_SEPARATOR;
 }
 
 }  // namespace
@@ -52,11 +71,15 @@ QString cleanName(const QString& raw)
         name += QString::fromUcs4(&c, 1);
     }
     name = name.trimmed();
-    bool visible = false;
-    for (char32_t c : name.toUcs4())
-        visible |= !QChar::isSpace(c) && !invisible(c);
-    if (!visible)
+    // What comes before the first visible character shows nothing (or joins the quote marks the
+    // pages put around a name): it goes, and a name without a visible character is no name.
+    QList<uint> all = name.toUcs4();
+    qsizetype first = 0;
+    while (first < all.size() && !visibleBase(all.at(first)))
+        ++first;
+    if (first == all.size())
         return {};
+    name = QString::fromUcs4(reinterpret_cast<const char32_t*>(all.constData() + first), all.size() - first);
     // At most kMaxNameLength characters, never cutting a surrogate pair in two.
     const QList<uint> points = name.toUcs4();
     if (points.size() > kMaxNameLength)
@@ -387,32 +410,59 @@ WebDesk::PinCheck WebDesk::checkPin(const QString& pin, const QString& client, q
 {
     std::lock_guard lock(mutex_);
     const qint64 t = now();
-    PinFailures& f = pinFailures_[client];
+    if (lastWrongPin_ > t)
+        lastWrongPin_ = t;  // the clock was set back
+    // An address of IPv6 is one of a network's: a /64 holds more addresses than guesses.
+    QString key = client;
+    if (client.contains(u':')) {
+        unsigned char a[16] = {};
+        if (inet_pton(AF_INET6, client.toLatin1().constData(), a) == 1)
+            key = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(a), 8).toHex()) + QStringLiteral("/64");
+    }
+    auto found = pinFailures_.find(key);
+    // A full table is swept of old entries at most once a minute: a flood of new addresses
+    // never makes every try walk the whole table.
+    if (found == pinFailures_.end() && pinFailures_.size() >= kPinAddresses && std::abs(t - pinSweptAt_) >= 60000) {
+        pinSweptAt_ = t;
+        for (auto it = pinFailures_.begin(); it != pinFailures_.end();)
+            it = t - it->last > kPinForgetMs ? pinFailures_.erase(it) : std::next(it);
+    }
+    PinFailures none;
+    if (found == pinFailures_.end() && pinFailures_.size() >= kPinAddresses)
+        none.count = kPinUnknownFailures;  // the table is full of guessers: no free try
+    PinFailures& f = found != pinFailures_.end() ? *found : none;
     if (f.until > t + kPinMaxWaitMs)
-        f.until = t;  // the clock was set back
-    if (pinQuietUntil_ > t + kPinQuietMs)
-        pinQuietUntil_ = t;
-    // One try a second from all addresses together: many addresses guess no faster than one.
-    const qint64 until = std::max(f.until, pinQuietUntil_);
+        f.until = t;
+    // Each address waits after its own wrong PINs (2, 4, 8 … 60 s), and an address that has
+    // guessed wrong before is checked only once all addresses together have been quiet for a
+    // second per wrong PIN of its own and per try it made while told to wait: the wrong guesses
+    // of all addresses come at most one a second, the address that guessed least and waited
+    // best goes first, and an address without a wrong PIN (the operator's) is checked at once.
+    // An attacker gets one try per address it owns beyond that second; against ten digits even
+    // thousands of addresses over an evening leave the odds near one in a million.
+    const qint64 quiet =
+        f.count > 0 ? lastWrongPin_ + std::min(kPinMaxQuietMs, kPinQuietMs * (f.count + f.waits)) : 0;
+    const qint64 until = std::max(f.until, quiet);
     if (until > t) {
+        if (found != pinFailures_.end())
+            found->waits = std::min(found->waits + 1, 1000);
         if (waitMs)
             *waitMs = until - t;
         return PinCheck::Wait;
     }
     if (equalConstantTime(pin.toUtf8(), settings_.pin.toUtf8())) {
-        pinFailures_.remove(client);
+        pinFailures_.remove(key);
         return PinCheck::Ok;
     }
-    ++f.count;
-    f.until = t + std::min(kPinMaxWaitMs, kPinWaitMs << std::min(f.count - 1, 10));
-    pinQuietUntil_ = t + kPinQuietMs;
-    // The table of addresses stays small: old entries whose wait is over go.
-    if (pinFailures_.size() > 4096) {
-        for (auto it = pinFailures_.begin(); it != pinFailures_.end();)
-            it = it->until <= t ? pinFailures_.erase(it) : std::next(it);
-    }
+    PinFailures& kept = pinFailures_[key];
+    kept = f;
+    ++kept.count;
+    kept.waits = 0;
+    kept.until = t + std::min(kPinMaxWaitMs, kPinWaitMs << std::min(kept.count - 1, 10));
+    kept.last = t;
+    lastWrongPin_ = t;
     if (waitMs)
-        *waitMs = f.until - t;
+        *waitMs = kept.until - t;
     return PinCheck::Wrong;
 }
 

@@ -139,9 +139,12 @@ private:
     struct PinFailures {
         int count = 0;
         qint64 until = 0;
+        qint64 last = 0;  // the latest wrong PIN
+        int waits = 0;    // tries told to wait since the latest wrong PIN
     };
     QHash<QString, PinFailures> pinFailures_;
-    qint64 pinQuietUntil_ = 0;  // after any wrong PIN, from any address
+    qint64 lastWrongPin_ = -1000000000;  // from any address
+    qint64 pinSweptAt_ = -1000000000;
     QString operatorKey_;
     std::vector<QString> sessions_;
 };

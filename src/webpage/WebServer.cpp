@@ -1,6 +1,7 @@
 #include "webpage/WebServer.h"
 
 #include <arpa/inet.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <microhttpd.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QHash>
 #include <QUrl>
 #include <algorithm>
 #include <atomic>
@@ -18,6 +20,7 @@
 #include <thread>
 #include <unordered_set>
 
+#include "webpage/Front.h"
 #include "webpage/Pages.h"
 #include "webpage/WebDesk.h"
 
@@ -29,7 +32,7 @@ constexpr char kHtml[] = "text/html; charset=utf-8";
 constexpr char kTokenCookie[] = "vemo_t";
 constexpr char kNameCookie[] = "vemo_name";
 constexpr char kSessionCookie[] = "vemo_admin";
-constexpr int kSweepMs = 200;
+constexpr int kSweepMs = 100;
 
 qint64 steadyMs()
 {
@@ -79,6 +82,8 @@ struct Connection {
     bool shutDown = false;
     int stage = 0;           // 0: headers just in, 1: taking the body
     std::string body;
+    QString peer;            // the TCP peer's address
+    bool served = false;     // it has had an answer: a browser's kept connection
 };
 
 // One request, as the routes read it.
@@ -86,13 +91,35 @@ struct Request {
     MHD_Connection* connection = nullptr;
     std::string method;
     std::string path;
-    QString remote;
+    QString remote;          // the client: the peer, or the phone behind a trusted proxy
+    QString peer;            // the TCP peer
+    bool viaProxy = false;   // the peer is a trusted proxy
     std::map<std::string, std::string> form;
 
     std::string header(const char* name) const
     {
         const char* v = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
         return v ? v : std::string();
+    }
+    // Every value of a header, in the order they came.
+    QStringList headers(const char* name) const { return headerValues(connection, name); }
+
+    static QStringList headerValues(MHD_Connection* connection, const char* name)
+    {
+        struct Found {
+            const char* name;
+            QStringList values;
+        } found{name, {}};
+        MHD_get_connection_values(
+            connection, MHD_HEADER_KIND,
+            [](void* cls, MHD_ValueKind, const char* key, const char* value) -> MHD_Result {
+                auto* f = static_cast<Found*>(cls);
+                if (key && strcasecmp(key, f->name) == 0)
+                    f->values << QString::fromLatin1(value ? value : "");
+                return MHD_YES;
+            },
+            &found);
+        return found.values;
     }
     // A field of the form body, else of the query string.
     std::string param(const char* name) const
@@ -165,18 +192,29 @@ Response refusal(int status)
     return res;
 }
 
-QString clientAddress(MHD_Connection* connection)
+QString addressText(const sockaddr* a)
 {
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (!info || !info->client_addr)
+    if (!a)
         return {};
     char text[INET6_ADDRSTRLEN] = {};
-    const sockaddr* a = info->client_addr;
     if (a->sa_family == AF_INET)
         inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(a)->sin_addr, text, sizeof text);
     else if (a->sa_family == AF_INET6)
         inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr, text, sizeof text);
-    return QString::fromLatin1(text);
+    return normalAddress(QString::fromLatin1(text));
+}
+
+QString clientAddress(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    return info ? addressText(info->client_addr) : QString();
+}
+
+// Replaces every occurrence of `from` in `text`.
+void replaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
 }
 
 }  // namespace
@@ -196,11 +234,21 @@ struct WebServer::Impl {
     std::condition_variable runChanged;
     bool stopping = false;
 
-    // Every open connection, for the sweep that enforces the request deadline.
+    // Every open connection, for the sweep that enforces the request deadline and for the
+    // limits of connections (in all, and from one address except a trusted proxy's).
     std::mutex connectionsMutex;
     std::unordered_set<Connection*> connections;
+    QHash<QString, int> openFrom;  // connections of each peer not yet shut down
+    int live = 0;                  // connections not yet shut down
 
-    Impl(WebDesk& d, std::function<QString()> r, ServerLimits l) : desk(d), reload(std::move(r)), limits(l) {}
+    Front front;
+
+    Impl(WebDesk& d, std::function<QString()> r, ServerLimits l) : desk(d), reload(std::move(r)), limits(l)
+    {
+        const WebSettings settings = desk.settings();
+        if (const auto f = Front::make(settings.trustedProxies, settings.publicUrl, nullptr))
+            front = *f;
+    }
 
     // ---- the bounds of connections and requests ----
 
@@ -214,16 +262,74 @@ struct WebServer::Impl {
             const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             c->fd = info ? info->connect_fd : -1;
             c->since = steadyMs();
+            c->peer = clientAddress(connection);
             self->connections.insert(c);
+            ++self->openFrom[c->peer];
+            ++self->live;
             *socketContext = c;
         } else {
             // The library closes the socket only after this call: while a connection is in the
             // set, its descriptor is its own.
             auto* c = static_cast<Connection*>(*socketContext);
+            if (!c)
+                return;
+            if (!c->shutDown)
+                self->forget(c);
             self->connections.erase(c);
             delete c;
             *socketContext = nullptr;
         }
+    }
+
+    // A connection no longer counts against the limits (it is shut down, or closed).
+    void forget(Connection* c)
+    {
+        --live;
+        const auto it = openFrom.find(c->peer);
+        if (it != openFrom.end() && --it.value() <= 0)
+            openFrom.erase(it);
+    }
+
+    void shutDown(Connection* c)
+    {
+        if (c->fd >= 0)
+            ::shutdown(c->fd, SHUT_RDWR);
+        c->shutDown = true;
+        forget(c);
+    }
+
+    // Sheds the connection (of this peer, or of any when peer is empty) that has waited longest
+    // for a request or for the rest of one, one that never had an answer before a browser's kept
+    // connection; false when every one is being answered.
+    bool shedOldestIdle(const QString& peer)
+    {
+        Connection* oldest = nullptr;
+        for (Connection* c : connections) {
+            if (c->answering || c->shutDown || (!peer.isEmpty() && c->peer != peer))
+                continue;
+            if (!oldest || (c->served == oldest->served ? c->since < oldest->since : !c->served))
+                oldest = c;
+        }
+        if (!oldest)
+            return false;
+        shutDown(oldest);
+        return true;
+    }
+
+    // A new connection. When the table is full (or its address has its share), the connection
+    // that has idled longest makes room: a hoard of idle or trickling connections never keeps a
+    // phone out, and phones behind one address (a venue's NAT) still get in beside a hostile one.
+    static MHD_Result onAccept(void* cls, const sockaddr* address, socklen_t)
+    {
+        auto* self = static_cast<Impl*>(cls);
+        const QString peer = addressText(address);
+        std::lock_guard lock(self->connectionsMutex);
+        if (!self->front.trusts(peer) && self->openFrom.value(peer) >= self->limits.connectionsPerAddress &&
+            !self->shedOldestIdle(peer))
+            return MHD_NO;
+        if (self->live >= self->limits.connections && !self->shedOldestIdle({}))
+            return MHD_NO;
+        return MHD_YES;
     }
 
     static Connection* connectionOf(MHD_Connection* connection)
@@ -257,22 +363,26 @@ struct WebServer::Impl {
         std::lock_guard lock(self->connectionsMutex);
         c->since = steadyMs();
         c->answering = false;
+        c->served = true;
         c->body.clear();
         c->body.shrink_to_fit();
     }
 
     // Closes every connection past its deadline. Shutting the socket down makes the library see
     // the end of the stream and close the connection in its own thread.
+    // While the table is more than half full the deadlines are the short ones: hoarded
+    // connections cost their owner a new connection every moment, and phones find room.
     void sweep()
     {
         const qint64 now = steadyMs();
         std::lock_guard lock(connectionsMutex);
+        const bool pressed = live * 2 > limits.connections;
+        const int fresh = pressed ? std::min(limits.pressureDeadlineMs, limits.requestDeadlineMs) : limits.requestDeadlineMs;
+        const int kept = pressed ? std::min(limits.pressureKeptMs, limits.requestDeadlineMs) : limits.requestDeadlineMs;
         for (Connection* c : connections) {
-            if (c->answering || c->shutDown || now - c->since <= limits.requestDeadlineMs)
+            if (c->answering || c->shutDown || now - c->since <= (c->served ? kept : fresh))
                 continue;
-            if (c->fd >= 0)
-                ::shutdown(c->fd, SHUT_RDWR);
-            c->shutDown = true;
+            shutDown(c);
         }
     }
 
@@ -312,6 +422,13 @@ struct WebServer::Impl {
                 self->markAnswering(c);
                 return answer(connection, refusal(MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE), true);
             }
+            // Two lengths or two hosts: a front end and this server could read different requests
+            // in the same bytes.
+            if (Request::headerValues(connection, MHD_HTTP_HEADER_CONTENT_LENGTH).size() > 1 ||
+                Request::headerValues(connection, MHD_HTTP_HEADER_HOST).size() > 1) {
+                self->markAnswering(c);
+                return answer(connection, refusal(MHD_HTTP_BAD_REQUEST), true);
+            }
             const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
             if (length && QByteArray(length).trimmed().toULongLong() > kMaxBodyBytes) {
                 self->markAnswering(c);
@@ -333,14 +450,24 @@ struct WebServer::Impl {
         req.connection = connection;
         req.method = method;
         req.path = url;
-        req.remote = clientAddress(connection);
+        req.peer = c->peer;
+        req.viaProxy = self->front.trusts(req.peer);
+        req.remote = self->front.client(req.peer, req.headers("X-Forwarded-For"), req.headers("Forwarded"));
         if (req.method == MHD_HTTP_METHOD_POST)
             req.form = parseForm(c->body);
         c->body.clear();
+        // A proxy that passes the room's prefix on (proxy_pass without a path) reaches the same
+        // pages as one that strips it.
+        const std::string prefix = self->front.prefix().toStdString();
+        if (prefix.size() > 1 && req.path.compare(0, prefix.size(), prefix) == 0)
+            req.path = req.path.substr(prefix.size() - 1);
+        else if (prefix.size() > 1 && req.path + '/' == prefix)
+            req.path = "/";
         Response res;
-        if (!self->servedHost(req.header("Host"))) {
+        if (!self->acceptedHosts(req)) {
             // A name the page is not served under (a DNS name rebound to this machine's address).
             Response refused = refusal(421);
+            self->underPrefix(refused);
             return answer(connection, refused, true);
         }
         const auto route = self->routes.find({req.method == MHD_HTTP_METHOD_HEAD ? std::string(MHD_HTTP_METHOD_GET) : req.method, req.path});
@@ -348,7 +475,81 @@ struct WebServer::Impl {
             res = refusal(MHD_HTTP_NOT_FOUND);
         else
             route->second(req, res);
+        self->underPrefix(res);
         return answer(connection, res);
+    }
+
+    // The page's own links, redirects and cookies under the public address's path prefix. The
+    // templates write them as "/path" in attributes; every text from outside is escaped, so a
+    // double quote before the slash is always the template's own.
+    void underPrefix(Response& res) const
+    {
+        const std::string prefix = front.prefix().toStdString();
+        if (prefix.size() <= 1)
+            return;
+        for (auto& [name, value] : res.headers) {
+            if (name == "Location" && value.compare(0, 1, "/") == 0) {
+                value = prefix + value.substr(1);
+            } else if (name == "Set-Cookie") {
+                replaceAll(value, "; Path=/", "; Path=" + prefix);
+            }
+        }
+        for (const char* attribute : {" href=\"/", " action=\"/", " src=\"/"}) {
+            const std::string a = attribute;
+            replaceAll(res.body, a, a.substr(0, a.size() - 1) + prefix);
+        }
+        replaceAll(res.body, "fetch('/", "fetch('" + prefix);
+    }
+
+    // Every host the request names is one the page is served under: its own addresses and port,
+    // or the public address's host. Behind a trusted proxy the forwarded host counts too, and a
+    // Host without a port (Debian's proxy_params pass $host) is the public host's.
+    bool acceptedHosts(const Request& req)
+    {
+        QStringList named = {QString::fromStdString(req.header("Host"))};
+        if (req.viaProxy) {
+            for (const QString& header : req.headers("X-Forwarded-Host"))
+                named += header.split(u',');
+        }
+        for (const QString& h : named) {
+            if (servedHost(h.toStdString()))
+                continue;
+            QString host;
+            int port = -1;
+            if (!splitHost(h, host, port))
+                return false;
+            if (front.publicUrl) {
+                if (host != front.publicUrl->host || (port >= 0 && port != front.publicUrl->port))
+                    return false;
+            } else if (!req.viaProxy) {
+                return false;
+            }
+            // Behind a trusted proxy without a public address, the proxy chose the names.
+        }
+        return true;
+    }
+
+    // The origins a form of this page may be posted from: the page as it was reached directly,
+    // the public address, and behind a trusted proxy the scheme and host it forwarded.
+    bool ownOrigin(const Request& req, const std::string& origin) const
+    {
+        const std::string host = req.header("Host");
+        if (origin == "http://" + host)
+            return true;
+        if (front.publicUrl && origin == front.publicUrl->origin().toStdString())
+            return true;
+        if (!req.viaProxy)
+            return false;
+        const QStringList protos = req.headers("X-Forwarded-Proto");
+        const std::string scheme =
+            protos.isEmpty() ? std::string("http") : protos.first().split(u',').first().trimmed().toLower().toStdString();
+        QStringList named = {QString::fromStdString(host)};
+        for (const QString& header : req.headers("X-Forwarded-Host"))
+            named += header.split(u',');
+        for (const QString& h : named)
+            if (origin == scheme + "://" + h.trimmed().toStdString())
+                return true;
+        return false;
     }
 
     // ---- the names the page is served under ----
@@ -469,7 +670,7 @@ struct WebServer::Impl {
     bool trustedPost(const Request& req)
     {
         const char* origin = MHD_lookup_connection_value(req.connection, MHD_HEADER_KIND, "Origin");
-        if (origin && std::string(origin) != "http://" + req.header("Host"))
+        if (origin && !ownOrigin(req, origin))
             return false;
         const QString t = req.cookie(kTokenCookie);
         return isToken(t) && equalConstantTime(t.toUtf8(), QByteArray::fromStdString(req.param("t")));
@@ -496,9 +697,48 @@ struct WebServer::Impl {
         redirect(res, QStringLiteral("/admin"));
     }
 
-    static void done(Response& res, const QString& notice)
+    // What an operator's action did, told by the operator page after the redirect. The link
+    // carries only a code (and the change request's id): the page says it in its own words, so a
+    // link made elsewhere cannot put a text of its own in the green box.
+    static void done(Response& res, const char* code, qint64 id = 0)
     {
-        redirect(res, QStringLiteral("/admin?done=") + QString::fromLatin1(QUrl::toPercentEncoding(notice)));
+        redirect(res, QStringLiteral("/admin?done=") + QLatin1String(code) +
+                          (id > 0 ? QStringLiteral("&id=%1").arg(id) : QString()));
+    }
+
+    QString noticeText(const Request& req) const
+    {
+        const std::string code = req.param("done");
+        if (code == "changed") {
+            const auto view = desk.request(req.intParam("id", 0));
+            if (view && view->request.kind == RequestKind::Change)
+                return QStringLiteral("%1：依頼を受け付けました。").arg(changeText(view->request));
+            return QStringLiteral("依頼を受け付けました。");
+        }
+        if (code == "opened")
+            return QStringLiteral("予約の受付を始めました。");
+        if (code == "closed")
+            return QStringLiteral("予約の受付を止めました。");
+        if (code == "reloaded")
+            return QStringLiteral("曲リストを読み直しました（%1曲）。").arg(desk.songs()->size());
+        return {};
+    }
+
+    // The operator page, with a line of what happened.
+    void operatorPage(const Request& req, Response& res, const QString& notice, int status = 200)
+    {
+        const QString csrf = formToken(req, res);
+        OperatorView v;
+        v.csrf = csrf;
+        v.switchedOpen = desk.switchedOpen();
+        v.showTakesRequests = desk.showTakesRequests();
+        v.songs = desk.songs()->size();
+        v.queue = desk.queue();
+        v.pending = desk.pendingRequests();
+        v.refusedChanges = desk.refusedChanges(5);
+        v.problem = desk.handOverProblem();
+        v.notice = notice;
+        send(res, webpage::operatorPage(v), status);
     }
 
     void get(const char* path, Handler h) { routes[{MHD_HTTP_METHOD_GET, path}] = std::move(h); }
@@ -602,20 +842,9 @@ struct WebServer::Impl {
         });
 
         get("/admin", [this](const Request& req, Response& res) {
-            const QString csrf = formToken(req, res);
             if (!operatorSession(req))
-                return send(res, operatorLoginPage(csrf));
-            OperatorView v;
-            v.csrf = csrf;
-            v.switchedOpen = desk.switchedOpen();
-            v.showTakesRequests = desk.showTakesRequests();
-            v.songs = desk.songs()->size();
-            v.queue = desk.queue();
-            v.pending = desk.pendingRequests();
-            v.refusedChanges = desk.refusedChanges(5);
-            v.problem = desk.handOverProblem();
-            v.notice = qs(req.param("done")).left(100);
-            send(res, operatorPage(v));
+                return send(res, operatorLoginPage(formToken(req, res)));
+            operatorPage(req, res, noticeText(req));
         });
 
         // The operator's one-time link (shown in the terminal and the main window): a session
@@ -680,24 +909,22 @@ struct WebServer::Impl {
                 }
             }
             const auto id = desk.change(number, name, slot, op);
-            WebRequest r;
-            r.kind = RequestKind::Change;
-            r.number = number;
-            r.name = name;
-            r.operation = op;
-            done(res, id.ok() ? QStringLiteral("%1：依頼を受け付けました。").arg(changeText(r)) : id.message());
+            if (!id.ok())
+                return operatorPage(req, res, id.message(), 409);
+            done(res, "changed", id.value());
         });
         operatorPost("/admin/open", [this](const Request& req, Response& res) {
             const bool open = req.param("open") == "1";
             const Status saved = desk.setOpen(open);
-            done(res, !saved.ok() ? QStringLiteral("設定を保存できません：") + saved.message()
-                      : open      ? QStringLiteral("予約の受付を始めました。")
-                                  : QStringLiteral("予約の受付を止めました。"));
+            if (!saved.ok())
+                return operatorPage(req, res, QStringLiteral("設定を保存できません：") + saved.message(), 500);
+            done(res, open ? "opened" : "closed");
         });
-        operatorPost("/admin/reload", [this](const Request&, Response& res) {
+        operatorPost("/admin/reload", [this](const Request& req, Response& res) {
             const QString error = reload ? reload() : QString();
-            done(res, error.isEmpty() ? QStringLiteral("曲リストを読み直しました（%1曲）。").arg(desk.songs()->size())
-                                      : QStringLiteral("曲リストを読み直せません：") + error);
+            if (!error.isEmpty())
+                return operatorPage(req, res, QStringLiteral("曲リストを読み直せません：") + error, 500);
+            done(res, "reloaded");
         });
     }
 };
@@ -762,12 +989,13 @@ bool WebServer::run()
         if (d->listenFd < 0 || d->stopping)
             return false;
         const ServerLimits& l = d->limits;
+        // The limits of connections are held in onAccept; the library's own limit (shared out
+        // among its threads) leaves room for the connections being shed.
         d->daemon = MHD_start_daemon(
-            MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &Impl::onAccess, d.get(),
+            MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, &Impl::onAccept, d.get(), &Impl::onAccess, d.get(),
             MHD_OPTION_LISTEN_SOCKET, MHD_socket(d->listenFd),
             MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, l.threads)),
-            MHD_OPTION_CONNECTION_LIMIT, unsigned(l.connections),
-            MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(l.connectionsPerAddress),
+            MHD_OPTION_CONNECTION_LIMIT, unsigned(2 * l.connections + 16 * std::max(1, l.threads)),
             MHD_OPTION_CONNECTION_MEMORY_LIMIT, l.connectionMemory,
             // The library's own idle timeout (it starts again with every byte); the sweep below
             // holds the deadline of the whole request.

@@ -16,8 +16,15 @@ struct ServerLimits {
     // previous answer on a kept connection), and the rest of the request (headers and body) within
     // this time of its request line; else the connection is closed.
     int requestDeadlineMs = 10000;
-    int connections = 1000;          // open connections in all
-    int connectionsPerAddress = 8;   // open connections from one address
+    // The same deadline while more than half of the connections are taken; for a kept
+    // connection that has had an answer (a browser's, between its requests), the longer one.
+    int pressureDeadlineMs = 1000;
+    int pressureKeptMs = 5000;
+    // Open connections in all, and from one address (a trusted proxy's excepted). A new
+    // connection past either limit takes the place of the one (of its address, or of any) that
+    // has waited longest without a whole request; it is refused only when every one is answered.
+    int connections = 1000;
+    int connectionsPerAddress = 8;
     int headers = 64;                // header fields of one request
     size_t connectionMemory = 32 * 1024;  // a connection's buffer (request line and headers)
     int threads = 4;

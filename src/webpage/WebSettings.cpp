@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include "platform/TextFile.h"
+#include "webpage/Front.h"
 
 namespace vemo::webpage {
 
@@ -84,8 +85,15 @@ Result<WebSettings> WebSettings::loadOrCreate(const QString& appFolder, bool* cr
             s.open = value != QLatin1String("0");
         } else if (key == QLatin1String("screen_qr")) {
             s.screenQr = value != QLatin1String("0");
+        } else if (key == QLatin1String("trusted_proxies")) {
+            s.trustedProxies = value;
+        } else if (key == QLatin1String("public_url")) {
+            s.publicUrl = value;
         }
     }
+    QString frontError;
+    if (!Front::make(s.trustedProxies, s.publicUrl, &frontError))
+        return Error{path + QStringLiteral(": ") + frontError};
     if (s.pin.size() < kMinPinLength) {
         // An operator page without a PIN would be open to everyone, and a short one can be guessed
         // in an evening.
@@ -115,6 +123,12 @@ Status WebSettings::save(const QString& appFolder) const
         QStringLiteral("open=%1").arg(open ? 1 : 0),
         QStringLiteral("; screen_qr: 1 = 曲間の広告画面に予約ページのQRコードとアドレスを出す、0 = 出さない"),
         QStringLiteral("screen_qr=%1").arg(screenQr ? 1 : 0),
+        QStringLiteral("; trusted_proxies: 前に置いたリバースプロキシのアドレス（カンマ区切り、例 127.0.0.1）。"
+                       "そこからの X-Forwarded-For などを信じる。空 = プロキシなし"),
+        QStringLiteral("trusted_proxies=") + trustedProxies,
+        QStringLiteral("; public_url: お客さまが開くアドレス（例 https://karaoke.example/room1/）。"
+                       "空 = このページ自身のアドレス"),
+        QStringLiteral("public_url=") + publicUrl,
     };
     QDir().mkpath(appFolder + QStringLiteral("/system"));
     return platform::writeLinesAtomic(filePath(appFolder), lines);

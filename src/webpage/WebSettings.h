@@ -11,6 +11,12 @@
 //   open=1                   1 = reservations open, 0 = closed (the operator page switches it)
 //   screen_qr=1              1 = the show's interval screen shows the page's QR code and address
 //                            while the main window runs the page, 0 = it does not
+//   trusted_proxies=         reverse proxies (addresses or networks, comma-separated) whose
+//                            X-Forwarded-For / Forwarded / X-Forwarded-Proto / X-Forwarded-Host
+//                            are believed; none by default: every peer is the client itself
+//   public_url=              the address guests use when it is not the page's own, for example
+//                            https://karaoke.example/room1/ behind a proxy; links, redirects,
+//                            cookies, the printed addresses and the QR codes use it, path included
 #include <QString>
 
 #include "platform/Result.h"
@@ -26,6 +32,8 @@ struct WebSettings {
     int maxWaiting = 200;
     bool open = true;
     bool screenQr = true;
+    QString trustedProxies;
+    QString publicUrl;
 
     static QString filePath(const QString& appFolder);
     // Reads the file; a missing file is created with the defaults and a new PIN (created = true).

@@ -148,9 +148,10 @@ TEST(WebPageEndToEnd, RequestsGoOneAtATimeAndTheOperatorMovesAndCancels)
                                          QStringLiteral("100006/Ending///B")}));
     // Entries that are not waiting are not the operator's to send.
     const auto gone = operatorPhone.post("/admin/change", {{"n", "100005"}, {"name", "A"}, {"slot", "2"}, {"op", "0"}});
-    ASSERT_EQ(gone->status, 303);
-    EXPECT_TRUE(body(operatorPhone.get(gone->get_header_value("Location"))).contains(QStringLiteral("もう再生が始まったか、予約リストにありません")));
-    EXPECT_EQ(operatorPhone.post("/admin/change", {{"n", "0"}, {"slot", "0"}, {"op", "1"}, {"confirm", "1"}})->status, 303);
+    // The refusal is said on the page that answers (a link carries no text of its own).
+    ASSERT_EQ(gone->status, 409);
+    EXPECT_TRUE(body(gone).contains(QStringLiteral("もう再生が始まったか、予約リストにありません")));
+    EXPECT_EQ(operatorPhone.post("/admin/change", {{"n", "0"}, {"slot", "0"}, {"op", "1"}, {"confirm", "1"}})->status, 409);
     EXPECT_TRUE(e.desk->pendingRequests().empty());
 }
 

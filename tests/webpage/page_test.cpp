@@ -224,9 +224,15 @@ TEST(WebPage, TheOperatorPageWantsThePinAndSlowsDownGuessing)
     EXPECT_TRUE(has(phone.get("/admin"), QStringLiteral("予約受付：<b>受付中")));
 
     // The operator closes reservations: the audience is told, and a reservation is refused.
-    EXPECT_EQ(phone.post("/admin/open", {{"open", "0"}})->status, 303);
+    const auto closed = phone.post("/admin/open", {{"open", "0"}});
+    EXPECT_EQ(closed->status, 303);
     EXPECT_FALSE(rig.desk->switchedOpen());
     EXPECT_TRUE(has(phone.get("/admin"), QStringLiteral("予約受付：<b>停止中")));
+    // What was done is said by the page in its own words; a link cannot bring a text of its own.
+    EXPECT_TRUE(has(phone.get(closed->get_header_value("Location")), QStringLiteral("予約の受付を止めました。")));
+    const auto forged = phone.get("/admin?done=%E9%9B%BB%E6%BA%90%E3%82%92%E5%88%87%E3%81%A3%E3%81%A6%E3%81%8F%E3%81%A0%E3%81%95%E3%81%84");
+    EXPECT_FALSE(has(forged, QStringLiteral("電源を切ってください")));
+    EXPECT_FALSE(has(forged, QStringLiteral("class=\"ok\"")));
     Phone guest = rig.phone();
     EXPECT_TRUE(has(guest.get("/?q=opening"), QStringLiteral("ただいま予約を受け付けていません")));
     EXPECT_FALSE(has(guest.get("/?q=opening"), QStringLiteral("予約する")));
@@ -280,6 +286,16 @@ TEST(WebPage, SettingsAreCreatedWithAPinAndRead)
     EXPECT_EQ(WebSettings::loadOrCreate(home.path())->pin, replaced->pin);
     home.write("system/web.ini", "listen=nowhere:port\r\n");
     EXPECT_FALSE(WebSettings::loadOrCreate(home.path()).ok());
+    // Behind a proxy: both settings are read, and a wrong one is said, not ignored.
+    home.write("system/web.ini", "pin=86420864\r\ntrusted_proxies=127.0.0.1, ::1\r\npublic_url=https://karaoke.example/room1/\r\n");
+    auto proxied = WebSettings::loadOrCreate(home.path());
+    ASSERT_TRUE(proxied.ok());
+    EXPECT_EQ(proxied->trustedProxies, QStringLiteral("127.0.0.1, ::1"));
+    EXPECT_EQ(proxied->publicUrl, QStringLiteral("https://karaoke.example/room1/"));
+    home.write("system/web.ini", "pin=86420864\r\npublic_url=karaoke.example/room1/\r\n");
+    const auto wrongUrl = WebSettings::loadOrCreate(home.path());
+    ASSERT_FALSE(wrongUrl.ok());
+    EXPECT_TRUE(wrongUrl.message().contains(QStringLiteral("public_url")));
 }
 
 namespace {
@@ -409,19 +425,44 @@ TEST(WebPage, LimitsCountAGuestsSongsStillWaitingInTheShowsQueue)
                     .contains(QStringLiteral("このネットワークからの予約")));
 }
 
-TEST(WebPage, ThePinIsGuessedNoFasterFromManyAddressesAndTheOneTimeLinkAlwaysLetsTheOperatorIn)
+TEST(WebPage, GuessersShareOneWrongPinASecondAndTheOperatorIsNotLockedOut)
 {
     PageRig rig;
-    // 300 wrong PINs from 300 addresses take at least 299 seconds.
+    const QString pin = QStringLiteral("2468013579");
+    // 300 addresses: the first wrong PIN of each is checked at once; after that, all of them
+    // together get at most one wrong PIN a second.
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(rig.desk->checkPin(QStringLiteral("0000000000"), QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250)),
+                  WebDesk::PinCheck::Wrong);
     const qint64 start = rig.now;
-    for (int i = 0; i < 300; ++i) {
-        const QString address = QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250);
-        while (rig.desk->checkPin(QStringLiteral("0000000000"), address) == WebDesk::PinCheck::Wait)
-            rig.now += 100;
+    int wrong = 0;
+    bool operatorIn = false, typoIn = false;
+    qint64 typoSince = -1;
+    while (rig.now - start < 120000) {
+        for (int i = 0; i < 300; ++i)
+            wrong += rig.desk->checkPin(QStringLiteral("0000000000"),
+                                        QStringLiteral("10.1.%1.%2").arg(i / 250).arg(i % 250)) == WebDesk::PinCheck::Wrong;
+        // An operator on an address without wrong PINs is let in at once, whenever they come.
+        if (rig.now - start == 30000)
+            operatorIn = rig.desk->checkPin(pin, QStringLiteral("192.168.1.1")) == WebDesk::PinCheck::Ok;
+        if (rig.now - start == 60000) {
+            EXPECT_EQ(rig.desk->checkPin(QStringLiteral("1"), QStringLiteral("192.168.1.2")), WebDesk::PinCheck::Wrong);
+            typoSince = rig.now;
+        }
+        // One who mistyped once tries again every second, as the page asks, and gets in within
+        // a few seconds.
+        if (typoSince >= 0 && !typoIn && (rig.now - typoSince) % 1000 == 0 && rig.now > typoSince &&
+            rig.desk->checkPin(pin, QStringLiteral("192.168.1.2")) == WebDesk::PinCheck::Ok)
+            typoIn = rig.now - typoSince <= 5000;
+        rig.now += 100;
     }
-    EXPECT_GE(rig.now - start, 299000);
-    // While someone keeps sending wrong PINs, the right one waits too ...
-    EXPECT_EQ(rig.desk->checkPin(QStringLiteral("2468013579"), QStringLiteral("192.168.1.1")), WebDesk::PinCheck::Wait);
+    EXPECT_TRUE(operatorIn);
+    EXPECT_TRUE(typoIn);
+    EXPECT_LE(wrong, 121) << "wrong PINs checked in 120 s";
+    EXPECT_GE(wrong, 1) << "the guessers are slowed (those that hammer most, most), not shut out for ever";
+    // The addresses of one IPv6 /64 are one guesser.
+    EXPECT_EQ(rig.desk->checkPin(QStringLiteral("1"), QStringLiteral("2001:db8:1:2::5")), WebDesk::PinCheck::Wrong);
+    EXPECT_EQ(rig.desk->checkPin(pin, QStringLiteral("2001:db8:1:2::6")), WebDesk::PinCheck::Wait);
     // ... but the one-time link lets the operator in, once.
     Phone operatorPhone = rig.phone();
     const std::string link = "/admin/key?k=" + rig.desk->operatorKey().toStdString();
@@ -489,6 +530,17 @@ TEST(WebPage, InvisibleNamesAreRefusedAndALostTokenKeepsTheChosenSong)
         {QStringLiteral("\u202Eevil.exe"), QStringLiteral("evil.exe")},
         {QStringLiteral("A\u200BB"), QStringLiteral("AB")},
         {QStringLiteral("👨\u200D👩\u200D👧"), QStringLiteral("👨\u200D👩\u200D👧")},  // an emoji keeps its joiners
+        // Nothing visible by the characters' properties: the Khmer inherent vowels
+        // (default-ignorable), a combining mark with no base, a variation selector of the
+        // supplement, the musical null notehead (an empty glyph), an ideographic space.
+        {QStringLiteral("\u17B4\u17B5"), {}},
+        {QStringLiteral("\u0301"), {}},
+        {QString::fromUcs4(U"\U000E0100"), {}},
+        {QString::fromUcs4(U"\U0001D159"), {}},
+        {QStringLiteral("\u3000\u180E\uFE0F"), {}},
+        // A mark before the first visible character goes; one on a letter stays.
+        {QStringLiteral("\u0301e\u0301"), QStringLiteral("e\u0301")},
+        {QStringLiteral("\u17B4田中"), QStringLiteral("田中")},
     };
     for (const auto& n : names)
         EXPECT_EQ(cleanName(n.raw), n.kept) << n.raw.toStdString();

@@ -174,31 +174,84 @@ TEST(WebServerBounds, TricklingAndIdleConnectionsEndAtTheDeadlineWhilePhonesAreS
     }
 }
 
-TEST(WebServerBounds, OneAddressHoldsOnlyAFewConnections)
+// A phone's request on a connection of its own from `from`: the status line.
+std::string askFrom(const std::string& from, int port)
+{
+    const int fd = connectFrom(from, port);
+    if (fd < 0)
+        return "no connection";
+    sendAll(fd, "GET /queue?part=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n");
+    const std::string line = statusLine(readUntilClosed(fd, 20000).first);
+    close(fd);
+    return line;
+}
+
+TEST(WebServerBounds, ANewConnectionTakesThePlaceOfTheLongestIdleOfItsAddressOrOfAll)
 {
     ServerLimits limits;
     limits.requestDeadlineMs = 60000;
+    limits.pressureDeadlineMs = 60000;
     limits.connectionsPerAddress = 4;
+    limits.connections = 12;
     ServerRig rig(limits);
     const int port = rig.server->port();
-    const std::string host = "127.0.0.1:" + std::to_string(port);
-    std::vector<int> fds;
-    for (int i = 0; i < 4; ++i)
-        fds.push_back(connectFrom("127.0.0.30", port));
-    // The fifth from the same address is closed at once, long before any deadline.
-    const int fifth = connectFrom("127.0.0.30", port);
-    ASSERT_GE(fifth, 0);
-    EXPECT_TRUE(readUntilClosed(fifth, 20000).second);
-    close(fifth);
-    // The four are still open and answer; another address is not affected.
-    ASSERT_TRUE(sendAll(fds.front(), "GET /queue?part=1 HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n"));
-    EXPECT_EQ(statusLine(readUntilClosed(fds.front(), 20000).first), "HTTP/1.1 200 OK");
-    Phone phone(port);
-    const auto r = phone.get("/queue?part=1");
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 200);
-    for (int fd : fds)
+    // One address (a venue's NAT) holds its four: a phone behind it still gets in, in the place
+    // of the connection that idled longest; the others stay.
+    std::vector<int> same;
+    for (int i = 0; i < 4; ++i) {
+        same.push_back(connectFrom("127.0.0.30", port));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(askFrom("127.0.0.30", port), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(readUntilClosed(same[0], 2000).second) << "the oldest idle one makes room";
+    for (size_t i = 1; i < same.size(); ++i)
+        EXPECT_FALSE(closedByServer(same[i])) << i;
+    // The table full of idle connections from many addresses: a phone from yet another gets in.
+    std::vector<int> many;
+    for (int i = 0; i < 9; ++i) {
+        many.push_back(connectFrom("127.0.1." + std::to_string(i + 1), port));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(askFrom("127.0.2.1", port), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(readUntilClosed(same[1], 2000).second) << "the longest idle of all made room";
+    EXPECT_FALSE(closedByServer(many.back()));
+    for (int fd : same)
         close(fd);
+    for (int fd : many)
+        close(fd);
+}
+
+TEST(WebServerBounds, WhileMoreThanHalfTheConnectionsAreTakenIdleOnesGetTheShortDeadline)
+{
+    ServerLimits limits;
+    limits.requestDeadlineMs = 60000;
+    limits.pressureDeadlineMs = 300;
+    limits.pressureKeptMs = 60000;
+    limits.connections = 10;
+    ServerRig rig(limits);
+    const int port = rig.server->port();
+    // A browser's kept connection: it has had its answer and waits for its next request.
+    const int kept = connectFrom("127.0.3.9", port);
+    ASSERT_TRUE(sendAll(kept, "GET /queue?part=1 HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n"));
+    EXPECT_EQ(statusLine(readUntilClosed(kept, 500).first), "HTTP/1.1 200 OK");
+    std::vector<int> few;
+    for (int i = 0; i < 4; ++i)
+        few.push_back(connectFrom("127.0.3." + std::to_string(i + 1), port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    for (int fd : few)
+        EXPECT_FALSE(closedByServer(fd)) << "half the table: the long deadline";
+    const int sixth = connectFrom("127.0.3.6", port);
+    const auto opened = Clock::now();
+    for (int fd : few)
+        EXPECT_TRUE(readUntilClosed(fd, 5000).second);
+    EXPECT_LT(Clock::now() - opened, std::chrono::milliseconds(2000));
+    EXPECT_FALSE(closedByServer(kept)) << "the kept connection of a browser is shed last";
+    close(kept);
+    close(sixth);
+    for (int fd : few)
+        close(fd);
+    EXPECT_EQ(askFrom("127.0.3.7", port), "HTTP/1.1 200 OK");
 }
 
 TEST(WebServerBounds, BodiesPastTheLimitAndFloodsOfHeadersAreRefused)
@@ -241,6 +294,17 @@ TEST(WebServerBounds, BodiesPastTheLimitAndFloodsOfHeadersAreRefused)
         const auto [response, closed] = readUntilClosed(fd, 20000);
         EXPECT_EQ(statusLine(response), "HTTP/1.1 403 Forbidden");
         EXPECT_NE(response.find("フォームの確認ができませんでした"), std::string::npos);
+        close(fd);
+    }
+    // Two lengths or two hosts: a proxy in front could read another request in the same bytes.
+    for (const std::string& twice : std::vector<std::string>{"Content-Length: 3\r\nContent-Length: 40\r\n",
+                                    "Host: 127.0.0.1:" + std::to_string(port) + "\r\n"}) {
+        SCOPED_TRACE(twice);
+        const int fd = connectFrom("127.0.0.44", port);
+        ASSERT_TRUE(sendAll(fd, head + twice + "\r\nn=1"));
+        const auto [response, closed] = readUntilClosed(fd, 20000);
+        EXPECT_EQ(statusLine(response), "HTTP/1.1 400 Bad Request");
+        EXPECT_TRUE(closed);
         close(fd);
     }
     // Too many header fields, and headers too large for a connection's buffer.

@@ -141,7 +141,7 @@ TEST(WebPageWindow, AHeadingThatArrivesInPiecesCountsOnceComplete)
     vemo::test::TempHome home;
     home.write("page.sh",
                QByteArray("#!/bin/sh\n"
-                          "printf '予約ページ（1曲）：\\n  http://127.0.0.1:8123/\\n'\n"
+                          "printf '予約ページ（1曲）：\\n  http://127.0.0.1:8123/\\n  https://karaoke.example/room1/\\n'\n"
                           "sleep 1\n"
                           "printf '%s\\n' '") +
                    kOperatorLinkLine + "http://127.0.0.1:8123/admin/key?k=abc'\nsleep 30\n");
@@ -152,7 +152,9 @@ TEST(WebPageWindow, AHeadingThatArrivesInPiecesCountsOnceComplete)
     EXPECT_FALSE(page.serving());
     EXPECT_TRUE(page.addresses().isEmpty());
     ASSERT_TRUE(waitServing(page)) << page.output().toStdString();
-    EXPECT_EQ(page.addresses(), QStringList{QStringLiteral("http://127.0.0.1:8123/")});
+    // A public address behind an https proxy is an address like the others.
+    EXPECT_EQ(page.addresses(),
+              (QStringList{QStringLiteral("http://127.0.0.1:8123/"), QStringLiteral("https://karaoke.example/room1/")}));
     EXPECT_EQ(page.operatorLink(), QStringLiteral("http://127.0.0.1:8123/admin/key?k=abc"));
     page.stop();
 }

@@ -78,12 +78,12 @@ void WebPageProcess::readOutput()
     for (qsizetype end = partial_.indexOf('\n'); end >= 0; end = partial_.indexOf('\n')) {
         const QString line = QString::fromUtf8(partial_.left(end)).trimmed();
         partial_.remove(0, end + 1);
-        // The addresses are the indented lines "  http://..." after the page's heading; the QR
+        // The addresses are the indented lines "  http://..." (or https://) after the page's heading; the QR
         // code drawn in block characters is left out of what the window shows.
         // They count once the heading is complete, at the operator's link that follows them: the
         // page's output may come in pieces, and the window shows the addresses and both QR codes
         // together.
-        if (line.startsWith(QLatin1String("http://"))) {
+        if (line.startsWith(QLatin1String("http://")) || line.startsWith(QLatin1String("https://"))) {
             headingAddresses_ << line;
             continue;
         }
