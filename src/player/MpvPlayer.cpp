@@ -365,6 +365,16 @@ double MpvPlayer::position() const
     return seconds;
 }
 
+double MpvPlayer::duration() const
+{
+    if (!handle_ || !isOpen())
+        return 0;
+    double seconds = 0;
+    if (mpv_get_property(handle_, "duration", MPV_FORMAT_DOUBLE, &seconds) < 0 || !std::isfinite(seconds))
+        return 0;
+    return std::max(0.0, seconds);
+}
+
 void MpvPlayer::renderContextAttached()
 {
     if (!handle_)

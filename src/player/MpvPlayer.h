@@ -97,6 +97,8 @@ public:
 
     // Playback position of the loaded file in seconds (0 when nothing is loaded).
     double position() const override;
+    // Length of the loaded file in seconds (0 when nothing is loaded or it is not known yet).
+    double duration() const override;
     // The file last set, opened again at `seconds` and playing.
     void playFrom(double seconds) override;
     // True when the file last set is open (whatever the state).

@@ -52,6 +52,8 @@ public:
 
     // Playing position of the loaded file in seconds (0 when the player cannot tell).
     virtual double position() const { return 0; }
+    // Length of the loaded file in seconds as the player reads it (0 when it cannot tell).
+    virtual double duration() const { return 0; }
     // Plays the loaded file from `seconds` on (a show going on after a crash). A player that
     // cannot start elsewhere plays from the beginning.
     virtual void playFrom(double seconds)

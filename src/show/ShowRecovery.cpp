@@ -137,6 +137,17 @@ QByteArray encodeRecovery(const RecoveryState& s)
                      escapeField(e.title) + u'\t' + escapeField(e.tag) + u'\t' + escapeField(e.detail) + u'\t' +
                      escapeField(e.file) + u'\t' + escapeField(e.note);
     }
+    for (std::size_t slot = 0; slot < s.slots.size(); ++slot) {
+        const QueueEntry& e = s.slots[slot];
+        if (e.round > 0 || !e.guest.isEmpty())
+            lines << QStringLiteral("slot.reserver=") + QString::number(slot) + u'\t' + QString::number(e.round) +
+                         u'\t' + escapeField(e.guest);
+    }
+    if (s.lastRound > 0)
+        lines << QStringLiteral("rotation=") + QString::number(s.lastRound);
+    for (const RotationTurn& t : s.turns)
+        lines << QStringLiteral("rotation.turn=") + QString::number(t.round) + u'\t' + escapeField(t.reserver.name) +
+                     u'\t' + escapeField(t.reserver.guest);
     // UTF-8 with a byte-order mark, which the program's codec reads as UTF-8: the file is written
     // every few seconds, and the CP932 round trip would cost more than the write.
     return QByteArray("\xEF\xBB\xBF") + platform::joinLinesCrLf(lines).toUtf8();
@@ -152,6 +163,7 @@ Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
     if (!ok || version < 1)
         return damaged(QStringLiteral("版"));
     RecoveryState s;
+    std::vector<std::pair<int, QStringList>> reservers;  // slot.reserver lines, for after the slots
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QString& line = lines.at(i);
         const qsizetype eq = line.indexOf(u'=');
@@ -201,7 +213,28 @@ Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
             if (!s.slots.empty() && e.isEmpty())
                 return damaged(QStringLiteral("予約 ") + QString::number(s.slots.size()));
             s.slots.push_back(std::move(e));
+        } else if (key == QLatin1String("slot.reserver")) {
+            const QStringList f = value.split(u'\t');
+            if (f.size() != 3)
+                return damaged(key);
+            reservers.push_back({f[0].toInt(), f});
+        } else if (key == QLatin1String("rotation")) {
+            s.lastRound = std::max(0, value.toInt());
+        } else if (key == QLatin1String("rotation.turn")) {
+            const QStringList f = value.split(u'\t');
+            if (f.size() != 3)
+                return damaged(key);
+            const int round = f[0].toInt();
+            if (round > 0)
+                s.turns.push_back({Reserver{unescapeField(f[1]), unescapeField(f[2])}, round});
         }
+    }
+    for (const auto& [slot, f] : reservers) {
+        if (slot < 0 || slot >= int(s.slots.size()) || s.slots[std::size_t(slot)].isEmpty())
+            continue;
+        QueueEntry& e = s.slots[std::size_t(slot)];
+        e.round = std::max(0, f[1].toInt());
+        e.guest = unescapeField(f[2]);
     }
     return s;
 }

@@ -18,6 +18,10 @@
 //   request.change=...                     deleted yet (see WebRequest.h); absent when none
 //   slot=0<TAB>number<TAB>title<TAB>tag<TAB>detail<TAB>file<TAB>note
 //   slot=1...                           slots 0 to reservationCount in order
+//   slot.reserver=SLOT<TAB>round<TAB>guest   a slot's round and the reserver's phone, where the
+//                                       slot has one (TurnRotation.h); absent: 0 and none
+//   rotation=ROUND                      the round of the last entry with a reserver started
+//   rotation.turn=ROUND<TAB>name<TAB>guest   a reserver's last round started, one line each
 //
 // In the slot fields a backslash is written "\\", a tab "\t", CR "\r" and LF "\n". Unknown keys
 // are skipped, so that later versions may add some.
@@ -29,6 +33,7 @@
 
 #include "platform/Result.h"
 #include "show/ReservationQueue.h"
+#include "show/TurnRotation.h"
 
 namespace vemo::show {
 
@@ -60,6 +65,9 @@ struct RecoveryState {
     bool setlistLoaded = false;
     RequestMark addRequest;
     RequestMark changeRequest;
+    // The rotation's rounds so far (the slots carry their own).
+    std::vector<RotationTurn> turns;
+    int lastRound = 0;
 
     int reservationCount() const { return slots.empty() ? 0 : int(slots.size()) - 1; }
     bool operator==(const RecoveryState&) const = default;

@@ -124,6 +124,11 @@ TEST(RecoveryFormat, EveryFieldComesBackAsItWas)
     s.setlistSteps = 4;
     s.setlistLoaded = true;
     s.addRequest = {1234, 1700000000123456789, 14, "0123456789abcdef0123456789abcdef01234567"};
+    // The rotation's rounds and the reservers' phones.
+    s.slots[2].guest = QStringLiteral("3f\tphone");
+    s.slots[2].round = 3;
+    s.turns = {{{QStringLiteral("山田, 太郎"), QStringLiteral("3f\tphone")}, 2}, {{QStringLiteral("B"), QString()}, 1}};
+    s.lastRound = 2;
     auto back = decodeRecovery(encodeRecovery(s));
     ASSERT_TRUE(back.ok()) << back.message().toStdString();
     EXPECT_TRUE(back.value() == s);
