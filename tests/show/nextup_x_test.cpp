@@ -145,11 +145,15 @@ TEST(NextUpPanelOnScreen, TheIntervalShowsTheNextThreeSongsBesideTheQrCode)
     vemo::platform::setAppFolder(QString());
 }
 
-// A single 1280x720 screen with the list window at its place below the bar: the panel stands
-// beside it, clear of it and of the QR badge. The queue is ordered by rotation: はなこ's second
-// song waits behind the others' first ones, in the list window and on the panel.
-TEST(NextUpPanelOnScreen, TheListWindowNeverCoversThePanel)
+// A single 1280x720 screen under openbox with the list window at its place below the bar: the
+// panel stands beside it, clear of its frame and of the QR badge. The queue is ordered by
+// rotation: はなこ's second song waits behind the others' first ones, in the list window and on
+// the panel.
+class NextUpUnderWindowManager : public vemo::test::UnderWindowManager {};
+
+TEST_F(NextUpUnderWindowManager, TheListWindowNeverCoversThePanel)
 {
+    frm_playing::forgetKeptPlace();
     ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 720));
     vemo::test::TempHome home;
     vemo::platform::setAppFolder(home.path());
