@@ -113,6 +113,7 @@ public:
     void setFailureHandler(player::FailureHandler handler) override { real_.setFailureHandler(std::move(handler)); }
     bool fileBegun() const override { return real_.fileBegun(); }
     double position() const override { return real_.position(); }
+    double duration() const override { return real_.duration(); }
     void playFrom(double seconds) override;
 
     QStringList mediaFiles;
