@@ -76,6 +76,8 @@ int listMeasurements(const QString& home, const catalogue::SongCatalogue& catalo
         }
         out << '\n';
     };
+    // The columns' names first, so that the list reads without the manual (and a script skips one line).
+    out << QStringLiteral("番号\tLUFS\tdBTP\t長さ\tゲイン(dB)\t備考\n");
     line(QStringLiteral("広告"), advertisementPath(home));
     for (int number : catalogue.occupiedNumbers())
         line(QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')), catalogue.path(home, number));

@@ -23,6 +23,9 @@ namespace vemo::platform {
 
 using RequestNoteFields = QMap<QString, QString>;
 
+// The phone a reservation came from (vemo's page: a digest of its cookie, never the cookie).
+inline constexpr char kRequestNoteGuest[] = "guest";
+
 // The note's path beside a request file's path.
 QString requestNotePath(const QString& requestPath);
 

@@ -5,10 +5,12 @@
 
 namespace vemo::show {
 
-double secondsUntilHead(const CycleNow& now)
+std::optional<double> secondsUntilHead(const CycleNow& now)
 {
     if (now.intervalScheduled)
         return std::max(0.0, now.intervalLeft);
+    if (now.playingUnknown)
+        return std::nullopt;
     if (now.playingLeft)
         return std::max(0.0, *now.playingLeft) + kNoticeSeconds + kIntervalSeconds;
     return kNoticeSeconds + kIntervalSeconds;
@@ -64,6 +66,34 @@ QByteArray nextUpFileBytes(const std::vector<WaitEstimate>& waits, const QDateTi
         out += '\n';
     }
     return out;
+}
+
+QRect nextUpPlace(const QSize& stage, int screenHeight, const QRect& cover, int rightEnd)
+{
+    const int height = std::min(stage.height(), screenHeight) / 5;
+    const int margin = height / 10;
+    const int width = std::min(stage.width() * 45 / 100, stage.width() - 2 * margin);
+    const int bottom = stage.height() - height - margin;
+    const QRect corner(margin, bottom, width, height);
+    if (cover.isEmpty() || !cover.intersects(corner))
+        return corner;
+    const int narrowest = width * 3 / 5;
+    // Beside it, at the bottom: on its left, then on its right.
+    const int leftRoom = cover.left() - 2 * margin;
+    if (leftRoom >= narrowest)
+        return QRect(margin, bottom, std::min(width, leftRoom), height);
+    const int x = cover.right() + 1 + margin;
+    const int rightRoom = std::min(rightEnd, stage.width()) - margin - x;
+    if (rightRoom >= narrowest)
+        return QRect(x, bottom, std::min(width, rightRoom), height);
+    // Above or below it, on the left.
+    const int above = cover.top() - margin - height;
+    if (above >= margin)
+        return QRect(margin, above, width, height);
+    const int below = cover.bottom() + 1 + margin;
+    if (below + height + margin <= stage.height())
+        return QRect(margin, below, width, height);
+    return corner;
 }
 
 }  // namespace vemo::show

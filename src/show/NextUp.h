@@ -5,13 +5,15 @@
 // The cycle starts the head (slot 1) when the interval timer fires; an interval follows the end
 // of every entry (the monitor sees the end within one tick, the interval lasts five seconds). So:
 //   head:  the interval's time left, when one is scheduled; else the time left of the file the
-//          player is playing (a song, or the opening advertisement) plus the interval; else
+//          player is playing (a song, or the opening advertisement) plus the interval, by the
+//          analysis's duration or else the player's own; unknown when neither knows it; else
 //          (nothing playing) just the interval
 //   next:  the entry before it: its start + its duration + the interval
 // A song's duration comes from the media analysis; a setlist text lasts the seconds of its tag;
 // a setlist start wait (or a song not measured yet) has no known duration, and every entry after
 // it has no estimate either.
 #include <QDateTime>
+#include <QRect>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -29,10 +31,11 @@ struct CycleNow {
     bool intervalScheduled = false;     // the interval mark
     double intervalLeft = 0;            // seconds until tmr_margin fires, while scheduled
     std::optional<double> playingLeft;  // the player plays (or holds paused) a file: seconds to its end
+    bool playingUnknown = false;        // ... a file whose length nobody knows
 };
 
-// Seconds until the head of the queue starts.
-double secondsUntilHead(const CycleNow& now);
+// Seconds until the head of the queue starts; unknown while a file of unknown length plays.
+std::optional<double> secondsUntilHead(const CycleNow& now);
 
 // The length of an entry in seconds, when known.
 using EntryDuration = std::function<std::optional<double>(const QueueEntry& entry)>;
@@ -59,5 +62,13 @@ QString waitText(std::optional<double> seconds);
 QByteArray nextUpFileBytes(const std::vector<WaitEstimate>& waits, const QDateTime& now);
 // The file's name in the online folder.
 inline constexpr char kNextUpFileName[] = "next_up.tsv";
+
+// Where the next-up panel goes on the show window (`stage`, on a screen `screenHeight` high): a
+// fifth of the screen high, 45 % of its width, in the bottom-left corner. A window standing over
+// the show (the list window on a shared screen; `cover`, in the show window's coordinates, empty
+// when none) would hide it there, so then it goes beside that window, on the left or the right,
+// narrower if it must (to 3/5 of its width) and never past `rightEnd` (where the QR badge
+// begins); else above or below it; only where none of these is free, in its corner after all.
+QRect nextUpPlace(const QSize& stage, int screenHeight, const QRect& cover, int rightEnd);
 
 }  // namespace vemo::show

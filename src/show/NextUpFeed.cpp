@@ -53,9 +53,13 @@ CycleNow NextUpFeed::cycleNow() const
         return now;
     }
     if (gomMain_.playState() != player::PlayState::Stopped && !gomMain_.mediaFile().isEmpty()) {
+        // The analysis's length, else the player's own (a song not measured yet).
         const auto m = analysis_->measurementFor(QFileInfo(gomMain_.mediaFile()).absoluteFilePath());
-        if (m && m->duration > 0)
-            now.playingLeft = std::max(0.0, m->duration - (position_ ? position_() : 0.0));
+        const double length = m && m->duration > 0 ? m->duration : gomMain_.statedLength();
+        if (length > 0)
+            now.playingLeft = std::max(0.0, length - (position_ ? position_() : 0.0));
+        else
+            now.playingUnknown = true;
     }
     return now;
 }

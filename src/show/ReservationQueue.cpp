@@ -35,6 +35,15 @@ void ReservationQueue::put(int slot, QueueEntry entry)
         slots_[std::size_t(slot)] = std::move(entry);
 }
 
+void ReservationQueue::insert(int slot, QueueEntry entry)
+{
+    const int count = this->count();
+    if (slot < kHeadSlot || slot > count + 1 || count >= kCapacity)
+        return;
+    std::move_backward(slots_.begin() + slot, slots_.begin() + count + 1, slots_.begin() + count + 2);
+    slots_[std::size_t(slot)] = std::move(entry);
+}
+
 void ReservationQueue::moveToTop(int slot)
 {
     if (slot <= kHeadSlot || slot > kCapacity)

@@ -20,6 +20,10 @@ struct QueueEntry {
     QString file;    // song: file name; setlist print: text; setlist start: waiting-music path
     QString note;
     QByteArray fileBytes;  // song: the file name's bytes on disk (empty: the UTF-8 of file)
+    // The reserver's phone, from vemo's own page (a digest of its cookie); empty otherwise.
+    QString guest;
+    // The entry's round when the queue is ordered by rotation (TurnRotation.h); 0: none.
+    int round = 0;
 
     bool operator==(const QueueEntry&) const = default;
     // A slot without a title is free.
@@ -46,6 +50,9 @@ public:
     int count() const;
 
     void put(int slot, QueueEntry entry);
+    // Puts the entry into `slot` (1..count + 1) of a queue that is not full; the entries from
+    // there on move down one.
+    void insert(int slot, QueueEntry entry);
     // Moves the entry in `slot` (2..99) to slot 1; the entries before it move down one.
     void moveToTop(int slot);
     // Removes the entry in `slot` (1..99); the entries after it move up one.

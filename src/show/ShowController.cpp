@@ -85,8 +85,9 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
       publisher_(state_, bar_, env_, list, [this] { saveRecovery(); }),
       webRequests_(WebRequestPoller::Hooks{
           [this] { return state_.setlistLoaded; },
-          [this](const QString& number, const QString& name, const platform::RequestNoteFields&) {
+          [this](const QString& number, const QString& name, const platform::RequestNoteFields& note) {
               state_.pendingReserver = name;
+              state_.pendingGuest = note.value(QString::fromLatin1(platform::kRequestNoteGuest));
               setInputText(number);
               Process_Input();
           },
@@ -184,6 +185,7 @@ void ShowController::Process_Input()
         // Only another part of the program can put such a text here; it is no number of the
         // queue, and a line the operator cannot see must not block the typing.
         state_.pendingReserver.clear();
+        state_.pendingGuest.clear();
         setInputText({});
         return;
     }
@@ -199,6 +201,7 @@ void ShowController::Process_Input()
     case QueueNumberKind::Ignored: accepted = false; break;
     }
     state_.pendingReserver.clear();
+    state_.pendingGuest.clear();
     if (accepted)
         setInputText({});
 }
@@ -206,7 +209,13 @@ void ShowController::Process_Input()
 QueueEntry ShowController::catalogueEntry(int number, const QString& note) const
 {
     const auto& cat = state_.catalogue;
-    QueueEntry entry{number, cat.title(number), cat.tag(number), cat.detail(number), cat.fileName(number), note, {}};
+    QueueEntry entry;
+    entry.number = number;
+    entry.title = cat.title(number);
+    entry.tag = cat.tag(number);
+    entry.detail = cat.detail(number);
+    entry.file = cat.fileName(number);
+    entry.note = note;
     if (isSongNumber(number))
         entry.fileBytes = cat.fileBytes(number);
     return entry;
@@ -233,16 +242,30 @@ void ShowController::reserve(int number)
         bar_.ShowBarMessage(kUnregistered, colours::kWhite);
         return;
     }
-    const int slot = state_.queue.lowestFreeSlot();
-    if (slot == 0) {
+    if (state_.queue.lowestFreeSlot() == 0) {
         bar_.ShowBarMessage(queueFullText(), colours::kWhite);
         return;
     }
     QString note;
     if (isSongNumber(number) && !state_.pendingReserver.isEmpty())
         note = platform::reserverNote(state_.pendingReserver);
-    state_.queue.put(slot, catalogueEntry(number, note));
-    acceptReservation(slot);
+    QueueEntry entry = catalogueEntry(number, note);
+    if (!note.isEmpty())
+        entry.guest = state_.pendingGuest;
+    acceptReservation(enqueue(std::move(entry)));
+}
+
+int ShowController::enqueue(QueueEntry entry)
+{
+    if (state_.order != QueueOrder::Rotation) {
+        const int slot = state_.queue.lowestFreeSlot();
+        state_.queue.put(slot, std::move(entry));
+        return slot;
+    }
+    const TurnRotation::Placement placed = state_.rotation.place(state_.queue, entry, playback_.intervalMark());
+    entry.round = placed.round;
+    state_.queue.insert(placed.slot, std::move(entry));
+    return placed.slot;
 }
 
 int ShowController::drawRandomSong()
@@ -295,8 +318,7 @@ void ShowController::reserveRandom()
         bar_.ShowBarMessage(kUnregistered, colours::kWhite);
         return;
     }
-    state_.queue.put(slot, catalogueEntry(number, QString()));
-    acceptReservation(slot);
+    acceptReservation(enqueue(catalogueEntry(number, QString())));
 }
 
 void ShowController::Process_Song_Top()
@@ -310,10 +332,14 @@ void ShowController::Process_Song_Top()
     // The entry is read afresh from the catalogue; its note stays.
     const QueueEntry moved = state_.queue.at(s);
     state_.queue.moveToTop(s);
-    state_.queue.put(ReservationQueue::kHeadSlot, catalogueEntry(moved.number, moved.note));
+    // Its reserver and round stay: a turn moved forward is still that round's turn.
+    QueueEntry head = catalogueEntry(moved.number, moved.note);
+    head.guest = moved.guest;
+    head.round = moved.round;
+    state_.queue.put(ReservationQueue::kHeadSlot, std::move(head));
     state_.selectedSlot = 0;
-    const QueueEntry& head = state_.queue.at(ReservationQueue::kHeadSlot);
-    bar_.ShowBarMessage(QStringLiteral("予約割込(01) ＞ ") + head.text() + head.note, colours::kYellow);
+    const QueueEntry& top = state_.queue.at(ReservationQueue::kHeadSlot);
+    bar_.ShowBarMessage(QStringLiteral("予約割込(01) ＞ ") + top.text() + top.note, colours::kYellow);
     Process_List();
 }
 

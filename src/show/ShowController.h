@@ -144,6 +144,8 @@ private:
     // The catalogue's fields of `number` as a queue entry.
     QueueEntry catalogueEntry(int number, const QString& note) const;
     void acceptReservation(int slot);
+    // Puts a new entry into the queue (not full) by the show's order; the slot it went to.
+    int enqueue(QueueEntry entry);
     void readSettings();
     // The loader's catalogue is in: the show takes it over and says it is ready.
     void onCatalogueLoaded();

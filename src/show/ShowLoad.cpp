@@ -5,6 +5,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/FileOps.h"
+#include "show/ShowConfig.h"
 #include "show/ShowController.h"
 
 namespace vemo::show {
@@ -26,6 +27,7 @@ void ShowController::readSettings()
     state_.startMode = env_.settingsEntry.startMode();
     state_.onlineFolder = resolveOnlineFolder(env_.settingsEntry.onlineFolder());
     webRequests_.setOnlineFolder(state_.onlineFolder);
+    state_.order = ShowConfig::load(platform::appFolder()).order;
 }
 
 void ShowController::Process_Load()
@@ -39,6 +41,7 @@ void ShowController::Process_Load()
     state_.queue.clear();
     state_.jukeboxOn = false;
     state_.setlistSteps = 0;
+    state_.rotation.clear();
 
     // 2. Settings, read once. A snapshot left half-written by a killed show goes.
     readSettings();

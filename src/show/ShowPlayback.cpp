@@ -171,6 +171,7 @@ void ShowPlayback::stop()
 
 void ShowPlayback::takeHead()
 {
+    state_.rotation.started(state_.queue.at(ReservationQueue::kHeadSlot));
     state_.queue.takeHead();
     publisher_.Process_List();
 }

@@ -200,6 +200,17 @@ QByteArray encodeRecovery(const RecoveryState& s)
         if (const QByteArray path = s.slotPath(slot); !path.isEmpty())
             lines << QStringLiteral("slot.path=") + QString::number(slot) + u'\t' + pathField(path);
     }
+    for (std::size_t slot = 0; slot < s.slots.size(); ++slot) {
+        const QueueEntry& e = s.slots[slot];
+        if (e.round > 0 || !e.guest.isEmpty())
+            lines << QStringLiteral("slot.reserver=") + QString::number(slot) + u'\t' + QString::number(e.round) +
+                         u'\t' + escapeField(e.guest);
+    }
+    if (s.lastRound > 0)
+        lines << QStringLiteral("rotation=") + QString::number(s.lastRound);
+    for (const RotationTurn& t : s.turns)
+        lines << QStringLiteral("rotation.turn=") + QString::number(t.round) + u'\t' + escapeField(t.reserver.name) +
+                     u'\t' + escapeField(t.reserver.guest);
     // UTF-8 with a byte-order mark, which the program's codec reads as UTF-8: the file is written
     // every few seconds, and the CP932 round trip would cost more than the write.
     return kBom + platform::joinLinesCrLf(lines).toUtf8();
@@ -222,6 +233,7 @@ Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
     int lastIndex = -1;                 // the slot index of the last slot line read
     std::vector<int> indexOfSlot;       // per slot of s.slots: its index in the file
     std::vector<std::pair<int, QByteArray>> paths;  // slot.path lines: index in the file, bytes
+    std::vector<std::pair<int, QStringList>> reservers;  // slot.reserver lines: index in the file, fields
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const QString& line = lines[i].text;
         if (lines[i].bad) {
@@ -303,6 +315,23 @@ Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
             const int index = value.left(tab).toInt(&ok);
             if (tab > 0 && ok)
                 paths.emplace_back(index, pathBytes(value.mid(tab + 1)));
+        } else if (key == QLatin1String("slot.reserver")) {
+            const QStringList f = value.split(u'\t');
+            if (f.size() == 3 && f[0].toInt(&ok) >= 0 && ok)
+                reservers.push_back({f[0].toInt(), f});
+            else
+                s.damaged << key;
+        } else if (key == QLatin1String("rotation")) {
+            s.lastRound = std::max(0, value.toInt());
+        } else if (key == QLatin1String("rotation.turn")) {
+            const QStringList f = value.split(u'\t');
+            if (f.size() != 3) {
+                s.damaged << key;
+                continue;
+            }
+            const int round = f[0].toInt();
+            if (round > 0)
+                s.turns.push_back({Reserver{unescapeField(f[1]), unescapeField(f[2])}, round});
         }
     }
     if (!paths.empty()) {
@@ -312,6 +341,14 @@ Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
             if (at != indexOfSlot.end() && !s.slots[std::size_t(at - indexOfSlot.begin())].isEmpty())
                 s.slotPaths[std::size_t(at - indexOfSlot.begin())] = path;
         }
+    }
+    for (const auto& [index, f] : reservers) {
+        const auto at = std::find(indexOfSlot.begin(), indexOfSlot.end(), index);
+        if (at == indexOfSlot.end() || s.slots[std::size_t(at - indexOfSlot.begin())].isEmpty())
+            continue;
+        QueueEntry& e = s.slots[std::size_t(at - indexOfSlot.begin())];
+        e.round = std::max(0, f[1].toInt());
+        e.guest = unescapeField(f[2]);
     }
     return s;
 }

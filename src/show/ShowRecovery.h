@@ -19,6 +19,10 @@
 //   slot=0<TAB>number<TAB>title<TAB>tag<TAB>detail<TAB>file<TAB>note
 //   slot.path=0<TAB>folder/file         a song's file under movies/, by the bytes of its names
 //   slot=1...                           slots 0 to reservationCount in order
+//   slot.reserver=SLOT<TAB>round<TAB>guest   a slot's round and the reserver's phone, where the
+//                                       slot has one (TurnRotation.h); absent: 0 and none
+//   rotation=ROUND                      the round of the last entry with a reserver started
+//   rotation.turn=ROUND<TAB>name<TAB>guest   a reserver's last round started, one line each
 //
 // In the slot fields a backslash is written "\\", a tab "\t", CR "\r" and LF "\n". The path is
 // the names' bytes, with "%" and every byte below "!" (and, for names that are no UTF-8, every
@@ -38,6 +42,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Result.h"
 #include "show/ReservationQueue.h"
+#include "show/TurnRotation.h"
 
 namespace vemo::show {
 
@@ -75,6 +80,9 @@ struct RecoveryState {
     // The lines the reader could not read, as the operator is told of them ("予約 3 タイトル");
     // never written.
     QStringList damaged;
+    // The rotation's rounds so far (the slots carry their own).
+    std::vector<RotationTurn> turns;
+    int lastRound = 0;
 
     QByteArray slotPath(std::size_t slot) const { return slot < slotPaths.size() ? slotPaths[slot] : QByteArray(); }
     int reservationCount() const { return slots.empty() ? 0 : int(slots.size()) - 1; }

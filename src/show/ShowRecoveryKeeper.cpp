@@ -76,6 +76,8 @@ RecoveryState ShowRecoveryKeeper::recoveryState() const
     r.setlistLoaded = state_.setlistLoaded;
     r.addRequest = webRequests_.addTaken();
     r.changeRequest = webRequests_.changeTaken();
+    r.turns = state_.rotation.turns();
+    r.lastRound = state_.rotation.lastRound();
     return r;
 }
 
@@ -189,6 +191,9 @@ void ShowRecoveryKeeper::applyRestore(const RecoveryState& r)
             break;
         state_.queue.put(free, std::move(entry));
     }
+    state_.rotation.restore(r.turns, r.lastRound);
+    if (state_.order == QueueOrder::Rotation)
+        state_.rotation.assignMissingRounds(state_.queue);
     state_.jukeboxOn = r.jukeboxOn;
     state_.setlistSteps = r.setlistSteps;
     if (r.volume >= 0)

@@ -8,6 +8,7 @@
 #include "platform/SettingsEntries.h"
 #include "show/MarqueeBar.h"
 #include "show/ReservationQueue.h"
+#include "show/TurnRotation.h"
 
 namespace vemo::show {
 
@@ -32,6 +33,7 @@ struct ShowState {
     ReservationQueue queue;
     int selectedSlot = 0;      // slot chosen with the keys or by a web change request; 0 = none
     QString pendingReserver;   // web reserver waiting for the next reservation attempt
+    QString pendingGuest;      // ... and the phone it came from (vemo's page), emptied with it
     bool jukeboxOn = false;
 
     // Numbers handed out automatically while loading, in the order given; the random draw's pool.
@@ -48,6 +50,11 @@ struct ShowState {
     int numberingMode = 0;
     StartMode startMode = StartMode::Scan;
     QString onlineFolder;  // resolved folder path, "/" separators
+
+    // system/show.ini, read when the show loads: the queue by arrival or by rotation, and the
+    // rotation's rounds so far.
+    QueueOrder order = QueueOrder::Arrival;
+    TurnRotation rotation;
 };
 
 }  // namespace vemo::show

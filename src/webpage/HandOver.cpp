@@ -9,6 +9,7 @@
 #include "platform/FileOps.h"
 #include "platform/QueueSnapshot.h"
 #include "platform/RequestFiles.h"
+#include "platform/RequestNote.h"
 #include "platform/TextFile.h"
 
 namespace vemo::webpage {
@@ -343,7 +344,21 @@ bool HandOver::step(RequestKind kind)
             }
             r.slot = slot;
         }
-        if (const Status written = files_.writePlain(temp, requestFileBytes(r)); !written.ok()) {
+        // The phone it came from travels in vemo's note beside the request (written first: the
+        // show reads the note when it finds the request). A note of an earlier request goes.
+        const QByteArray bytes = requestFileBytes(r);
+        const QString notePath = platform::requestNotePath(target);
+        if (kind == RequestKind::Add && !r.guest.isEmpty()) {
+            const platform::RequestNoteFields note{{QString::fromLatin1(platform::kRequestNoteGuest), r.guest}};
+            if (const Status noted = files_.writeWhole(notePath, platform::requestNoteBytes(bytes, note));
+                !noted.ok()) {
+                fileError_ = QStringLiteral("%1 に書けません：%2").arg(QDir::toNativeSeparators(notePath), noted.message());
+                return false;
+            }
+        } else if (files_.exists(notePath)) {
+            files_.remove(notePath);
+        }
+        if (const Status written = files_.writePlain(temp, bytes); !written.ok()) {
             fileError_ = QStringLiteral("%1 に書けません：%2").arg(QDir::toNativeSeparators(temp), written.message());
             files_.remove(temp);  // what a full disk left of it
             return false;

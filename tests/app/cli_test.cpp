@@ -109,6 +109,9 @@ TEST(CommandLineProgram, RunsWithoutADisplay)
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
+    vemo::test::TempHome home;
+    home.mkdir("movies");
+    home.mkdir("system");
     const struct {
         QStringList args;
         int status;
@@ -120,6 +123,9 @@ TEST(CommandLineProgram, RunsWithoutADisplay)
         {{"no-such-command"}, 2, ""},
         {{"history", "--since", "yesterday"}, 2, ""},
         {{"--home"}, 2, ""},
+        // The list names its columns, then the advertisement (not measured here).
+        {{"analyze", "--list", "--home", home.path()}, 0,
+         "番号\tLUFS\tdBTP\t長さ\tゲイン(dB)\t備考\n広告\t-\t-\t-\t0.00\t"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

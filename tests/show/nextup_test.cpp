@@ -69,7 +69,7 @@ TEST(NextUp, TheHeadStartsWhenTheIntervalEndsOrAfterWhatPlaysAndAnInterval)
     struct Case {
         const char* what;
         CycleNow now;
-        double head;
+        std::optional<double> head;
     };
     const Case cases[] = {
         {"interval scheduled, 3.2 s left", {true, 3.2, std::nullopt}, 3.2},
@@ -77,9 +77,16 @@ TEST(NextUp, TheHeadStartsWhenTheIntervalEndsOrAfterWhatPlaysAndAnInterval)
         {"a song plays, 75 s left", {false, 0, 75.0}, 75 + kGap},
         {"the opening advertisement, 12 s left", {false, 0, 12.0}, 12 + kGap},
         {"nothing plays: the monitor schedules the interval", {false, 0, std::nullopt}, kGap},
+        {"a song of unknown length plays", {false, 0, std::nullopt, true}, std::nullopt},
+        {"... and the interval after it has begun", {true, 4.0, std::nullopt, true}, 4.0},
     };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(secondsUntilHead(c.now), c.head) << c.what;
+    for (const Case& c : cases) {
+        const std::optional<double> head = secondsUntilHead(c.now);
+        ASSERT_EQ(head.has_value(), c.head.has_value()) << c.what;
+        if (head) {
+            EXPECT_DOUBLE_EQ(*head, *c.head) << c.what;
+        }
+    }
 }
 
 TEST(NextUp, EachEntryStartsAfterThePreviousOneAndAnInterval)
@@ -152,3 +159,39 @@ TEST(NextUp, TextsAndTheFileForThePhonePage)
 }
 
 }  // namespace
+
+// On a 1280x720 screen the panel takes the bottom-left corner unless a window stands over it;
+// then it goes where that window and the QR badge (from x 1122) leave it room.
+TEST(NextUp, ThePanelStaysClearOfAWindowOverTheShow)
+{
+    const QSize stage(1280, 720);
+    const QRect corner(14, 562, 576, 144);
+    struct Case {
+        const char* what;
+        QRect cover;
+        int rightEnd;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"no window", QRect(), 1122, corner},
+        {"a window clear of the corner", QRect(700, 45, 487, 597), 1122, corner},
+        {"the list window at its place below the bar: on its right", QRect(0, 45, 487, 597), 1122,
+         QRect(501, 562, 576, 144)},
+        {"a wider window: narrower on its right, short of the badge", QRect(0, 45, 600, 597), 1122,
+         QRect(614, 562, 494, 144)},
+        {"a window from the middle of the corner: on its left", QRect(400, 500, 480, 220), 1122,
+         QRect(14, 562, 372, 144)},
+        {"no room beside it: above it", QRect(300, 400, 480, 320), 1122, QRect(14, 242, 576, 144)},
+        {"a window over the whole screen: the corner after all", QRect(0, 0, 1280, 720), 1280, corner},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect place = nextUpPlace(stage, 720, c.cover, c.rightEnd);
+        EXPECT_EQ(place, c.place);
+        if (place != corner) {
+            EXPECT_FALSE(place.intersects(c.cover));
+        }
+        EXPECT_LE(place.right(), c.rightEnd);
+    }
+}
+

@@ -16,6 +16,7 @@
 #include "show/NextUpFeed.h"
 #include "show/ShowConfig.h"
 #include "show/ui/NextUpPanel.h"
+#include "show/ui/frm_playing.h"
 #include "show/ui/frm_run.h"
 #include "show/ui/frm_run_top.h"
 #include "support/TestSupport.h"
@@ -138,6 +139,89 @@ TEST(NextUpPanelOnScreen, TheIntervalShowsTheNextThreeSongsBesideTheQrCode)
     page.stop();
     w->controller().endShow();
     EXPECT_FALSE(QFile::exists(online + QStringLiteral("/next_up.tsv")));  // gone with the show
+    if (w)
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    vemo::platform::setAppFolder(QString());
+}
+
+// A single 1280x720 screen under openbox with the list window at its place below the bar: the
+// panel stands beside it, clear of its frame and of the QR badge. The queue is ordered by
+// rotation: はなこ's second song waits behind the others' first ones, in the list window and on
+// the panel.
+class NextUpUnderWindowManager : public vemo::test::UnderWindowManager {};
+
+TEST_F(NextUpUnderWindowManager, TheListWindowNeverCoversThePanel)
+{
+    frm_playing::forgetKeptPlace();
+    ASSERT_EQ(QGuiApplication::primaryScreen()->geometry().size(), QSize(1280, 720));
+    vemo::test::TempHome home;
+    vemo::platform::setAppFolder(home.path());
+    home.writeFixture(QStringLiteral("system/default.mp4"), QStringLiteral("media/ad1s.mp4"));
+    home.write(QStringLiteral("system/setlist.txt"), QByteArray());
+    home.write(QStringLiteral("system/show.ini"), "[show]\r\nnext_up=1\r\norder=rotation\r\n");
+    vemo::analysis::AnalysisStore store;
+    for (const Song& s : kSongs) {
+        const QString relative = QStringLiteral("movies/01_J-POP/") + QString::fromUtf8(s.file);
+        home.writeFixture(relative, QStringLiteral("media/clip1s.mp4"));
+        vemo::analysis::Measurement m;
+        m.outcome = vemo::analysis::Measurement::Outcome::Measured;
+        m.loudness = -18;
+        m.truePeak = -3;
+        m.duration = s.seconds;
+        store.put({*vemo::analysis::currentFileKey(home.path(), home.path(relative)), m});
+    }
+    ASSERT_TRUE(store.save(home.path()));
+
+    vemo::webpage::WebPageProcess page(QStringLiteral(VEMO_PROGRAM), home.path());
+    vemo::test::startLoopbackPage(page, home.path());
+    ASSERT_TRUE(page.serving()) << page.output().toStdString();
+
+    const QString online = home.path(QStringLiteral("web/vemo"));
+    const QStringList settings = {"guest", "0", "0", "0", "0", online};  // the list window is shown
+    RunOptions options;
+    options.settingsEntry = [&settings](int n) { return settings.value(n); };
+    options.pageBadge = vemo::test::pageBadgeOf(page);
+    QPointer<frm_run> w = frm_run::open(options);
+    w->controller().onActiveTick();
+    EXPECT_TRUE(waitUntilLoaded(w->controller()));
+    NextUpPanel* panel = w->nextUpPanel();
+    ASSERT_NE(panel, nullptr);
+
+    const struct {
+        int number;
+        const char* name;
+    } reservations[] = {{100001, "たろう"}, {100002, "はなこ"}, {100003, "はなこ"}, {100004, "じろう"}, {100005, "さくら"}};
+    for (const auto& r : reservations) {
+        ASSERT_TRUE(vemo::test::waitFor([&] { return !QFile::exists(online + QStringLiteral("/add_song.tmp")); }, 15000));
+        home.write(QStringLiteral("web/vemo/add_song.tmp"),
+                   vemo::platform::encodeCp932(QStringLiteral("%1,\"%2\"\r\n").arg(r.number).arg(QString::fromUtf8(r.name))));
+    }
+    ASSERT_TRUE(vemo::test::waitFor([&] { return w->controller().playback().songLoaded(); }, 30000));
+    ASSERT_TRUE(vemo::test::waitFor([&] {
+        return !w->controller().playback().songLoaded() && panel->isVisible() && panel->lines().size() == 4 &&
+               w->pageBadge()->isVisible() && w->playing()->isVisible();
+    }, 20000));
+    vemo::test::runFor(500);  // the window manager has framed the list window
+    panel->onNextUpTick();
+    const QStringList lines = panel->lines();
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("10-0002 紅蓮華\tはなこ\t"))) << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("10-0004 炎\tじろう\t"))) << lines.at(2).toStdString();
+    EXPECT_TRUE(lines.at(3).startsWith(QStringLiteral("10-0005 アイドル\tさくら\t"))) << lines.at(3).toStdString();
+
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect listRect = w->playing()->frameGeometry();
+    const QRect panelRect(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    const QRect badgeRect(w->pageBadge()->mapToGlobal(QPoint(0, 0)), w->pageBadge()->size());
+    EXPECT_LT(listRect.left(), screen.width() / 10) << "the list window is at its place below the bar";
+    EXPECT_TRUE(screen.contains(panelRect));
+    EXPECT_FALSE(panelRect.intersects(listRect));
+    EXPECT_FALSE(panelRect.intersects(badgeRect));
+    EXPECT_GT(panelRect.bottom(), screen.height() * 3 / 4);  // still at the bottom
+    grabScreen(QStringLiteral("list-and-nextup-1280x720.png"));
+
+    page.stop();
+    w->controller().endShow();
     if (w)
         w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -78,7 +78,7 @@ struct Rig {
     }
     void start(int number, const QString& tag, const QString& detail, const QString& file)
     {
-        host.slot1 = {number, number >= 1101 ? kSetlistStartTitle : kSetlistPrintTitle, tag, detail, file, {}, {}};
+        host.slot1 = {number, number >= 1101 ? kSetlistStartTitle : kSetlistPrintTitle, tag, detail, file, {}, {}, {}, 0};
         exec.startEntry(host.slot1);
     }
     void at(int h, int m, int s) { host.clock.setTime(QTime(h, m, s)); }

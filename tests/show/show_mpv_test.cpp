@@ -16,6 +16,7 @@
 #include "platform/FileOps.h"
 #include "platform/TextCodec.h"
 #include "player/MpvPlayer.h"
+#include "show/NextUpFeed.h"
 
 using vemo::test::waitFor;
 
@@ -342,3 +343,33 @@ TEST(CycleWithMpv, ASongCutShortIsLoggedAsEndedEarlyAndToldInYellow)
     EXPECT_EQ(rig.bar->text(), QStringLiteral("途中で終了しました ＞ 10-0002 song3（") + reason.mid(6) + u'）');
     EXPECT_EQ(rig.surface.colour, colours::kYellow);
 }
+
+// While a song without a measurement plays, the next song's time counts the song's length as the
+// player reads it; the song after it, with no length known either, has no time.
+TEST(CycleWithMpv, TheNextUpTimesCountAnUnmeasuredSongByThePlayersLength)
+{
+    MpvRig rig;
+    ASSERT_TRUE(rig.mpv.isReady()) << rig.mpv.errorText().toStdString();
+    NextUpFeed feed(*rig.show, rig.player, [&rig] { return rig.mpv.position(); }, rig.home.path());
+    rig.show->open();
+    ASSERT_TRUE(waitFor([&] { return rig.show->state().advertPath.size() && !rig.show->loading(); }, 5000));
+    for (const char* number : {"100001", "100000", "100001"}) {
+        rig.show->setInputText(QString::fromLatin1(number));
+        rig.keys->onKeyDown(keys::kEnter);
+    }
+    // The 2 s clip is on air (no analysis file at all): its length comes from the player.
+    ASSERT_TRUE(waitFor([&] { return rig.show->playback().songLoaded() && rig.mpv.statedLength() > 0; }, 15000));
+    const CycleNow now = feed.cycleNow();
+    ASSERT_TRUE(now.playingLeft.has_value());
+    EXPECT_FALSE(now.playingUnknown);
+    EXPECT_GT(*now.playingLeft, 0.0);
+    EXPECT_LE(*now.playingLeft, 2.1);
+    const std::vector<WaitEstimate> waits = feed.waits();
+    ASSERT_EQ(waits.size(), 2u);
+    ASSERT_TRUE(waits[0].startsIn.has_value());
+    EXPECT_NEAR(*waits[0].startsIn, *now.playingLeft + kNoticeSeconds + kIntervalSeconds, 0.3);
+    EXPECT_GT(*waits[0].startsIn, kNoticeSeconds + kIntervalSeconds);  // not "soon" as if nothing played
+    EXPECT_FALSE(waits[1].startsIn.has_value());  // after a song nobody has measured
+    rig.show->endShow();
+}
+

@@ -132,6 +132,11 @@ TEST(RecoveryFormat, EveryFieldComesBackAsItWas)
     // one with a tab, a space, a percent sign and a byte-order mark's bytes at its start.
     s.slotPaths = {QByteArray("Anime/\x8B\xC8 50%.mp4"), QByteArray(),
                    QByteArray("\xEF\xBB\xBF") + QStringLiteral("アニメ/夜\tに 駆ける%41.mp4").toUtf8()};
+    // The rotation's rounds and the reservers' phones.
+    s.slots[2].guest = QStringLiteral("3f\tphone");
+    s.slots[2].round = 3;
+    s.turns = {{{QStringLiteral("山田, 太郎"), QStringLiteral("3f\tphone")}, 2}, {{QStringLiteral("B"), QString()}, 1}};
+    s.lastRound = 2;
     const QByteArray bytes = encodeRecovery(s);
     auto back = decodeRecovery(bytes);
     ASSERT_TRUE(back.ok()) << back.message().toStdString();

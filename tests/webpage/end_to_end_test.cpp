@@ -17,8 +17,10 @@ using namespace vemo::show::test;
 namespace {
 
 struct Evening : ShowRig {
-    Evening()
+    explicit Evening(const char* showIni = nullptr)
     {
+        if (showIni)
+            home.write("system/show.ini", showIni);
         home.write("movies/Anime/[100005]Opening.mp4", "v");
         home.write("movies/Anime/[100006]Ending.mp4", "v");
         home.write("movies/Anime/[100007]Pokémon 〜 Theme.mp4", "v");
@@ -88,6 +90,38 @@ TEST(WebPageEndToEnd, AReservationReachesTheShowAndTheQueuePage)
     EXPECT_TRUE(queue.contains(QStringLiteral("予約待ち 1曲")));
     EXPECT_TRUE(queue.contains(QStringLiteral("10-0007</span>Pokémon 〜 Theme <span class=\"s\">（山田, 太郎〜）")));
     EXPECT_TRUE(body(phone.get("/queue?part=1")).startsWith(QStringLiteral("<h3>再生中</h3>")));
+}
+
+// The page tells the show which phone a reservation came from, in the note beside the request:
+// under rotation two phones with the same name are two guests taking their own turns.
+TEST(WebPageEndToEnd, TwoPhonesOfOneNameTakeTheirOwnTurns)
+{
+    Evening e("[show]\r\norder=rotation\r\n");
+    Phone first(e.server->port());
+    Phone second(e.server->port());
+    first.get("/");
+    second.get("/");
+    const struct {
+        Phone* phone;
+        const char* number;
+    } reservations[] = {{&first, "100005"}, {&first, "100006"}, {&second, "100007"}};
+    for (const auto& r : reservations) {
+        const auto reserved = r.phone->post("/reserve", {{"n", r.number}, {"name", "ゆき"}});
+        ASSERT_TRUE(reserved);
+        ASSERT_EQ(reserved->status, 303);
+        e.now += 250;
+        e.desk->tick();
+        EXPECT_TRUE(vemo::platform::decodeText(e.home.read("web/vemo/add_song.tmp.vemo")).contains(QStringLiteral("\r\nguest=")));
+        e.second();
+        EXPECT_FALSE(e.home.exists("web/vemo/add_song.tmp.vemo"));  // taken with its request
+    }
+    const QStringList lines = e.snapshot();
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.at(1).startsWith("100005/"));
+    EXPECT_TRUE(lines.at(2).startsWith("100007/"));  // the second phone's first song
+    EXPECT_TRUE(lines.at(3).startsWith("100006/"));
+    EXPECT_NE(e.st().queue.at(1).guest, e.st().queue.at(2).guest);
+    EXPECT_EQ(e.st().queue.at(1).guest, e.st().queue.at(3).guest);
 }
 
 TEST(WebPageEndToEnd, TheShowRefusingARequestIsShown)

@@ -45,10 +45,8 @@ void NextUpPanel::onNextUpTick()
     }
     const QWidget* stage = parentWidget();
     const int screenHeight = stage->screen() ? stage->screen()->geometry().height() : stage->height();
-    const int height = std::min(stage->height(), screenHeight) / 5;
-    const int margin = height / 10;
-    const int width = std::min(stage->width() * 45 / 100, stage->width() - 2 * margin);
-    const QRect place(margin, stage->height() - height - margin, width, height);
+    const QRect place = nextUpPlace(stage->size(), screenHeight, cover_ ? cover_() : QRect(),
+                                    rightEnd_ ? rightEnd_() : stage->width());
     if (geometry() != place)
         setGeometry(place);
     if (lines != lines_) {

@@ -1,5 +1,6 @@
 #pragma once
-// The next-up panel in the bottom-left corner of the show window: the next three waiting entries
+// The next-up panel in the bottom-left corner of the show window (beside the list window where
+// that stands over the corner): the next three waiting entries
 // with their reservers and the time until each starts, shown only while the interval screen (the
 // held advertisement) is up, never over a song, a setlist text or a start wait. White text on a
 // dark, half-transparent panel a fifth of the screen high; the QR badge keeps the right corner.
@@ -20,6 +21,14 @@ public:
     // screen is up.
     NextUpPanel(std::function<std::vector<WaitEstimate>()> waits, std::function<bool()> interval, QWidget* show);
 
+    // What the panel keeps clear of, asked at every tick: a window over the show (in the show
+    // window's coordinates; empty when none) and the x where the right corner's badge begins.
+    void setKeepClear(std::function<QRect()> cover, std::function<int()> rightEnd)
+    {
+        cover_ = std::move(cover);
+        rightEnd_ = std::move(rightEnd);
+    }
+
     // tmr_nextup, every 250 ms: shows, fills, places or hides the panel.
     void onNextUpTick();
     // The lines shown (header first), for tests.
@@ -38,6 +47,8 @@ private:
     };
     std::function<std::vector<WaitEstimate>()> waits_;
     std::function<bool()> interval_;
+    std::function<QRect()> cover_;
+    std::function<int()> rightEnd_;
     std::vector<Row> rows_;
     QStringList lines_;
 };

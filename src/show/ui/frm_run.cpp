@@ -223,6 +223,15 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
             feed->removeFile();
         });
         nextUpPanel_ = new NextUpPanel([this] { return nextUpFeed_->waits(3); }, [this] { return intervalOnScreen(); }, this);
+        // The list window stands over the show on a shared screen; the QR badge has the right corner.
+        nextUpPanel_->setKeepClear(
+            [this] {
+                if (!list_ || !list_->isVisible())
+                    return QRect();
+                const QRect frame = list_->frameGeometry();
+                return QRect(mapFromGlobal(frame.topLeft()), frame.size());
+            },
+            [this] { return badge_ && badge_->isVisible() ? badge_->x() : width(); });
     }
 
     tmr_screennote.setInterval(200);
