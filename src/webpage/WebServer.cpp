@@ -456,12 +456,14 @@ struct WebServer::Impl {
     }
 
     // The reservation form of a song, with its one-time key for this phone.
+    // fresh: the form is asked for (not sent back with an error); one already sent says so.
     void reserveForm(const Request& req, Response& res, const SongHit& song, const QString& name, const QString& error,
-                     int status)
+                     int status, bool fresh = false)
     {
         PageContext ctx = context(req, res);
         ctx.formKey = desk.formKeyFor(WebDesk::guestOf(ctx.csrf), song.number);
-        send(res, reservePage(ctx, song, name, error), status);
+        ctx.stalled = !desk.handOverProblem().isEmpty();
+        send(res, reservePage(ctx, song, name, error, fresh ? desk.sentWith(ctx.formKey) : std::nullopt), status);
     }
 
     // A form post carries the token of the phone's cookie, and comes from this site: its Origin,
@@ -544,7 +546,7 @@ struct WebServer::Impl {
                 send(res, messagePage(QStringLiteral("曲が見つかりません"), QStringLiteral("その曲番号は登録されていません。")), 404);
                 return;
             }
-            reserveForm(req, res, *song, cleanName(req.cookie(kNameCookie)), {}, 200);
+            reserveForm(req, res, *song, cleanName(req.cookie(kNameCookie)), {}, 200, true);
         });
 
         post("/reserve", [this](const Request& req, Response& res) {
@@ -598,7 +600,7 @@ struct WebServer::Impl {
         });
 
         get("/queue", [this](const Request& req, Response& res) {
-            send(res, queuePage(desk.queue(), req.hasParam("part")));
+            send(res, queuePage(desk.queue(), req.hasParam("part"), desk.takenOf(guest(req))));
         });
 
         get("/admin", [this](const Request& req, Response& res) {
@@ -612,7 +614,9 @@ struct WebServer::Impl {
             v.songs = desk.songs()->size();
             v.queue = desk.queue();
             v.pending = desk.pendingRequests();
-            v.refusedChanges = desk.refusedChanges(5);
+            v.recentChanges = desk.recentChanges(5);
+            if (const auto sent = desk.request(req.intParam("c", 0)); sent && sent->request.kind == RequestKind::Change)
+                v.change = sent->request;
             v.problem = desk.handOverProblem();
             v.notice = qs(req.param("done")).left(100);
             send(res, operatorPage(v));
@@ -679,13 +683,18 @@ struct WebServer::Impl {
                     return;
                 }
             }
+            // The operator page follows the request until the show has answered it.
             const auto id = desk.change(number, name, slot, op);
-            WebRequest r;
-            r.kind = RequestKind::Change;
-            r.number = number;
-            r.name = name;
-            r.operation = op;
-            done(res, id.ok() ? QStringLiteral("%1：依頼を受け付けました。").arg(changeText(r)) : id.message());
+            if (id.ok())
+                redirect(res, QStringLiteral("/admin?c=%1").arg(id.value()));
+            else
+                done(res, id.message());
+        });
+        operatorPost("/admin/logout", [this](const Request& req, Response& res) {
+            desk.endSession(req.cookie(kSessionCookie));
+            res.header("Set-Cookie", (QLatin1String(kSessionCookie) + QStringLiteral("=; Path=/admin; Max-Age=0; HttpOnly; SameSite=Lax"))
+                                         .toStdString());
+            redirect(res, QStringLiteral("/admin"));
         });
         operatorPost("/admin/open", [this](const Request& req, Response& res) {
             const bool open = req.param("open") == "1";

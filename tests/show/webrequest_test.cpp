@@ -56,9 +56,11 @@ struct PollerRig {
         };
         hooks.top = [this](int s, const vemo::platform::RequestNoteFields& note) {
             calls << QStringLiteral("top %1").arg(s) + noted(note);
+            return true;
         };
         hooks.del = [this](int s, const vemo::platform::RequestNoteFields& note) {
             calls << QStringLiteral("del %1").arg(s) + noted(note);
+            return true;
         };
         poller = std::make_unique<WebRequestPoller>(hooks);
         poller->setOnlineFolder(home.path("web/vemo"));

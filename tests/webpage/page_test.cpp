@@ -131,7 +131,7 @@ TEST(WebPage, HostileTextsComeBackEscaped)
     EXPECT_TRUE(page.contains(QStringLiteral("お名前：&lt;b&gt;A&amp;B&#39;&lt;/b&gt;"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt;")));
     EXPECT_FALSE(page.contains(QStringLiteral("<b>A")));
-    EXPECT_TRUE(page.contains(QStringLiteral("ショーに渡すのを待っています（1番目）")));
+    EXPECT_TRUE(page.contains(QStringLiteral("ショーに渡しているところです。まだ予約リストには入っていません。")));
 
     EXPECT_EQ(escapeHtml(QStringLiteral("<a href='x'>\"&\"</a>")),
               QStringLiteral("&lt;a href=&#39;x&#39;&gt;&quot;&amp;&quot;&lt;/a&gt;"));
@@ -346,11 +346,14 @@ TEST(WebPage, EachFormReservesOnceWhateverTheBrowserRepeats)
     EXPECT_EQ(second->get_header_value("Location"), status);
     EXPECT_EQ(rig.desk->pendingRequests().size(), 1u);
 
-    // Back to the form (the browser loads it again) and a tap, or a retry after a lost answer:
-    // the first reservation's status again.
+    // Back to the form (the browser loads it again): it says the song was sent and links to the
+    // reservation, with no form to send again; a retry after a lost answer (the browser posting
+    // the form once more) gives the first reservation's status again.
     const auto back = phone.get("/reserve?n=100005");
-    EXPECT_EQ(field(back, "k"), key);
-    const auto again = phone.post("/reserve", {{"n", "100005"}, {"name", "A"}, {"k", field(back, "k")}});
+    EXPECT_EQ(field(back, "k"), "");
+    EXPECT_TRUE(QString::fromStdString(back->body).contains(QStringLiteral("この曲の予約は送信済みです（お名前：A）")));
+    EXPECT_TRUE(back->body.find("href=\"" + status + "\"") != std::string::npos) << back->body;
+    const auto again = phone.post("/reserve", {{"n", "100005"}, {"name", "A"}, {"k", key}});
     EXPECT_EQ(again->get_header_value("Location"), status);
     EXPECT_EQ(rig.desk->pendingRequests().size(), 1u);
 
@@ -599,7 +602,9 @@ TEST(WebPage, GuestsBrowseFoldersAndTheNewestSongsAndSeeTheirOwnReservations)
     ASSERT_EQ(other.post("/reserve", {{"n", "100007"}, {"name", "Theirs"}})->status, 303);
     const auto mine = phone.get("/mine");
     EXPECT_TRUE(has(mine, QStringLiteral("（Mine）")));
-    EXPECT_TRUE(has(mine, QStringLiteral("ショーに渡すのを待っています（1番目）")));
+    EXPECT_TRUE(has(mine, QStringLiteral("ショーに渡しているところです")));
+    // The other phone's request is behind this one among those not yet handed over.
+    EXPECT_TRUE(has(other.get("/mine"), QStringLiteral("ショーに渡す順番を待っています（前に1件）")));
     EXPECT_FALSE(has(mine, QStringLiteral("Theirs")));
     EXPECT_TRUE(has(rig.phone().get("/mine"), QStringLiteral("この端末からの予約はまだありません")));
 }
