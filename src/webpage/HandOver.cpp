@@ -281,8 +281,8 @@ QString HandOver::unreadRequest() const
 {
     const qint64 now = clock_();
     for (RequestKind kind : {RequestKind::Add, RequestKind::Change}) {
-        const qint64 since = unreadSince_[kind == RequestKind::Add ? 0 : 1];
-        if (since != 0 && now - since >= kUnreadReportMs)
+        const std::optional<qint64> since = unreadSince_[kind == RequestKind::Add ? 0 : 1];
+        if (since && now - *since >= kUnreadReportMs)
             return requestPath(kind);
     }
     return {};
@@ -371,6 +371,8 @@ bool HandOver::step(RequestKind kind)
 
     switch (r.state) {
     case RequestState::Waiting: {
+        if (folderMissing_)
+            return false;  // reported; the request waits for the folder to come back
         if (files_.exists(target))
             return false;  // the show has not read the previous one yet
         if (kind == RequestKind::Change && r.number != 0) {
@@ -478,10 +480,10 @@ void HandOver::tick()
     folderMissing_ = !folderMayBeMade_ && !files_.exists(folder_);
     for (RequestKind kind : {RequestKind::Add, RequestKind::Change}) {
         // A request file that waits for the show to read it: since when (reported after a while).
-        qint64& since = unreadSince_[kind == RequestKind::Add ? 0 : 1];
+        std::optional<qint64>& since = unreadSince_[kind == RequestKind::Add ? 0 : 1];
         if (!files_.exists(requestPath(kind)))
-            since = 0;
-        else if (since == 0 || since > clock_())
+            since.reset();
+        else if (!since || *since > clock_())
             since = clock_();
         // A few steps at most: a finished head lets the next one be written at once.
         for (int i = 0; i < 4 && step(kind); ++i) {

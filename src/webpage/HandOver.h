@@ -190,8 +190,8 @@ private:
     QString fileError_;  // the last request file that could not be written or renamed
     bool folderMayBeMade_ = true;
     bool folderMissing_ = false;
-    // Per lane: since when its request file has lain unread (0: it does not).
-    qint64 unreadSince_[2] = {0, 0};
+    // Per lane: since when its request file has lain unread (none: it does not).
+    std::optional<qint64> unreadSince_[2];
 };
 
 }  // namespace vemo::webpage
