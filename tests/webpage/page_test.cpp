@@ -681,3 +681,20 @@ TEST(WebPage, ThePageListsTheCatalogueTheShowPlaysInItsStartMode)
 }
 
 }  // namespace
+
+TEST(WebPage, GuestsReadThatTheShowCannotTakeRequestsWhenARequestLiesUnread)
+{
+    PageRig rig;
+    Phone phone = rig.phone();
+    phone.get("/");
+    const auto reserved = phone.post("/reserve", {{"n", "100005"}, {"name", "A"}});
+    ASSERT_EQ(reserved->status, 303);
+    rig.desk->tick();  // add_song.tmp is written; no show reads it
+    const std::string status = reserved->get_header_value("Location");
+    EXPECT_FALSE(has(phone.get(status), QStringLiteral("ショーが予約を受け取れない状態です")));
+    rig.now += HandOver::kUnreadReportMs;
+    rig.desk->tick();
+    EXPECT_TRUE(rig.desk->handOverProblem().contains(QStringLiteral("ショーが読み取りません")));
+    EXPECT_TRUE(has(phone.get(status), QStringLiteral("ただいまショーが予約を受け取れない状態です")));
+    EXPECT_TRUE(has(phone.get("/reserve?n=100007"), QStringLiteral("ただいまショーが予約を受け取れない状態です")));
+}
