@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "platform/RequestNote.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 #include "show/WebRequest.h"
@@ -391,6 +392,57 @@ namespace {
 
 // The show's estimates (next_up.tsv) on the snapshot's waiting entries: matched by slot and
 // number, read against the wall clock.
+TEST(HandOver, ANamedChangeTellsTheShowItsEntryAndFollowsTheAnswer)
+{
+    using vemo::platform::readRequestNote;
+    using vemo::platform::requestNoteBytes;
+    const QString file = kFolder + QStringLiteral("/change_song.tmp");
+    const QString answer = file + QStringLiteral(".answer.vemo");
+    struct Case {
+        const char* answer;  // what the show answers: "done", "moved", "" (nothing), "other" (an old answer)
+        RequestState at;     // right after the show read it
+        RequestState later;  // after kRefusalGraceMs
+    } cases[] = {
+        {"done", RequestState::Done, RequestState::Done},
+        {"moved", RequestState::Refused, RequestState::Refused},
+        {"", RequestState::Handed, RequestState::Done},       // a show that does not answer
+        {"other", RequestState::Handed, RequestState::Done},  // another request's answer
+    };
+    for (const Case& c : cases) {
+        MemoryFiles files;
+        qint64 now = 0;
+        HandOver h(files, [&now] { return now; }, kFolder, kJournal);
+        ASSERT_TRUE(h.load().ok());
+        files.files[kFolder + QStringLiteral("/pr_list.db")] = "0////\r\n111/a///A\r\n333/c///C\r\n";
+        WebRequest r = change(2, 1);
+        r.number = 333;
+        r.name = QStringLiteral("C");
+        const qint64 id = h.submit(r).value();
+        h.tick();
+        ASSERT_EQ(files.files[file], "2,1\r\n");
+        const auto note = readRequestNote(files.files[file + QStringLiteral(".vemo")], files.files[file]);
+        ASSERT_TRUE(note.has_value());
+        EXPECT_EQ(note->value("entry_number"), "333");
+        EXPECT_EQ(note->value("entry_name"), "C");
+        EXPECT_EQ(note->value("id"), QString::number(id));
+
+        // The show reads it and answers.
+        const QString result = QString::fromLatin1(c.answer);
+        if (result == "other")
+            files.files[answer] = requestNoteBytes(files.files[file], {{"id", QString::number(id + 100)}, {"result", "moved"}});
+        else if (!result.isEmpty())
+            files.files[answer] = requestNoteBytes(files.files[file], {{"id", QString::number(id)}, {"result", result}});
+        files.files.erase(file);
+        files.files.erase(file + QStringLiteral(".vemo"));
+        now += 250;
+        h.tick();
+        EXPECT_EQ(h.find(id)->state, c.at) << c.answer;
+        now += HandOver::kRefusalGraceMs;
+        h.tick();
+        EXPECT_EQ(h.find(id)->state, c.later) << c.answer;
+    }
+}
+
 TEST(HandOver, AMissingOnlineFolderAndARequestLeftUnreadAreReported)
 {
     MemoryFiles files;
