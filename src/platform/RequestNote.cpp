@@ -36,6 +36,8 @@ QByteArray digestOf(QByteArrayView bytes)
 
 QString requestNotePath(const QString& requestPath) { return requestPath + QStringLiteral(".vemo"); }
 
+QString requestAnswerPath(const QString& requestPath) { return requestPath + QStringLiteral(".answer.vemo"); }
+
 QByteArray requestNoteBytes(QByteArrayView requestBytes, const RequestNoteFields& fields)
 {
     QString text = kHead + QStringLiteral("\r\n") + kFor + u'=' + QString::fromLatin1(digestOf(requestBytes)) +

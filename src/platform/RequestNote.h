@@ -29,6 +29,23 @@ inline constexpr char kRequestNoteGuest[] = "guest";
 // The note's path beside a request file's path.
 QString requestNotePath(const QString& requestPath);
 
+// A change request of vemo's page names the entry it means, so that the show acts on it only
+// while that entry is still in the slot (a song that started in between moved it on):
+//   entry_number=<song number>  entry_name=<the reserver's name as pr_list.db lists it>
+//   id=<the page's number of the request>
+inline const QString kNoteEntryNumber = QStringLiteral("entry_number");
+inline const QString kNoteEntryName = QStringLiteral("entry_name");
+inline const QString kNoteId = QStringLiteral("id");
+// The show's answer to a noted change request, beside the request file and written (whole)
+// before the request file is deleted: a note of the same form, bound to the request's bytes,
+// with the request's id and result=done (carried out) or result=moved (the entry was no longer
+// in that slot; the queue was left alone).
+//   change_song.tmp.answer.vemo
+QString requestAnswerPath(const QString& requestPath);
+inline const QString kAnswerResult = QStringLiteral("result");
+inline const QString kAnswerDone = QStringLiteral("done");
+inline const QString kAnswerMoved = QStringLiteral("moved");
+
 // The note's bytes for a request file of these bytes. Keys that are not [a-z0-9_-]+ are left out;
 // line breaks and other control characters in a value become spaces.
 QByteArray requestNoteBytes(QByteArrayView requestBytes, const RequestNoteFields& fields);

@@ -91,13 +91,19 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
               setInputText(number);
               Process_Input();
           },
-          [this](int slot, const platform::RequestNoteFields&) {
+          [this](int slot, const platform::RequestNoteFields& note) {
+              if (!noteEntryAt(slot, note))
+                  return false;
               state_.selectedSlot = slot;
               Process_Song_Top();
+              return true;
           },
-          [this](int slot, const platform::RequestNoteFields&) {
+          [this](int slot, const platform::RequestNoteFields& note) {
+              if (!noteEntryAt(slot, note))
+                  return false;
               state_.selectedSlot = slot;
               Process_Song_Del();
+              return true;
           }}),
       playback_(gomMain_, bar_, state_, log_, publisher_, stage_, *this, noSetlist_,
                 ShowPlayback::Hooks{[this] { return loading_; }, [this] { return ended_; },
@@ -319,6 +325,20 @@ void ShowController::reserveRandom()
         return;
     }
     acceptReservation(enqueue(catalogueEntry(number, QString())));
+}
+
+bool ShowController::noteEntryAt(int slot, const platform::RequestNoteFields& note) const
+{
+    // A change without a named entry (another front end) goes by its slot alone.
+    if (!note.contains(platform::kNoteEntryNumber))
+        return true;
+    if (slot < 1 || slot > state_.queue.count())
+        return false;
+    const QueueEntry& entry = state_.queue.at(slot);
+    bool ok = false;
+    const int number = note.value(platform::kNoteEntryNumber).toInt(&ok);
+    return ok && !entry.isEmpty() && entry.number == number &&
+           platform::snapshotName(entry.note) == note.value(platform::kNoteEntryName);
 }
 
 void ShowController::Process_Song_Top()

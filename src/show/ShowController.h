@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "platform/QueueSnapshot.h"
+#include "platform/RequestNote.h"
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowList.h"
@@ -132,6 +133,9 @@ Q_SIGNALS:
     void showEnded();
 
 private:
+    // The entry a web change's note names is in that slot (true for a change without one).
+    bool noteEntryAt(int slot, const platform::RequestNoteFields& note) const;
+
     friend class ShowAssembly;
     friend bool waitUntilLoaded(ShowController& show, int boundMs);
 

@@ -56,7 +56,10 @@ void ShowListPublisher::Process_List()
         list_.setColumns(listColumn(0), listColumn(1));
 
     const QString path = snapshotPath();
-    QDir().mkpath(state_.onlineFolder);
+    // Only the default online folder is the program's to make; a configured one that is missing
+    // (an unmounted share) stays missing, and the failed write below says so on the bar.
+    if (QDir::cleanPath(state_.onlineFolder) == QDir::cleanPath(platform::appPath(QStringLiteral("web/vemo"))))
+        QDir().mkpath(state_.onlineFolder);
     const Status written = platform::writeSnapshot(path, snapshotEntries());
     // The operator hears of a snapshot that cannot be written once, when writing starts failing,
     // and once more when it works again; in between the queue's own announcements stay on the

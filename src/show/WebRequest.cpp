@@ -68,7 +68,7 @@ WebRequestPoller::WebRequestPoller(Hooks hooks, QObject* parent) : QObject(paren
 
 WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& fields,
                                               platform::RequestNoteFields& note, RequestMark& mark,
-                                              const RequestMark& taken)
+                                              const RequestMark& taken, QByteArray* requestBytes)
 {
     const QString path = folder_ + u'/' + name;
     if (!QFileInfo::exists(path))
@@ -89,6 +89,8 @@ WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& 
     if (!read)
         return Read::Failed;
     fields = *read;
+    if (requestBytes)
+        *requestBytes = bytes.value();
     if (fields.size() < 2)
         return Read::Failed;  // perhaps still being written
     // A file that cannot be told apart from the next one is not acted on: it could be done twice.
@@ -147,7 +149,8 @@ void WebRequestPoller::onOnlineCheckerTick()
     }
     }
 
-    switch (take(kChangeSongFile, fields, note, mark, changeTaken_)) {
+    QByteArray changeBytes;
+    switch (take(kChangeSongFile, fields, note, mark, changeTaken_, &changeBytes)) {
     case Read::Absent:
     case Read::AlreadyTaken:
         changeFailures_ = 0;
@@ -158,13 +161,24 @@ void WebRequestPoller::onOnlineCheckerTick()
     case Read::Done: {
         changeFailures_ = 0;
         changeTaken_ = mark;
+        bool done = true;
         if (holdsNumber(fields.at(0)) && holdsNumber(fields.at(1))) {
             const int slot = wholeNumber(fields.at(0));
             const double operation = platform::leadingNumber(fields.at(1));
             if (operation == 0 && hooks_.top)
-                hooks_.top(slot, note);
+                done = hooks_.top(slot, note);
             else if (operation == 1 && hooks_.del)
-                hooks_.del(slot, note);
+                done = hooks_.del(slot, note);
+        }
+        if (note.contains(platform::kNoteId)) {
+            // The page waits for this answer once the request file is gone; a failed write leaves
+            // it guessing, so it cannot hold the request up.
+            const QString path = folder_ + u'/' + kChangeSongFile;
+            platform::writeBytesAtomic(platform::requestAnswerPath(path),
+                                       platform::requestNoteBytes(changeBytes,
+                                                                  {{platform::kNoteId, note.value(platform::kNoteId)},
+                                                                   {platform::kAnswerResult,
+                                                                    done ? platform::kAnswerDone : platform::kAnswerMoved}}));
         }
         finish(kChangeSongFile);
         break;

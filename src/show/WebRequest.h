@@ -12,7 +12,9 @@
 // deleted without being acted on again. One that cannot be read is tried again at each tick;
 // after kWebRequestMaxFailures failed ticks it is set aside as <name>.bad so that later requests
 // go on. A request of vemo's own page may carry a note beside it (platform/RequestNote.h); the
-// note goes to the hooks with the request, empty when there is none, and is removed first.
+// note goes to the hooks with the request, empty when there is none, and is removed first. A
+// change whose note names its entry is answered (done, or moved: the entry had left the slot)
+// in the answer file beside it, written before the request file is deleted.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -47,9 +49,10 @@ public:
         // pendingReserver = name; txt_input = numberText; Process_Input.
         std::function<void(const QString& numberText, const QString& name, const platform::RequestNoteFields& note)>
             reserve;
-        // selectedSlot = slot; Process_Song_Top / Process_Song_Del.
-        std::function<void(int slot, const platform::RequestNoteFields& note)> top;
-        std::function<void(int slot, const platform::RequestNoteFields& note)> del;
+        // selectedSlot = slot; Process_Song_Top / Process_Song_Del. False when the note names an
+        // entry that is no longer in that slot: then nothing was done.
+        std::function<bool(int slot, const platform::RequestNoteFields& note)> top;
+        std::function<bool(int slot, const platform::RequestNoteFields& note)> del;
     };
 
     explicit WebRequestPoller(Hooks hooks, QObject* parent = nullptr);
@@ -85,7 +88,7 @@ private:
     // Reads the two fields of a request file, its note and its mark; a file whose mark is `taken`
     // is deleted instead (AlreadyTaken, or Failed when it cannot be deleted).
     Read take(const QString& name, QStringList& fields, platform::RequestNoteFields& note, RequestMark& mark,
-              const RequestMark& taken);
+              const RequestMark& taken, QByteArray* bytes = nullptr);
     // Deletes a request file that has been carried out, its note first.
     void finish(const QString& name);
     void noteFailure(const QString& name, int& failures);

@@ -20,9 +20,17 @@ bool DiskFiles::exists(const QString& path) { return QFileInfo::exists(path); }
 
 Result<QByteArray> DiskFiles::read(const QString& path) { return platform::readBytes(path); }
 
+void DiskFiles::makeFolderOf(const QString& path) const
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!neverMade_.isEmpty() && QDir::cleanPath(folder) == QDir::cleanPath(neverMade_))
+        return;
+    QDir().mkpath(folder);
+}
+
 Status DiskFiles::writeWhole(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makeFolderOf(path);
     return platform::writeBytesAtomic(path, bytes);
 }
 
@@ -47,7 +55,7 @@ QString writeFailure(int error, const QString& fallback)
 
 Status DiskFiles::writePlain(const QString& path, const QByteArray& bytes)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    makeFolderOf(path);
     QFile file(path);
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -262,7 +270,22 @@ QString HandOver::problem() const
 {
     if (!journalError_.isEmpty())
         return QStringLiteral("予約の記録 %1 に書けません：%2").arg(QDir::toNativeSeparators(journal_), journalError_);
+    if (folderMissing_)
+        return QStringLiteral("オンラインフォルダー %1 がありません（作りません。共有フォルダーがつながっていないか、"
+                              "設定のフォルダー名が違うのかもしれません）")
+            .arg(QDir::toNativeSeparators(folder_));
     return fileError_;
+}
+
+QString HandOver::unreadRequest() const
+{
+    const qint64 now = clock_();
+    for (RequestKind kind : {RequestKind::Add, RequestKind::Change}) {
+        const std::optional<qint64> since = unreadSince_[kind == RequestKind::Add ? 0 : 1];
+        if (since && now - *since >= kUnreadReportMs)
+            return requestPath(kind);
+    }
+    return {};
 }
 
 Result<qint64> HandOver::submit(WebRequest request)
@@ -306,6 +329,25 @@ int HandOver::countInSnapshot(int number, const QString& name)
     return count;
 }
 
+std::optional<RequestState> HandOver::changeAnswer(const WebRequest& r)
+{
+    const QString path = platform::requestAnswerPath(requestPath(RequestKind::Change));
+    if (!files_.exists(path))
+        return std::nullopt;
+    auto bytes = files_.read(path);
+    if (!bytes.ok())
+        return std::nullopt;
+    const auto answer = platform::readRequestNote(bytes.value(), requestFileBytes(r));
+    if (!answer || answer->value(platform::kNoteId) != QString::number(r.id))
+        return std::nullopt;
+    const QString result = answer->value(platform::kAnswerResult);
+    if (result == platform::kAnswerDone)
+        return RequestState::Done;
+    if (result == platform::kAnswerMoved)
+        return RequestState::Refused;
+    return std::nullopt;
+}
+
 void HandOver::rename(const QString& temp, const QString& target)
 {
     if (files_.renameNoReplace(temp, target) == HandOverFiles::Rename::Failed)
@@ -329,6 +371,8 @@ bool HandOver::step(RequestKind kind)
 
     switch (r.state) {
     case RequestState::Waiting: {
+        if (folderMissing_)
+            return false;  // reported; the request waits for the folder to come back
         if (files_.exists(target))
             return false;  // the show has not read the previous one yet
         if (kind == RequestKind::Change && r.number != 0) {
@@ -343,6 +387,17 @@ bool HandOver::step(RequestKind kind)
                 return true;
             }
             r.slot = slot;
+            // The entry goes beside the slot, so that the show acts only while it is still there.
+            const QString note = platform::requestNotePath(target);
+            files_.remove(platform::requestAnswerPath(target));
+            const Status noted = files_.writeWhole(
+                note, platform::requestNoteBytes(requestFileBytes(r), {{platform::kNoteEntryNumber, QString::number(r.number)},
+                                                                       {platform::kNoteEntryName, r.name},
+                                                                       {platform::kNoteId, QString::number(r.id)}}));
+            if (!noted.ok()) {
+                fileError_ = QStringLiteral("%1 に書けません：%2").arg(QDir::toNativeSeparators(note), noted.message());
+                return false;
+            }
         }
         // The phone it came from travels in vemo's note beside the request (written first: the
         // show reads the note when it finds the request). A note of an earlier request goes.
@@ -355,8 +410,8 @@ bool HandOver::step(RequestKind kind)
                 fileError_ = QStringLiteral("%1 に書けません：%2").arg(QDir::toNativeSeparators(notePath), noted.message());
                 return false;
             }
-        } else if (files_.exists(notePath)) {
-            files_.remove(notePath);
+        } else if (kind == RequestKind::Add && files_.exists(notePath)) {
+            files_.remove(notePath);  // a change's note was written above, for its entry
         }
         if (const Status written = files_.writePlain(temp, bytes); !written.ok()) {
             fileError_ = QStringLiteral("%1 に書けません：%2").arg(QDir::toNativeSeparators(temp), written.message());
@@ -375,6 +430,7 @@ bool HandOver::step(RequestKind kind)
             return false;
         }
         rename(temp, target);
+        unreadSince_[kind == RequestKind::Add ? 0 : 1] = clock_();
         return true;
     }
     case RequestState::Written:
@@ -386,7 +442,8 @@ bool HandOver::step(RequestKind kind)
         }
         if (files_.exists(target))
             return false;  // handed over; the show has not read it yet
-        r.state = kind == RequestKind::Add ? RequestState::Handed : RequestState::Done;
+        // A change that named its entry waits for the show's answer; one by slot alone is done.
+        r.state = kind == RequestKind::Add || r.number != 0 ? RequestState::Handed : RequestState::Done;
         r.handedAt = clock_();
         if (!saveJournal()) {
             r.state = RequestState::Written;
@@ -398,6 +455,22 @@ bool HandOver::step(RequestKind kind)
             // A time from before the clock went back (a journal of a steady clock before a
             // reboot, or a wall clock set back): counted from now, never waited out.
             r.handedAt = clock_();
+        }
+        if (kind == RequestKind::Change) {
+            // The show's answer: done, or moved (the entry had left the slot; nothing was done).
+            // A show that gave none (one that does not answer, or whose write failed) read the
+            // request by its slot, as any front end's.
+            const RequestState next = changeAnswer(r).value_or(clock_() - r.handedAt >= kRefusalGraceMs
+                                                                   ? RequestState::Done
+                                                                   : RequestState::Handed);
+            if (next == RequestState::Handed)
+                return false;
+            r.state = next;
+            if (!saveJournal()) {
+                r.state = RequestState::Handed;
+                return false;
+            }
+            return true;
         }
         const RequestState next = countInSnapshot(r.number, r.name) > r.seenBefore ? RequestState::Taken
                                   : clock_() - r.handedAt >= kRefusalGraceMs    ? RequestState::Refused
@@ -418,7 +491,14 @@ bool HandOver::step(RequestKind kind)
 
 void HandOver::tick()
 {
+    folderMissing_ = !folderMayBeMade_ && !files_.exists(folder_);
     for (RequestKind kind : {RequestKind::Add, RequestKind::Change}) {
+        // A request file that waits for the show to read it: since when (reported after a while).
+        std::optional<qint64>& since = unreadSince_[kind == RequestKind::Add ? 0 : 1];
+        if (!files_.exists(requestPath(kind)))
+            since.reset();
+        else if (!since || *since > clock_())
+            since = clock_();
         // A few steps at most: a finished head lets the next one be written at once.
         for (int i = 0; i < 4 && step(kind); ++i) {
         }

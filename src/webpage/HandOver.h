@@ -8,15 +8,19 @@
 //   Waiting   in the journal, no file yet
 //   Written   its bytes are in a temporary file of the online folder; the journal says so, then
 //             the temporary file is renamed to the request name, only while that name is free
-//   Handed    the request name is gone again: the show has read it (reservations only: now the
-//             snapshot pr_list.db tells whether the show took it)
+//   Handed    the request name is gone again: the show has read it (a reservation: now the
+//             snapshot pr_list.db tells whether the show took it; a change: the show's answer
+//             beside the request file tells whether its entry was still in the slot)
 //   Taken     a reservation that appeared in the snapshot with its name
 //   Refused   a reservation that did not appear within kRefusalGraceMs
-//   Done      a change request the show has read
+//   Done      a change request the show has carried out
 //
 // A change request names the entry (song number and name) as the operator saw it; its slot is
 // looked up in the latest snapshot just before its file is written. When the entry is no longer
-// waiting there (it is playing, or gone) the request is Refused and nothing is written.
+// waiting there (it is playing, or gone) the request is Refused and nothing is written. The
+// entry also goes to the show in a note beside change_song.tmp (platform/RequestNote.h): a song
+// that starts between the write and the show's read moves the entry on, and the show then leaves
+// its queue alone and answers so; the request is Refused as well.
 //
 // Every state change is written to the journal (whole, through a temporary file) before the step
 // that depends on it, so that a restart after a kill at any point goes on where it stopped: a
@@ -51,15 +55,22 @@ public:
     virtual bool remove(const QString& path) = 0;
 };
 
-// The real file system.
+// The real file system. A missing folder is made for a file, except the folder given: a
+// configured online folder that is missing (an unmounted share, say) is never made again, or
+// the requests would go where the show does not look.
 class DiskFiles : public HandOverFiles {
 public:
+    explicit DiskFiles(QString neverMade = {}) : neverMade_(std::move(neverMade)) {}
     bool exists(const QString& path) override;
     Result<QByteArray> read(const QString& path) override;
     Status writeWhole(const QString& path, const QByteArray& bytes) override;
     Status writePlain(const QString& path, const QByteArray& bytes) override;
     Rename renameNoReplace(const QString& from, const QString& to) override;
     bool remove(const QString& path) override;
+
+private:
+    void makeFolderOf(const QString& path) const;
+    QString neverMade_;
 };
 
 enum class RequestKind { Add, Change };
@@ -115,6 +126,8 @@ class HandOver {
 public:
     static constexpr qint64 kRefusalGraceMs = 3000;
     static constexpr int kKeptFinished = 500;  // finished requests kept for their status pages
+    // A request file the show has not read this long after it was put down is reported.
+    static constexpr qint64 kUnreadReportMs = 12000;
 
     // onlineFolder: where the request files go; journalPath: the journal file.
     HandOver(HandOverFiles& files, std::function<qint64()> clock, QString onlineFolder, QString journalPath);
@@ -147,6 +160,13 @@ public:
     // Why requests cannot go on to the show right now, for the operator (the file and the
     // system's reason); empty while they can.
     QString problem() const;
+    // The online folder may be made when it is missing (the default folder, which the program
+    // makes itself); otherwise a missing one is a problem. Made by default.
+    void setFolderMayBeMade(bool made) { folderMayBeMade_ = made; }
+    bool folderMissing() const { return folderMissing_; }
+    // The request file that has lain unread by the show for kUnreadReportMs or more; empty when
+    // none has.
+    QString unreadRequest() const;
 
 private:
     bool saveJournal();
@@ -156,6 +176,9 @@ private:
     // Renames the written request to its name, noting a failure in fileError_.
     void rename(const QString& temp, const QString& target);
     int countInSnapshot(int number, const QString& name);
+    // The show's answer to this change request: Done, Refused (its entry had moved on), or
+    // nothing yet.
+    std::optional<RequestState> changeAnswer(const WebRequest& r);
 
     HandOverFiles& files_;
     std::function<qint64()> clock_;
@@ -165,6 +188,10 @@ private:
     qint64 nextId_ = 1;
     QString journalError_;
     QString fileError_;  // the last request file that could not be written or renamed
+    bool folderMayBeMade_ = true;
+    bool folderMissing_ = false;
+    // Per lane: since when its request file has lain unread (none: it does not).
+    std::optional<qint64> unreadSince_[2];
 };
 
 }  // namespace vemo::webpage

@@ -116,11 +116,15 @@ WebDesk::WebDesk(QString appFolder, QString onlineFolder, WebSettings settings, 
       clock_(clock ? std::move(clock) : std::function<qint64()>(wallMs)),
       settings_(std::move(settings))
 {
+    // The default online folder is the program's own and is made when missing; a folder the
+    // settings name is the operator's (a share, say), and a missing one is reported instead.
+    const bool ownFolder = QDir::cleanPath(onlineFolder_) == QDir::cleanPath(appFolder_ + QStringLiteral("/web/vemo"));
     if (!files) {
-        ownFiles_ = std::make_unique<DiskFiles>();
+        ownFiles_ = std::make_unique<DiskFiles>(ownFolder ? QString() : onlineFolder_);
         files = ownFiles_.get();
     }
     handOver_ = std::make_unique<HandOver>(*files, clock_, onlineFolder_, journalPath(appFolder_));
+    handOver_->setFolderMayBeMade(ownFolder);
     operatorKey_ = randomToken();
     songs_ = std::make_shared<SongSearch>(catalogue::SongCatalogue());
 }
@@ -337,16 +341,55 @@ std::optional<WebDesk::RequestView> WebDesk::request(qint64 id) const
             return std::nullopt;
         view = RequestView{*r, handOver_->position(id), QString()};
     }
-    if (view.request.state == RequestState::Taken) {
-        const std::vector<SnapshotEntry> waiting = queue();
-        for (size_t slot = 1; slot < waiting.size(); ++slot) {
-            if (waiting[slot].number == view.request.number && waiting[slot].name == view.request.name) {
-                view.wait = waiting[slot].wait;
-                break;
-            }
+    placeInQueue(view);
+    return view;
+}
+
+void WebDesk::placeInQueue(RequestView& view) const
+{
+    if (view.request.state != RequestState::Taken)
+        return;
+    const std::vector<SnapshotEntry> waiting = queue();
+    for (size_t slot = 1; slot < waiting.size(); ++slot) {
+        if (waiting[slot].number == view.request.number && waiting[slot].name == view.request.name) {
+            view.wait = waiting[slot].wait;
+            view.queueSlot = int(slot);
+            break;
         }
     }
-    return view;
+}
+
+std::optional<WebDesk::RequestView> WebDesk::sentWith(const QString& formKey) const
+{
+    std::optional<WebRequest> r;
+    {
+        std::lock_guard lock(mutex_);
+        r = handOver_->findByFormKey(formKey);
+    }
+    return r ? request(r->id) : std::nullopt;
+}
+
+std::vector<std::pair<int, QString>> WebDesk::takenOf(const QString& guest) const
+{
+    std::vector<std::pair<int, QString>> taken;
+    if (guest.isEmpty())
+        return taken;
+    std::lock_guard lock(mutex_);
+    for (const WebRequest& r : handOver_->requests())
+        if (r.kind == RequestKind::Add && r.guest == guest && r.state == RequestState::Taken)
+            taken.emplace_back(r.number, r.name);
+    return taken;
+}
+
+std::vector<WebRequest> WebDesk::recentChanges(int count) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<WebRequest> recent;
+    const auto& all = handOver_->requests();
+    for (auto it = all.rbegin(); it != all.rend() && int(recent.size()) < count; ++it)
+        if (it->kind == RequestKind::Change)
+            recent.push_back(*it);
+    return recent;
 }
 
 std::vector<WebDesk::RequestView> WebDesk::reservationsOf(const QString& guest) const
@@ -354,11 +397,14 @@ std::vector<WebDesk::RequestView> WebDesk::reservationsOf(const QString& guest) 
     std::vector<RequestView> mine;
     if (guest.isEmpty())
         return mine;
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     const auto& all = handOver_->requests();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (it->kind == RequestKind::Add && it->guest == guest)
             mine.push_back({*it, handOver_->position(it->id)});
+    lock.unlock();
+    for (RequestView& view : mine)
+        placeInQueue(view);
     return mine;
 }
 
@@ -403,7 +449,22 @@ void WebDesk::tick()
 QString WebDesk::handOverProblem() const
 {
     std::lock_guard lock(mutex_);
-    return handOver_->problem();
+    if (QString problem = handOver_->problem(); !problem.isEmpty())
+        return problem;
+    const QString unread = handOver_->unreadRequest();
+    if (unread.isEmpty())
+        return {};
+    // The page cannot see the show; it can only guess from what the show leaves behind.
+    QString text = QStringLiteral("%1 を置いてから%2秒以上たっても、ショーが読み取りません。")
+                       .arg(QDir::toNativeSeparators(unread))
+                       .arg(HandOver::kUnreadReportMs / 1000);
+    if (!showTakesRequests(appFolder_))
+        text += QStringLiteral("system/setlist.txt がないため、ショーはWebからの予約を受け付けていないようです"
+                               "（空のファイルでかまいません。置いてからショーを開き直してください）。");
+    else
+        text += QStringLiteral("考えられる理由：ショーが開かれていない、曲を読み込んでいる最中、"
+                               "セットリストを読み込めなかった、またはショーが別のオンラインフォルダーを見ている。");
+    return text;
 }
 
 WebDesk::PinCheck WebDesk::checkPin(const QString& pin, const QString& client, qint64* waitMs)
@@ -489,6 +550,12 @@ QString WebDesk::newSession()
     if (int(sessions_.size()) > kMaxSessions)
         sessions_.erase(sessions_.begin());
     return token;
+}
+
+void WebDesk::endSession(const QString& token)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(sessions_, [&token](const QString& s) { return equalConstantTime(s.toUtf8(), token.toUtf8()); });
 }
 
 bool WebDesk::validSession(const QString& token) const

@@ -88,8 +88,18 @@ public:
         WebRequest request;
         int position = 0;  // among the waiting ones of its lane; 0 when no longer waiting
         QString wait;      // a reservation in the show's queue: its estimated start, when known
+        int queueSlot = 0;  // a reservation in the show's queue: its place there (1 = next), 0 when
+                            // it is not waiting there (playing, played, or never taken)
     };
     std::optional<RequestView> request(qint64 id) const;
+    // The reservation posted from the form with this one-time key (the form came back through
+    // the browser's Back after it was sent).
+    std::optional<RequestView> sentWith(const QString& formKey) const;
+    // The song numbers and names of the guest's reservations the show has taken: the entries of
+    // the queue that are this phone's.
+    std::vector<std::pair<int, QString>> takenOf(const QString& guest) const;
+    // The latest operator actions, newest first (at most `count`), whatever became of them.
+    std::vector<WebRequest> recentChanges(int count) const;
     // A guest's reservations, newest first.
     std::vector<RequestView> reservationsOf(const QString& guest) const;
     std::vector<WebRequest> pendingRequests() const;
@@ -118,6 +128,8 @@ public:
     bool useOperatorKey(const QString& key);
     QString newSession();
     bool validSession(const QString& token) const;
+    // The operator logs out: the session is no longer valid.
+    void endSession(const QString& token);
 
     WebSettings settings() const;
     QString onlineFolder() const { return onlineFolder_; }
@@ -125,6 +137,8 @@ public:
 
 private:
     qint64 now() const { return clock_(); }
+    // A taken reservation's place and estimated start in the show's queue.
+    void placeInQueue(RequestView& view) const;
     int countWaiting(const std::function<bool(const WebRequest&)>& mine, const std::vector<SnapshotEntry>& snapshot) const;
 
     QString appFolder_;

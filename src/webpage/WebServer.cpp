@@ -657,12 +657,14 @@ struct WebServer::Impl {
     }
 
     // The reservation form of a song, with its one-time key for this phone.
+    // fresh: the form is asked for (not sent back with an error); one already sent says so.
     void reserveForm(const Request& req, Response& res, const SongHit& song, const QString& name, const QString& error,
-                     int status)
+                     int status, bool fresh = false)
     {
         PageContext ctx = context(req, res);
         ctx.formKey = desk.formKeyFor(WebDesk::guestOf(ctx.csrf), song.number);
-        send(res, reservePage(ctx, song, name, error), status);
+        ctx.stalled = !desk.handOverProblem().isEmpty();
+        send(res, reservePage(ctx, song, name, error, fresh ? desk.sentWith(ctx.formKey) : std::nullopt), status);
     }
 
     // A form post carries the token of the phone's cookie, and comes from this site: its Origin,
@@ -698,23 +700,13 @@ struct WebServer::Impl {
     }
 
     // What an operator's action did, told by the operator page after the redirect. The link
-    // carries only a code (and the change request's id): the page says it in its own words, so a
+    // carries only a code (a change request is followed by its id, /admin?c=): the page says it in its own words, so a
     // link made elsewhere cannot put a text of its own in the green box.
-    static void done(Response& res, const char* code, qint64 id = 0)
-    {
-        redirect(res, QStringLiteral("/admin?done=") + QLatin1String(code) +
-                          (id > 0 ? QStringLiteral("&id=%1").arg(id) : QString()));
-    }
+    static void done(Response& res, const char* code) { redirect(res, QStringLiteral("/admin?done=") + QLatin1String(code)); }
 
     QString noticeText(const Request& req) const
     {
         const std::string code = req.param("done");
-        if (code == "changed") {
-            const auto view = desk.request(req.intParam("id", 0));
-            if (view && view->request.kind == RequestKind::Change)
-                return QStringLiteral("%1：依頼を受け付けました。").arg(changeText(view->request));
-            return QStringLiteral("依頼を受け付けました。");
-        }
         if (code == "opened")
             return QStringLiteral("予約の受付を始めました。");
         if (code == "closed")
@@ -735,7 +727,9 @@ struct WebServer::Impl {
         v.songs = desk.songs()->size();
         v.queue = desk.queue();
         v.pending = desk.pendingRequests();
-        v.refusedChanges = desk.refusedChanges(5);
+        v.recentChanges = desk.recentChanges(5);
+        if (const auto sent = desk.request(req.intParam("c", 0)); sent && sent->request.kind == RequestKind::Change)
+            v.change = sent->request;
         v.problem = desk.handOverProblem();
         v.notice = notice;
         send(res, webpage::operatorPage(v), status);
@@ -784,7 +778,7 @@ struct WebServer::Impl {
                 send(res, messagePage(QStringLiteral("曲が見つかりません"), QStringLiteral("その曲番号は登録されていません。")), 404);
                 return;
             }
-            reserveForm(req, res, *song, cleanName(req.cookie(kNameCookie)), {}, 200);
+            reserveForm(req, res, *song, cleanName(req.cookie(kNameCookie)), {}, 200, true);
         });
 
         post("/reserve", [this](const Request& req, Response& res) {
@@ -838,7 +832,7 @@ struct WebServer::Impl {
         });
 
         get("/queue", [this](const Request& req, Response& res) {
-            send(res, queuePage(desk.queue(), req.hasParam("part")));
+            send(res, queuePage(desk.queue(), req.hasParam("part"), desk.takenOf(guest(req))));
         });
 
         get("/admin", [this](const Request& req, Response& res) {
@@ -908,10 +902,17 @@ struct WebServer::Impl {
                     return;
                 }
             }
+            // The operator page follows the request until the show has answered it.
             const auto id = desk.change(number, name, slot, op);
             if (!id.ok())
                 return operatorPage(req, res, id.message(), 409);
-            done(res, "changed", id.value());
+            redirect(res, QStringLiteral("/admin?c=%1").arg(id.value()));
+        });
+        operatorPost("/admin/logout", [this](const Request& req, Response& res) {
+            desk.endSession(req.cookie(kSessionCookie));
+            res.header("Set-Cookie", (QLatin1String(kSessionCookie) + QStringLiteral("=; Path=/admin; Max-Age=0; HttpOnly; SameSite=Lax"))
+                                         .toStdString());
+            redirect(res, QStringLiteral("/admin"));
         });
         operatorPost("/admin/open", [this](const Request& req, Response& res) {
             const bool open = req.param("open") == "1";

@@ -107,12 +107,13 @@ TEST(Snapshot, TitleWithoutCp932FormIsWrittenAsUtf8WithBom)
     EXPECT_EQ(rig.home.read(QStringLiteral("web/vemo/pr_list.db")), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
 }
 
-TEST(Snapshot, MissingFolderIsCreatedAndAFailureIsOneRedText)
+TEST(Snapshot, OnlyTheDefaultFolderIsMadeAndAFailureIsOneRedText)
 {
     ShowRig rig;
-    rig.st().onlineFolder = rig.home.path(QStringLiteral("deep/er/online"));
+    // The program's own default folder is made when missing.
+    ASSERT_FALSE(rig.home.exists(QStringLiteral("web/vemo")));
     rig.show->Process_List();
-    EXPECT_TRUE(rig.home.exists(QStringLiteral("deep/er/online/pr_list.db")));
+    EXPECT_TRUE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
 
     // A plain file where the folder should be: nothing can be written below it.
     rig.home.write(QStringLiteral("blocked"), "x");
@@ -124,6 +125,16 @@ TEST(Snapshot, MissingFolderIsCreatedAndAFailureIsOneRedText)
     EXPECT_EQ(rig.surface.colour, colours::kRed);
     // The show goes on: the reservation stands.
     EXPECT_EQ(rig.st().queue.count(), 1);
+
+    // A configured folder that is missing (an unmounted share) is not made again: the write
+    // fails and says so.
+    ShowRig share;
+    share.st().onlineFolder = share.home.path(QStringLiteral("share/online"));
+    share.addSong(234567, QStringLiteral("B"));
+    share.enter(QStringLiteral("234567"));
+    EXPECT_FALSE(share.home.exists(QStringLiteral("share")));
+    EXPECT_EQ(share.barText(), QStringLiteral("エラー ＞ 予約リストを書き込めません：") +
+                                   vemo::platform::nativePath(share.home.path(QStringLiteral("share/online/pr_list.db"))));
 }
 
 TEST(Snapshot, AFailingWriteIsToldOnceAndTheAnnouncementsShowInBetween)
@@ -157,8 +168,10 @@ TEST(Snapshot, AFailingWriteIsToldOnceAndTheAnnouncementsShowInBetween)
     EXPECT_FALSE(rig.surface.texts.contains(error));
     EXPECT_EQ(rig.surface.colour, colours::kWhite);
 
-    // The folder can be written again: one white notice, and the file holds the queue.
+    // The folder can be written again (the share is back): one white notice, and the file holds
+    // the queue.
     ASSERT_TRUE(QFile::remove(rig.home.path(QStringLiteral("blocked"))));
+    ASSERT_TRUE(QDir().mkpath(rig.home.path(QStringLiteral("blocked/online"))));
     rig.enter(QStringLiteral("123456"));
     EXPECT_EQ(rig.barText(), QStringLiteral("復旧 ＞ 予約リストを書き込めました：") + path);
     EXPECT_EQ(rig.surface.colour, colours::kWhite);

@@ -56,9 +56,11 @@ struct PollerRig {
         };
         hooks.top = [this](int s, const vemo::platform::RequestNoteFields& note) {
             calls << QStringLiteral("top %1").arg(s) + noted(note);
+            return entryThere;
         };
         hooks.del = [this](int s, const vemo::platform::RequestNoteFields& note) {
             calls << QStringLiteral("del %1").arg(s) + noted(note);
+            return entryThere;
         };
         poller = std::make_unique<WebRequestPoller>(hooks);
         poller->setOnlineFolder(home.path("web/vemo"));
@@ -76,6 +78,7 @@ struct PollerRig {
 
     vemo::test::TempHome home;
     bool loaded = true;
+    bool entryThere = true;  // what the change hooks answer: the named entry was in the slot
     QStringList calls;
     std::unique_ptr<WebRequestPoller> poller;
 };
@@ -183,4 +186,37 @@ TEST(WebRequestPoller, UnreadableFilesAreRetriedThenSetAsideWithoutOverwriting)
     QFile::remove(r.home.path("web/vemo/add_song.tmp"));
     r.poller->onOnlineCheckerTick();
     EXPECT_EQ(r.calls.last(), "del 3");
+}
+
+TEST(WebRequestPoller, ANotedChangeIsAnsweredBeforeItsFileGoesAndOthersAreNot)
+{
+    using vemo::platform::readRequestNote;
+    using vemo::platform::requestNoteBytes;
+    const QString answer = QStringLiteral("web/vemo/change_song.tmp.answer.vemo");
+    const struct {
+        bool entryThere;
+        const char* result;
+    } cases[] = {{true, "done"}, {false, "moved"}};
+    for (const auto& c : cases) {
+        PollerRig r;
+        r.entryThere = c.entryThere;
+        const QByteArray change = "3,1\r\n";
+        r.change(change);
+        r.home.write("web/vemo/change_song.tmp.vemo",
+                     requestNoteBytes(change, {{"entry_number", "100007"}, {"entry_name", "C"}, {"id", "7"}}));
+        r.poller->onOnlineCheckerTick();
+        EXPECT_EQ(r.calls, (QStringList{"del 3 [entry_name=C] [entry_number=100007] [id=7]"}));
+        EXPECT_FALSE(r.exists("change_song.tmp"));
+        const auto read = readRequestNote(r.home.read(answer), change);
+        ASSERT_TRUE(read.has_value()) << c.result;
+        EXPECT_EQ(read->value("id"), "7");
+        EXPECT_EQ(read->value("result"), QString::fromLatin1(c.result));
+    }
+
+    // Another front end's change (no note) is carried out and not answered.
+    PollerRig other;
+    other.change("2,0\r\n");
+    other.poller->onOnlineCheckerTick();
+    EXPECT_EQ(other.calls, (QStringList{"top 2"}));
+    EXPECT_FALSE(other.home.exists(answer));
 }

@@ -2,9 +2,12 @@
 """The reservation page in a real browser: Debian's chromium, headless, at phone size (390x844),
 driven through chromium-driver. It starts `vemo web` on 127.0.0.1 with a small library, searches,
 reserves with a name, and sees the name in the queue once the show has taken the request, with
-the show's estimate of when it starts ("あと約12分", from next_up.tsv) on the status page and in
-the queue; browses a folder, reserves from it, goes Back and taps again (still one reservation),
-and sees its own reservations.
+the show's estimate of when it starts ("あと約12分", from next_up.tsv) and its place in the queue on
+the status page, and its own song marked in the queue; browses a folder (paging at the top and the
+bottom, the 予約する buttons in one column whatever the titles' lengths), reserves from it, goes
+Back (the form says it was sent and links to the reservation), sees its own reservations, and the
+operator page (its own bar, no 先頭へ on the first entry, a 取消 unlike 先頭へ that asks first, a
+log-out). The top bar marks the page the guest is on.
 
 The show's side of the online folder is played by this script (read add_song.tmp, delete it,
 write pr_list.db as the show does); the real show logic meets the page in end_to_end_test.cpp.
@@ -51,7 +54,10 @@ def main():
     try:
         songs = {
             "01_アニメ": ["【Anime】[100001]オープニング｛TVサイズ｝.mp4", "【Anime】[100002]エンディング.mp4"],
-            "02_ポップス": ["夏の歌【Pop】.mp4", "<b>Tom & \"Jerry\"<b>【Pop】.mp4"],
+            "02_ポップス": ["夏の歌【Pop】.mp4", "<b>Tom & \"Jerry\"<b>【Pop】.mp4",
+                       "とても長い題名の歌がここにありますけれどもまだまだ続いていてさらに続きます【Pop】.mp4"],
+            # More than one page of songs.
+            "03_たくさん": ["曲%02d.mp4" % i for i in range(60)],
         }
         for folder, names in songs.items():
             os.makedirs(os.path.join(home, "movies", folder))
@@ -80,7 +86,9 @@ def main():
 
         options = webdriver.ChromeOptions()
         options.binary_location = chromium
-        for arg in ("--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")
+        for arg in ("--headless", "--disable-quic", "--disable-gpu", "--disable-background-networking",
                     "--disable-component-update", "--disable-sync", "--no-first-run",
                     "--user-data-dir=" + profile, "--window-size=390,844", "--lang=ja"):
             options.add_argument(arg)
@@ -108,10 +116,18 @@ def main():
         box = driver.find_element(By.NAME, "q")
         box.send_keys("ｐｏｐ")  # full-width letters find the tag Pop
         box.submit()
-        wait_for(lambda: "2件" in driver.page_source, "two results")
+        wait_for(lambda: "3件" in driver.page_source, "three results")
         body = driver.find_element(By.TAG_NAME, "main").text
         if "夏の歌" not in body or "<b>Tom & \"Jerry\"<b>" not in body:
             fail("search results: " + body)
+        # The 予約する buttons stand in one column whatever the titles' lengths.
+        lefts = driver.execute_script(
+            "return [].map.call(document.querySelectorAll('li.song a.b'),function(e){return e.getBoundingClientRect().left})")
+        if len(lefts) != 3 or max(lefts) - min(lefts) > 1:
+            fail("予約する buttons not aligned: %s" % lefts)
+        here = driver.find_element(By.CSS_SELECTOR, "header a.here").text
+        if here != "曲をさがす":
+            fail("the top bar marks %r on the search page" % here)
         shot("1-search.png")
 
         # Reserve with a name.
@@ -120,7 +136,7 @@ def main():
         name.send_keys("テスト太郎")
         shot("2-reserve.png")
         name.submit()
-        wait_for(lambda: "ショーに渡すのを待っています" in driver.page_source or "ショーが受け取りました" in driver.page_source,
+        wait_for(lambda: "まだ予約リストには入っていません" in driver.page_source or "ショーが受け取りました" in driver.page_source,
                  "the waiting state")
         shot("3-waiting.png")
 
@@ -148,6 +164,8 @@ def main():
 
         # The status page refreshes itself until the request is settled.
         wait_for(lambda: "予約されました" in driver.page_source, "the taken state")
+        if "予約リストの次の曲です" not in driver.find_element(By.ID, "state").text:
+            fail("status page without the place in the queue: " + driver.find_element(By.ID, "state").text)
         if "あと約12分" not in driver.find_element(By.ID, "wait").text:
             fail("status page without the estimate: " + driver.find_element(By.TAG_NAME, "main").text)
         shot("4-taken.png")
@@ -165,6 +183,11 @@ def main():
             f.write((snapshot + "100002/エンディング///次の人\r\n").encode("cp932"))
         wait_for(lambda: "次の人" in driver.find_element(By.ID, "q").text, "the queue refreshed in place")
         wait_for(lambda: "あと約17分" in driver.find_element(By.ID, "q").text, "the second estimate")
+        marked = driver.find_elements(By.CSS_SELECTOR, "#q li.mine")
+        if len(marked) != 1 or "テスト太郎" not in marked[0].text or "あなたの予約" not in marked[0].text:
+            fail("this phone's song is not marked once in the queue: %s" % [m.text for m in marked])
+        if driver.find_element(By.CSS_SELECTOR, "header a.here").text != "予約リスト":
+            fail("the top bar does not mark 予約リスト")
         shot("5-queue.png")
 
         # Every link and button a finger taps is at least 44 CSS pixels high.
@@ -186,9 +209,23 @@ def main():
         if smallest_tap_target() < 44:
             fail("a tap target of the folder page is %s px high" % smallest_tap_target())
         shot("8-folder.png")
+        # A folder of more than one page: paging at the top and at the bottom, and the genres.
+        driver.get(base + "/")
+        driver.find_element(By.LINK_TEXT, "03_たくさん").click()
+        wait_for(lambda: "60曲" in driver.page_source, "the long folder")
+        if len(driver.find_elements(By.CSS_SELECTOR, "p.pg")) != 2 or len(driver.find_elements(By.LINK_TEXT, "次へ")) != 2:
+            fail("paging is not at the top and the bottom")
+        driver.find_elements(By.LINK_TEXT, "次へ")[1].click()
+        wait_for(lambda: "2 / 2" in driver.page_source, "the second page")
+        driver.execute_script("window.scrollTo(0, document.body.scrollHeight)")
+        shot("8b-folder-page2.png")
+        driver.find_element(By.LINK_TEXT, "ジャンル一覧へ").click()
+        wait_for(lambda: "02_ポップス" in driver.page_source and "/folder" not in driver.current_url, "the genres")
+        driver.find_element(By.LINK_TEXT, "02_ポップス").click()
+        wait_for(lambda: "夏の歌" in driver.page_source, "the folder's songs again")
 
-        # Reserve from the folder (the name is remembered), then Back and tap again: the first
-        # reservation's status, not a second reservation.
+        # Reserve from the folder (the name is remembered), then Back: the form says it was sent and
+        # links to the reservation; no second reservation.
         driver.find_element(By.XPATH, "//li[contains(., '夏の歌')]//a[text()='予約する']").click()
         name = driver.find_element(By.NAME, "name")
         if name.get_attribute("value") != "テスト太郎":
@@ -198,11 +235,14 @@ def main():
         first_status = driver.current_url
         driver.back()
         wait_for(lambda: "/reserve?n=" in driver.current_url, "the form again")
-        driver.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+        wait_for(lambda: "送信済み" in driver.page_source, "the form saying it was sent")
+        if driver.find_elements(By.NAME, "name"):
+            fail("Back shows the filled form again")
+        shot("9-back.png")
+        driver.find_element(By.LINK_TEXT, "予約の状況を見る").click()
         wait_for(lambda: "/status?id=" in driver.current_url, "the status page again")
         if driver.current_url != first_status:
-            fail("Back and tap made another reservation: %s after %s" % (driver.current_url, first_status))
-        shot("9-back-and-tap.png")
+            fail("the link after Back leads to %s, not %s" % (driver.current_url, first_status))
 
         # My reservations: both of this phone's, one reserved and one waiting.
         driver.find_element(By.LINK_TEXT, "予約した曲").click()
@@ -210,6 +250,8 @@ def main():
         mine = driver.find_element(By.TAG_NAME, "main").text
         if mine.count("テスト太郎") != 2 or "予約されました" not in mine or "夏の歌" not in mine:
             fail("my reservations: " + mine)
+        if driver.find_element(By.CSS_SELECTOR, "header a.here").text != "予約した曲":
+            fail("the top bar does not mark 予約した曲")
         shot("10-mine.png")
 
         # The operator page after the PIN.
@@ -222,7 +264,30 @@ def main():
         driver.find_element(By.NAME, "pin").send_keys(pin)
         driver.find_element(By.NAME, "pin").submit()
         wait_for(lambda: "予約受付" in driver.page_source, "the operator page")
+        header = driver.find_element(By.TAG_NAME, "header").text
+        if "曲をさがす" in header or "ログアウト" not in header:
+            fail("the operator page's bar: " + header)
+        entries = driver.find_elements(By.CSS_SELECTOR, "main ol > li")
+        if len(entries) != 2:
+            fail("operator queue: %d entries" % len(entries))
+        tops = [len(e.find_elements(By.XPATH, ".//button[text()='先頭へ']")) for e in entries]
+        if tops != [0, 1]:
+            fail("先頭へ buttons per entry: %s" % tops)
+        cancel = entries[1].find_element(By.CSS_SELECTOR, "button.del")
+        top = entries[1].find_element(By.XPATH, ".//button[text()='先頭へ']")
+        if cancel.value_of_css_property("background-color") == top.value_of_css_property("background-color"):
+            fail("取消 looks like 先頭へ")
         shot("6-operator.png")
+        cancel.click()
+        wait_for(lambda: "この予約を取り消しますか" in driver.page_source, "the question before a cancel")
+        shot("6b-operator-cancel.png")
+        driver.find_element(By.LINK_TEXT, "取り消さずに戻る").click()
+        wait_for(lambda: "予約受付" in driver.page_source, "the operator page again")
+        driver.find_element(By.XPATH, "//button[text()='ログアウト']").click()
+        wait_for(lambda: "暗証番号" in driver.page_source, "the login page after logging out")
+        driver.get(base + "/admin")
+        if "予約受付" in driver.page_source:
+            fail("still logged in after ログアウト")
         print("OK", flush=True)
         return 0
     finally:

@@ -72,6 +72,31 @@ TEST(WebCommand, ServesUntilSigtermWithoutWindowLibraries)
     EXPECT_TRUE(output(p, collected).contains(QStringLiteral("予約ページを終了しました")));
 }
 
+TEST(WebCommand, AMissingConfiguredOnlineFolderIsSaidInTheTerminalAndNotMade)
+{
+    vemo::test::TempHome home;
+    home.write("movies/Anime/[100005]Opening.mp4", "v");
+    home.write("system/setlist.txt", "");
+    // The online folder is a share that is not mounted.
+    home.write("system/setting.ini", ("2.00\r\nid\r\n0\r\n0\r\n0\r\n0\r\n" + home.path("share/vemo") + "\r\n").toUtf8());
+    QProcess p;
+    p.start(QStringLiteral(VEMO_PROGRAM), {"--home", home.path(), "web", "--listen", "127.0.0.1:0"});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QByteArray collected;
+    ASSERT_TRUE(vemo::test::waitFor(
+        [&] {
+            p.waitForReadyRead(50);
+            return output(p, collected).contains(QStringLiteral("注意：予約をショーに渡せません：オンラインフォルダー"));
+        },
+        20000))
+        << output(p, collected).toStdString();
+    EXPECT_TRUE(output(p, collected).contains(home.path("share/vemo")));
+    EXPECT_FALSE(home.exists("share"));
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_FALSE(home.exists("share"));
+}
+
 TEST(WebCommand, UsageErrorsAndABusyPort)
 {
     vemo::test::TempHome home;

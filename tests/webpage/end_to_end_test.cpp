@@ -79,17 +79,23 @@ TEST(WebPageEndToEnd, AReservationReachesTheShowAndTheQueuePage)
     const QByteArray file = e.home.read("web/vemo/add_song.tmp");
     EXPECT_TRUE(file.startsWith("\xEF\xBB\xBF"));  // 〜 (U+301C) has no exact CP932 form
     EXPECT_EQ(vemo::platform::decodeText(file), QStringLiteral("100007,\"山田, 太郎〜\"\r\n"));
-    EXPECT_TRUE(body(phone.get(statusUrl)).contains(QStringLiteral("ショーに渡すのを待っています（1番目）")));
+    EXPECT_TRUE(body(phone.get(statusUrl)).contains(QStringLiteral("まだ予約リストには入っていません")));
 
     e.second();
     EXPECT_FALSE(e.home.exists("web/vemo/add_song.tmp"));
     EXPECT_EQ(e.barText(), QStringLiteral("受付(01) ＞ 10-0007 Pokémon 〜 Theme (予約：山田, 太郎〜)"));
     EXPECT_EQ(e.snapshot().value(1), QStringLiteral("100007/Pokémon 〜 Theme///山田, 太郎〜"));
-    EXPECT_TRUE(body(phone.get(statusUrl)).contains(QStringLiteral("予約されました")));
+    EXPECT_TRUE(body(phone.get(statusUrl)).contains(QStringLiteral("予約されました。予約リストの次の曲です。")));
     const QString queue = body(phone.get("/queue"));
     EXPECT_TRUE(queue.contains(QStringLiteral("予約待ち 1曲")));
     EXPECT_TRUE(queue.contains(QStringLiteral("10-0007</span>Pokémon 〜 Theme <span class=\"s\">（山田, 太郎〜）")));
     EXPECT_TRUE(body(phone.get("/queue?part=1")).startsWith(QStringLiteral("<h3>再生中</h3>")));
+    // The phone's own song is marked in the list (also in the part the script fetches); another
+    // phone sees no mark.
+    EXPECT_TRUE(queue.contains(QStringLiteral("<li class=\"mine\">")));
+    EXPECT_TRUE(body(phone.get("/queue?part=1")).contains(QStringLiteral("あなたの予約")));
+    Phone stranger(e.server->port());
+    EXPECT_FALSE(body(stranger.get("/queue")).contains(QStringLiteral("あなたの予約")));
 }
 
 // The page tells the show which phone a reservation came from, in the note beside the request:
@@ -221,7 +227,53 @@ TEST(WebPageEndToEnd, TheOperatorCancelsTheGuestListedEvenWhenTheQueueMovesOn)
     e.show->playback().onMarginTick();
     e.second();
     EXPECT_EQ(e.queueTitles(), (QStringList{"Fourth"}));
-    EXPECT_TRUE(body(operatorPhone.get("/admin")).contains(QStringLiteral("10-0006（B）を先頭へ<br><span class=\"s\">もう再生が始まったか")));
+    EXPECT_TRUE(body(operatorPhone.get("/admin")).contains(QStringLiteral("10-0006（B）を先頭へ<br><span class=\"s\">予約の位置が変わったため、行いませんでした")));
+}
+
+TEST(WebPageEndToEnd, ASongStartingBetweenTheWriteAndTheShowsReadLeavesTheQueueAlone)
+{
+    Evening e;
+    e.home.write("movies/Anime/[100008]Fourth.mp4", "v");
+    ASSERT_TRUE(e.desk->loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
+    e.show->Process_Load();
+    EXPECT_TRUE(waitUntilLoaded(*e.show));
+    const char* names[] = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(e.desk->reserve(100005 + i, QString::fromLatin1(names[i]), QStringLiteral("10.0.0.%1").arg(i)).ok());
+        e.second();
+    }
+    Phone operatorPhone(e.server->port());
+    operatorPhone.get("/admin");
+    ASSERT_EQ(operatorPhone.post("/admin/login", {{"pin", "2468013579"}})->status, 303);
+
+    // The cancel of C (slot 3) is written ...
+    const auto sent = operatorPhone.post("/admin/change", {{"n", "100007"}, {"name", "C"}, {"slot", "3"}, {"op", "1"}, {"confirm", "1"}});
+    ASSERT_EQ(sent->status, 303);
+    e.now += 250;
+    e.desk->tick();
+    ASSERT_EQ(e.home.read("web/vemo/change_song.tmp"), QByteArray("3,1\r\n"));
+    // ... a song starts before the show reads it: slot 3 now holds D.
+    e.show->playback().onMarginTick();
+    ASSERT_EQ(e.queueTitles(), (QStringList{"Ending", QStringLiteral("Pokémon 〜 Theme"), "Fourth"}));
+    e.second();
+    EXPECT_FALSE(e.home.exists("web/vemo/change_song.tmp"));
+    EXPECT_EQ(e.queueTitles(), (QStringList{"Ending", QStringLiteral("Pokémon 〜 Theme"), "Fourth"}));
+    const QString result = body(operatorPhone.get(sent->get_header_value("Location")));
+    EXPECT_TRUE(result.contains(QStringLiteral("10-0007（C）を取消：予約の位置が変わったため、行いませんでした"))) << result.toStdString();
+    EXPECT_FALSE(result.contains(QStringLiteral("依頼を受け付けました")));
+
+    // The same cancel sent again names C where it is now, and the show carries it out.
+    const auto again = operatorPhone.post("/admin/change", {{"n", "100007"}, {"name", "C"}, {"slot", "2"}, {"op", "1"}, {"confirm", "1"}});
+    ASSERT_EQ(again->status, 303);
+    e.second();
+    e.second();
+    EXPECT_EQ(e.queueTitles(), (QStringList{"Ending", "Fourth"}));
+    EXPECT_TRUE(body(operatorPhone.get(again->get_header_value("Location"))).contains(QStringLiteral("10-0007（C）を取消：取り消しました")));
+
+    // A change_song.tmp of another front end (no note) goes by its slot, as it always did.
+    e.home.write("web/vemo/change_song.tmp", "2,0\r\n");
+    e.second();
+    EXPECT_EQ(e.queueTitles(), (QStringList{"Fourth", "Ending"}));
 }
 
 TEST(WebPageEndToEnd, ARestartOfThePageGoesOnWhereItStopped)

@@ -4,11 +4,15 @@
 
 #include <map>
 
+#include "platform/RequestNote.h"
 #include "platform/TextCodec.h"
 #include "platform/TextFile.h"
 #include "show/WebRequest.h"
 #include "webpage/HandOver.h"
 #include "webpage/Pages.h"
+#include "webpage/WebDesk.h"
+#include "support/TestSupport.h"
+#include <QFile>
 
 using namespace vemo::webpage;
 using vemo::Error;
@@ -388,6 +392,133 @@ namespace {
 
 // The show's estimates (next_up.tsv) on the snapshot's waiting entries: matched by slot and
 // number, read against the wall clock.
+TEST(HandOver, ANamedChangeTellsTheShowItsEntryAndFollowsTheAnswer)
+{
+    using vemo::platform::readRequestNote;
+    using vemo::platform::requestNoteBytes;
+    const QString file = kFolder + QStringLiteral("/change_song.tmp");
+    const QString answer = file + QStringLiteral(".answer.vemo");
+    struct Case {
+        const char* answer;  // what the show answers: "done", "moved", "" (nothing), "other" (an old answer)
+        RequestState at;     // right after the show read it
+        RequestState later;  // after kRefusalGraceMs
+    } cases[] = {
+        {"done", RequestState::Done, RequestState::Done},
+        {"moved", RequestState::Refused, RequestState::Refused},
+        {"", RequestState::Handed, RequestState::Done},       // a show that does not answer
+        {"other", RequestState::Handed, RequestState::Done},  // another request's answer
+    };
+    for (const Case& c : cases) {
+        MemoryFiles files;
+        qint64 now = 0;
+        HandOver h(files, [&now] { return now; }, kFolder, kJournal);
+        ASSERT_TRUE(h.load().ok());
+        files.files[kFolder + QStringLiteral("/pr_list.db")] = "0////\r\n111/a///A\r\n333/c///C\r\n";
+        WebRequest r = change(2, 1);
+        r.number = 333;
+        r.name = QStringLiteral("C");
+        const qint64 id = h.submit(r).value();
+        h.tick();
+        ASSERT_EQ(files.files[file], "2,1\r\n");
+        const auto note = readRequestNote(files.files[file + QStringLiteral(".vemo")], files.files[file]);
+        ASSERT_TRUE(note.has_value());
+        EXPECT_EQ(note->value("entry_number"), "333");
+        EXPECT_EQ(note->value("entry_name"), "C");
+        EXPECT_EQ(note->value("id"), QString::number(id));
+
+        // The show reads it and answers.
+        const QString result = QString::fromLatin1(c.answer);
+        if (result == "other")
+            files.files[answer] = requestNoteBytes(files.files[file], {{"id", QString::number(id + 100)}, {"result", "moved"}});
+        else if (!result.isEmpty())
+            files.files[answer] = requestNoteBytes(files.files[file], {{"id", QString::number(id)}, {"result", result}});
+        files.files.erase(file);
+        files.files.erase(file + QStringLiteral(".vemo"));
+        now += 250;
+        h.tick();
+        EXPECT_EQ(h.find(id)->state, c.at) << c.answer;
+        now += HandOver::kRefusalGraceMs;
+        h.tick();
+        EXPECT_EQ(h.find(id)->state, c.later) << c.answer;
+    }
+}
+
+TEST(HandOver, AMissingOnlineFolderAndARequestLeftUnreadAreReported)
+{
+    MemoryFiles files;
+    qint64 now = 0;
+    HandOver h(files, [&now] { return now; }, kFolder, kJournal);
+    h.setFolderMayBeMade(false);
+    ASSERT_TRUE(h.load().ok());
+    ASSERT_TRUE(h.submit(add(200001, QStringLiteral("A"))).ok());
+    // The configured folder is missing: said, and nothing is written where the show cannot look.
+    h.tick();
+    EXPECT_TRUE(h.folderMissing());
+    EXPECT_TRUE(h.problem().contains(QStringLiteral("オンラインフォルダー /home/web/vemo がありません"))) << h.problem().toStdString();
+    EXPECT_FALSE(files.exists(kFolder + QStringLiteral("/add_song.tmp")));
+
+    // The share comes back: the request goes, and the problem is gone.
+    files.files[kFolder] = {};
+    h.tick();
+    EXPECT_TRUE(h.problem().isEmpty());
+    EXPECT_TRUE(files.exists(kFolder + QStringLiteral("/add_song.tmp")));
+
+    // The show does not read it: reported after kUnreadReportMs, not before.
+    now += HandOver::kUnreadReportMs - 250;
+    h.tick();
+    EXPECT_TRUE(h.unreadRequest().isEmpty());
+    now += 250;
+    h.tick();
+    EXPECT_EQ(h.unreadRequest(), kFolder + QStringLiteral("/add_song.tmp"));
+    FakeShow show(files);
+    show.tick();
+    h.tick();
+    EXPECT_TRUE(h.unreadRequest().isEmpty());
+
+    // A steady flow of requests the show reads in time never adds up to a report.
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(h.submit(add(200002 + i, QStringLiteral("B"))).ok());
+        for (int k = 0; k < 4; ++k) {
+            now += 250;
+            h.tick();
+        }
+        EXPECT_TRUE(h.unreadRequest().isEmpty()) << i;
+        show.tick();
+    }
+}
+
+TEST(WebDeskReports, AConfiguredFolderIsNeverMadeAndAnUnreadRequestSaysWhyItMayBe)
+{
+    struct Case {
+        const char* folder;
+        bool setlist;
+        bool made;        // the folder exists after a request was handed over
+        const char* says;  // in the report after kUnreadReportMs
+    } cases[] = {
+        {"web/vemo", true, true, "考えられる理由：ショーが開かれていない"},
+        {"web/vemo", false, true, "system/setlist.txt がないため"},
+        {"share/vemo", true, false, "オンラインフォルダー"},
+    };
+    for (const Case& c : cases) {
+        vemo::test::TempHome home;
+        home.write("system/setlist.txt", "");
+        home.write("movies/Anime/[100005]Opening.mp4", "v");
+        qint64 now = 1000;
+        WebDesk desk(home.path(), home.path(QString::fromLatin1(c.folder)), WebSettings{}, [&now] { return now; });
+        ASSERT_TRUE(desk.start().ok());
+        ASSERT_TRUE(desk.loadCatalogue(0, vemo::platform::StartMode::Scan).ok());
+        ASSERT_TRUE(desk.reserve(100005, QStringLiteral("A"), QStringLiteral("10.0.0.1")).ok()) << c.folder;
+        // The setlist went away after the page took the reservation (or the show's machine has none).
+        if (!c.setlist)
+            QFile::remove(home.path("system/setlist.txt"));
+        desk.tick();
+        EXPECT_EQ(home.exists(QString::fromLatin1(c.folder)), c.made) << c.folder;
+        now += HandOver::kUnreadReportMs;
+        desk.tick();
+        EXPECT_TRUE(desk.handOverProblem().contains(QString::fromUtf8(c.says))) << desk.handOverProblem().toStdString();
+    }
+}
+
 TEST(NextUpOnTheQueue, EachWaitingEntryGetsItsEstimateWhereSlotAndNumberMatch)
 {
     using vemo::webpage::applyNextUp;

@@ -131,7 +131,7 @@ TEST(WebPage, HostileTextsComeBackEscaped)
     EXPECT_TRUE(page.contains(QStringLiteral("お名前：&lt;b&gt;A&amp;B&#39;&lt;/b&gt;"))) << page.toStdString();
     EXPECT_TRUE(page.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt;")));
     EXPECT_FALSE(page.contains(QStringLiteral("<b>A")));
-    EXPECT_TRUE(page.contains(QStringLiteral("ショーに渡すのを待っています（1番目）")));
+    EXPECT_TRUE(page.contains(QStringLiteral("ショーに渡しているところです。まだ予約リストには入っていません。")));
 
     EXPECT_EQ(escapeHtml(QStringLiteral("<a href='x'>\"&\"</a>")),
               QStringLiteral("&lt;a href=&#39;x&#39;&gt;&quot;&amp;&quot;&lt;/a&gt;"));
@@ -362,11 +362,14 @@ TEST(WebPage, EachFormReservesOnceWhateverTheBrowserRepeats)
     EXPECT_EQ(second->get_header_value("Location"), status);
     EXPECT_EQ(rig.desk->pendingRequests().size(), 1u);
 
-    // Back to the form (the browser loads it again) and a tap, or a retry after a lost answer:
-    // the first reservation's status again.
+    // Back to the form (the browser loads it again): it says the song was sent and links to the
+    // reservation, with no form to send again; a retry after a lost answer (the browser posting
+    // the form once more) gives the first reservation's status again.
     const auto back = phone.get("/reserve?n=100005");
-    EXPECT_EQ(field(back, "k"), key);
-    const auto again = phone.post("/reserve", {{"n", "100005"}, {"name", "A"}, {"k", field(back, "k")}});
+    EXPECT_EQ(field(back, "k"), "");
+    EXPECT_TRUE(QString::fromStdString(back->body).contains(QStringLiteral("この曲の予約は送信済みです（お名前：A）")));
+    EXPECT_TRUE(back->body.find("href=\"" + status + "\"") != std::string::npos) << back->body;
+    const auto again = phone.post("/reserve", {{"n", "100005"}, {"name", "A"}, {"k", key}});
     EXPECT_EQ(again->get_header_value("Location"), status);
     EXPECT_EQ(rig.desk->pendingRequests().size(), 1u);
 
@@ -651,7 +654,9 @@ TEST(WebPage, GuestsBrowseFoldersAndTheNewestSongsAndSeeTheirOwnReservations)
     ASSERT_EQ(other.post("/reserve", {{"n", "100007"}, {"name", "Theirs"}})->status, 303);
     const auto mine = phone.get("/mine");
     EXPECT_TRUE(has(mine, QStringLiteral("（Mine）")));
-    EXPECT_TRUE(has(mine, QStringLiteral("ショーに渡すのを待っています（1番目）")));
+    EXPECT_TRUE(has(mine, QStringLiteral("ショーに渡しているところです")));
+    // The other phone's request is behind this one among those not yet handed over.
+    EXPECT_TRUE(has(other.get("/mine"), QStringLiteral("ショーに渡す順番を待っています（前に1件）")));
     EXPECT_FALSE(has(mine, QStringLiteral("Theirs")));
     EXPECT_TRUE(has(rig.phone().get("/mine"), QStringLiteral("この端末からの予約はまだありません")));
 }
@@ -728,3 +733,20 @@ TEST(WebPage, ThePageListsTheCatalogueTheShowPlaysInItsStartMode)
 }
 
 }  // namespace
+
+TEST(WebPage, GuestsReadThatTheShowCannotTakeRequestsWhenARequestLiesUnread)
+{
+    PageRig rig;
+    Phone phone = rig.phone();
+    phone.get("/");
+    const auto reserved = phone.post("/reserve", {{"n", "100005"}, {"name", "A"}});
+    ASSERT_EQ(reserved->status, 303);
+    rig.desk->tick();  // add_song.tmp is written; no show reads it
+    const std::string status = reserved->get_header_value("Location");
+    EXPECT_FALSE(has(phone.get(status), QStringLiteral("ショーが予約を受け取れない状態です")));
+    rig.now += HandOver::kUnreadReportMs;
+    rig.desk->tick();
+    EXPECT_TRUE(rig.desk->handOverProblem().contains(QStringLiteral("ショーが読み取りません")));
+    EXPECT_TRUE(has(phone.get(status), QStringLiteral("ただいまショーが予約を受け取れない状態です")));
+    EXPECT_TRUE(has(phone.get("/reserve?n=100007"), QStringLiteral("ただいまショーが予約を受け取れない状態です")));
+}
