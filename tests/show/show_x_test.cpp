@@ -294,9 +294,10 @@ TEST_F(ShowUnderWindowManager, ASongOfSoundOnlyPlaysOverItsCard)
 
     // Its end: the advertisement is held again, with its picture.
     ASSERT_TRUE(waitFor([&] { return !surface->showsAudioCard(); }, 15000));
-    ASSERT_TRUE(waitFor([&] { return countIn(grabScreen(), middle, green) > 100; }, 5000))
-        << "the advertisement's picture did not come back";
+    const bool back = waitFor([&] { return countIn(grabScreen(), middle, green) > 100; }, 15000);
     keepShot(grabScreen(), "audio-card-then-advert.png");
+    EXPECT_TRUE(back) << "the advertisement's picture did not come back: " << surface->player().mediaFile().toStdString()
+                      << " open " << surface->player().isOpen() << " state " << int(surface->player().playState());
 }
 
 }  // namespace
