@@ -123,6 +123,47 @@ TEST(LevellingIndexTest, GivesTheGainOfTheMeasuredVersionOnly)
     EXPECT_EQ(index.gainFor(home.path("movies/01_A/missing.mp4")), 0);
 }
 
+TEST(LevellingIndexTest, TellsThePlayerTheTrackAndItsGainForTheShowsSpeakersOnly)
+{
+    using vemo::player::AudioLayout;
+    Measurement two = measured(-30, -20);
+    two.layout = "stereo";
+    two.track = 1;
+    two.tracks = {{true, -30, -20}, {true, -6, -2}};
+    Measurement second = two;
+    second.track = 2;
+    second.loudness = -6;
+    second.truePeak = -2;
+    Measurement undecodedTrack = two;
+    undecodedTrack.tracks[1] = TrackLoudness{};
+    Measurement surround = two;
+    surround.layout = "5.1";
+    const Measurement firstVersion = measured(-24, -12);  // no layout, no tracks
+    struct Case {
+        const char* what;
+        Measurement m;
+        AudioLayout speakers;
+        int track;
+        double gain;
+        std::vector<double> trackGains;
+    };
+    const Case cases[] = {
+        {"two tracks, the first plays", two, AudioLayout::Stereo, 1, 12, {12, -12}},
+        {"two tracks, the second plays", second, AudioLayout::Stereo, 2, -12, {12, -12}},
+        {"a track that could not be decoded", undecodedTrack, AudioLayout::Stereo, 1, 12, {12, 0}},
+        {"measured for other speakers", surround, AudioLayout::Stereo, 0, 0, {}},
+        {"measured for these speakers", surround, AudioLayout::Surround51, 1, 12, {12, -12}},
+        {"first version on stereo", firstVersion, AudioLayout::Stereo, 0, 6, {}},
+        {"first version on 5.1", firstVersion, AudioLayout::Surround51, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const vemo::player::AudioLevel level = levelOf(c.m, -18, 15, c.speakers);
+        EXPECT_EQ(level.track, c.track) << c.what;
+        EXPECT_NEAR(level.gain, c.gain, 1e-9) << c.what;
+        EXPECT_EQ(level.trackGains, c.trackGains) << c.what;
+    }
+}
+
 // Plays the file to its end through the player with its audio going to a WAV file, and measures
 // that file.
 Measurement playThrough(const QString& clip, double gain, const QString& wav, double volume = 100)
