@@ -15,7 +15,8 @@ QString advertisementPath(const QString& appFolder) { return appFolder + QString
 
 int defaultJobs() { return std::max(1, int(std::thread::hardware_concurrency())); }
 
-AnalysisPlan planAnalysis(const catalogue::SongCatalogue& catalogue, const QString& appFolder, AnalysisStore& store)
+AnalysisPlan planAnalysis(const catalogue::SongCatalogue& catalogue, const QString& appFolder, AnalysisStore& store,
+                          AudioLayout layout)
 {
     AnalysisPlan plan;
     std::vector<AnalysisJob> missing;
@@ -26,7 +27,7 @@ AnalysisPlan planAnalysis(const catalogue::SongCatalogue& catalogue, const QStri
             return;
         ++plan.files;
         present.insert(key->path);
-        if (store.findCurrent(*key)) {
+        if (const AnalysisEntry* e = store.findCurrent(*key); e && measuredFor(e->measurement, layout)) {
             ++plan.upToDate;
             return;
         }
@@ -48,7 +49,8 @@ AnalysisPlan planAnalysis(const catalogue::SongCatalogue& catalogue, const QStri
     }
     for (AnalysisJob& job : missing) {
         const auto it = vanished.find({job.key.size, job.key.mtimeNs});
-        if (it != vanished.end() && !store.find(job.key.path)) {
+        if (it != vanished.end() && !store.find(job.key.path) &&
+            measuredFor(store.find(it.value())->measurement, layout)) {
             AnalysisEntry moved = *store.find(it.value());
             moved.key = job.key;
             store.put(std::move(moved));
@@ -91,7 +93,7 @@ Status AnalysisRunner::run(const AnalysisPlan& plan, int jobs, const std::atomic
             if (i >= plan.toMeasure.size() || stop.load())
                 break;
             const AnalysisJob& job = plan.toMeasure[i];
-            Measurement m = measure_ ? measure_(platform::fileSystemPath(job.absolutePath), &stop) : Measurement{};
+            Measurement m = measure_ ? measure_(platform::fileSystemPath(job.absolutePath), &stop, layout_) : Measurement{};
             std::lock_guard lock(mutex);
             if (m.outcome != Measurement::Outcome::Cancelled)
                 finished.push_back({job.key, std::move(m)});

@@ -4,13 +4,15 @@
 //
 // Usage:
 //   AnalysisStore store = AnalysisStore::load(home).value();
-//   AnalysisPlan plan = planAnalysis(catalogue, home, store);   // store loses vanished files
-//   AnalysisRunner runner(home, store);
+//   AnalysisPlan plan = planAnalysis(catalogue, home, store, layout);  // store loses vanished files
+//   AnalysisRunner runner(home, store, layout);
 //   runner.setMeasureFunction(&measureMediaFile);
 //   runner.run(plan, jobs, &cancel, [](const AnalysisProgress& p) { ... });  // saves the store
 //
 // The plan holds every song of the catalogue and the advertisement (system/default.mp4) whose
-// measurement is missing or was made for another size or modification time. A file that was
+// measurement is missing, was made for another size or modification time, or for other
+// speakers than the show plays to (player.ini's audio_channels; the first version of the file
+// recorded none). A file that was
 // renamed (same size and time as an entry whose path is gone) takes that entry over instead of
 // being measured again. Entries of files no longer in the library are dropped.
 #include <QString>
@@ -43,7 +45,8 @@ struct AnalysisPlan {
 // <appFolder>/system/default.mp4
 QString advertisementPath(const QString& appFolder);
 
-AnalysisPlan planAnalysis(const catalogue::SongCatalogue& catalogue, const QString& appFolder, AnalysisStore& store);
+AnalysisPlan planAnalysis(const catalogue::SongCatalogue& catalogue, const QString& appFolder, AnalysisStore& store,
+                          AudioLayout layout = AudioLayout::Stereo);
 
 struct AnalysisProgress {
     int done = 0;        // measured (or failed) so far in this run
@@ -57,7 +60,8 @@ struct AnalysisProgress {
 
 class AnalysisRunner {
 public:
-    AnalysisRunner(QString appFolder, AnalysisStore& store) : appFolder_(std::move(appFolder)), store_(store) {}
+    AnalysisRunner(QString appFolder, AnalysisStore& store, AudioLayout layout = AudioLayout::Stereo)
+        : appFolder_(std::move(appFolder)), store_(store), layout_(layout) {}
 
     // Measures the plan's files on `jobs` threads (at least 1). `progress` is called on the
     // calling thread about ten times a second and once at the end. The store is saved every
@@ -70,13 +74,15 @@ public:
 
     // What measures one file: measureMediaFile (analysis_media), or what tests give. Set it
     // before run(); without one every file reads as failed.
-    using MeasureFunction = std::function<Measurement(const QByteArray& path, const std::atomic_bool* cancel)>;
+    using MeasureFunction =
+        std::function<Measurement(const QByteArray& path, const std::atomic_bool* cancel, AudioLayout layout)>;
     void setMeasureFunction(MeasureFunction measure) { measure_ = std::move(measure); }
 
 private:
     MeasureFunction measure_;
     QString appFolder_;
     AnalysisStore& store_;
+    AudioLayout layout_;
     AnalysisProgress progress_;
 };
 

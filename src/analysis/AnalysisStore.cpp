@@ -12,7 +12,8 @@ namespace vemo::analysis {
 
 namespace {
 
-constexpr char kHeader[] = "# vemo media analysis 1";
+constexpr char kHeader[] = "# vemo media analysis 2";
+constexpr char kHeaderFirst[] = "# vemo media analysis 1";
 // Bytes kept as they are in the path and reason fields: printable ASCII except '%'.
 const QByteArray kKeep = QByteArrayLiteral("!\"#$&'()*+,-./:;<=>?@[\\]^_`{|}~ ");
 
@@ -36,7 +37,40 @@ bool parseNumber(const QByteArray& field, double* out)
     return ok && std::isfinite(*out);
 }
 
+// The layout, track and tracks fields of a measured file.
+bool parseTracks(const QByteArray& layout, const QByteArray& track, const QByteArray& tracks, Measurement* m)
+{
+    player::AudioLayout parsed;
+    if (!player::parseAudioLayout(QString::fromLatin1(layout), &parsed))
+        return false;
+    m->layout = player::audioLayoutName(parsed);
+    bool ok = false;
+    m->track = track.toInt(&ok);
+    if (!ok)
+        return false;
+    for (const QByteArray& field : tracks.split(',')) {
+        TrackLoudness t;
+        if (field != "-") {
+            const qsizetype slash = field.indexOf('/');
+            if (slash < 0 || !parseNumber(field.left(slash), &t.loudness) || !parseNumber(field.mid(slash + 1), &t.truePeak))
+                return false;
+            t.measured = true;
+        }
+        m->tracks.push_back(t);
+    }
+    // The track that plays is one of them, and the figures of the line are its own.
+    if (m->track < 1 || m->track > int(m->tracks.size()) || !m->tracks[size_t(m->track - 1)].measured)
+        return false;
+    const TrackLoudness& playing = m->tracks[size_t(m->track - 1)];
+    return number(playing.loudness) == number(m->loudness) && number(playing.truePeak) == number(m->truePeak);
+}
+
 }  // namespace
+
+bool measuredFor(const Measurement& m, AudioLayout layout)
+{
+    return m.outcome != Measurement::Outcome::Measured || m.layout == player::audioLayoutName(layout);
+}
 
 QString AnalysisStore::filePath(const QString& appFolder) { return appFolder + QStringLiteral("/system/analysis.tsv"); }
 
@@ -56,6 +90,7 @@ AnalysisStore AnalysisStore::parse(const QByteArray& bytes)
     AnalysisStore store;
     qsizetype at = 0;
     bool first = true;
+    int version = 2;
     while (at < bytes.size()) {
         qsizetype end = bytes.indexOf('\n', at);
         if (end < 0)
@@ -66,12 +101,14 @@ AnalysisStore AnalysisStore::parse(const QByteArray& bytes)
             line.chop(1);
         if (first) {
             first = false;
-            if (line != QByteArrayView(kHeader))
+            if (line == QByteArrayView(kHeaderFirst))
+                version = 1;
+            else if (line != QByteArrayView(kHeader))
                 return store;  // another format: everything is measured again
             continue;
         }
         const QList<QByteArray> f = line.toByteArray().split('\t');
-        if (f.size() != 8)
+        if (f.size() != (version == 1 ? 8 : 11))
             continue;
         AnalysisEntry e;
         e.key.path = QByteArray::fromPercentEncoding(f[0]);
@@ -94,6 +131,10 @@ AnalysisStore AnalysisStore::parse(const QByteArray& bytes)
             continue;
         }
         if (f[6] != "-" && !parseNumber(f[6], &m.duration))
+            continue;
+        // "-": measured by the first version, carried over as it stood.
+        if (version >= 2 && m.outcome == Measurement::Outcome::Measured && f[8] != "-" &&
+            !parseTracks(f[8], f[9], f[10], &m))
             continue;
         store.entries_.insert(e.key.path, std::move(e));
     }
@@ -134,6 +175,23 @@ QByteArray AnalysisStore::serialize() const
         out += '\t';
         if (m.outcome == Measurement::Outcome::Failed)
             out += encodeField(m.reason.toUtf8());
+        if (m.outcome == Measurement::Outcome::Measured && !m.layout.isEmpty() && m.track >= 1 &&
+            m.track <= int(m.tracks.size())) {
+            out += '\t' + m.layout + '\t' + QByteArray::number(m.track) + '\t';
+            for (size_t i = 0; i < m.tracks.size(); ++i) {
+                if (i > 0)
+                    out += ',';
+                const TrackLoudness& t = m.tracks[i];
+                out += t.measured ? number(t.loudness) + '/' + number(t.truePeak) : QByteArrayLiteral("-");
+            }
+        } else if (m.outcome == Measurement::Outcome::Measured) {
+            // Measured by the first version: one track in its own layout. Kept as it was read,
+            // until the file is measured again.
+            const QByteArray figures = number(m.loudness) + '/' + number(m.truePeak);
+            out += "\t-\t0\t" + figures;
+        } else {
+            out += "\t-\t0\t-";
+        }
         out += "\r\n";
     }
     return out;

@@ -3,7 +3,7 @@
 // advertisement, keyed by the file's path (its bytes, relative to the application folder), size
 // and modification time. This class is its one reader and writer.
 //
-// Format (UTF-8, lines ended by CR LF), a first line "# vemo media analysis 1", then one line per
+// Format (UTF-8, lines ended by CR LF), a first line "# vemo media analysis 2", then one line per
 // file with TAB-separated fields:
 //   path      the relative path's bytes, percent-encoded (bytes outside printable ASCII, '%', TAB)
 //   size      bytes
@@ -13,8 +13,16 @@
 //   peak      true peak in dBTP ("-inf" for silence; "-" unless ok)
 //   duration  seconds ("-" when unknown)
 //   reason    why a failed file failed (percent-encoded UTF-8), else empty
-// Lines that do not parse are dropped (those files are measured again). The file is replaced
-// whole (temporary file, flush, rename).
+//   layout    the speakers the file was measured for: stereo | 5.1 ("-" unless ok)
+//   track     the audio track that plays, counted from 1 as libmpv counts them (0 unless ok)
+//   tracks    every audio track's loudness and true peak, "<LUFS>/<dBTP>", in track order,
+//             separated by ","; "-" for a track that could not be decoded ("-" unless ok)
+// loudness and peak are those of the track that plays.
+// The first version of the file ("# vemo media analysis 1", the first eight fields only: one
+// track, measured in its own layout) is still read; its measurements stand until the files are
+// measured again (planAnalysis asks for that). Lines that do not parse are dropped (those files
+// are measured again). The file is replaced whole (temporary file, flush, rename), always in the
+// current version.
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -59,6 +67,10 @@ public:
 private:
     QHash<QByteArray, AnalysisEntry> entries_;
 };
+
+// True when the entry's measurement holds for a show that plays to `layout`: a file without audio
+// or that failed holds for every layout, a measured one for the layout it was measured for.
+bool measuredFor(const Measurement& m, AudioLayout layout);
 
 // The key of a file as it stands now (stat by its bytes); nullopt when it is no readable plain file.
 std::optional<FileKey> currentFileKey(const QString& appFolder, const QString& absolutePath);

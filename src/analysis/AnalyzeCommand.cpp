@@ -58,14 +58,32 @@ int listMeasurements(const QString& home, const catalogue::SongCatalogue& catalo
             return;
         }
         const Measurement& m = e->measurement;
-        const double gain = config.levelling ? levellingGain(m, config.loudnessTarget) : 0.0;
+        const double gain =
+            config.levelling ? levelOf(m, config.loudnessTarget, config.maxGain, config.audioLayout).gain : 0.0;
         const QString duration = m.duration > 0 ? formatDuration(m.duration) : QStringLiteral("-");
         switch (m.outcome) {
         case Measurement::Outcome::Measured:
             out << '\t' << decibels(m.loudness) << '\t' << decibels(m.truePeak) << '\t' << duration << '\t'
                 << formatGain(gain);
-            if (!std::isfinite(m.loudness))
-                out << QStringLiteral("\t無音");
+            {
+                QStringList notes;
+                if (!std::isfinite(m.loudness))
+                    notes << QStringLiteral("無音");
+                else if (!measuredFor(m, config.audioLayout) || m.layout.isEmpty())
+                    notes << QStringLiteral("測定し直しが必要");
+                if (m.tracks.size() > 1) {
+                    // Every track's loudness, the one that plays marked.
+                    QStringList tracks;
+                    for (size_t i = 0; i < m.tracks.size(); ++i)
+                        tracks << QStringLiteral("%1%2 %3")
+                                      .arg(int(i) + 1 == m.track ? QStringLiteral("*") : QString())
+                                      .arg(i + 1)
+                                      .arg(m.tracks[i].measured ? decibels(m.tracks[i].loudness) : QStringLiteral("-"));
+                    notes << QStringLiteral("音声トラック ") + tracks.join(QStringLiteral(" / "));
+                }
+                if (!notes.isEmpty())
+                    out << '\t' << notes.join(QStringLiteral("、"));
+            }
             break;
         case Measurement::Outcome::NoAudio:
             out << QStringLiteral("\t-\t-\t") << duration << QStringLiteral("\t0.00\t音声なし");
@@ -142,8 +160,9 @@ int runAnalyzeCommand(const QStringList& args, const AnalyzeOptions& options, QT
     if (!loaded)
         return failure(err, loaded.message());
     AnalysisStore store = std::move(loaded).value();
-    const AnalysisPlan plan = planAnalysis(catalogue, home, store);
-    AnalysisRunner runner(home, store);
+    const player::AudioLayout layout = player::PlayerConfig::load(home).audioLayout;
+    const AnalysisPlan plan = planAnalysis(catalogue, home, store, layout);
+    AnalysisRunner runner(home, store, layout);
     if (!plan.toMeasure.empty()) {
         QString error;
         AnalysisRunner::MeasureFunction measure = options.measurer ? options.measurer(&error) : nullptr;

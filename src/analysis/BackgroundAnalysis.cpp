@@ -49,13 +49,14 @@ void BackgroundAnalysis::work(catalogue::SongCatalogue catalogue)
         return;
     }
     AnalysisStore store = std::move(loaded).value();
-    const AnalysisPlan plan = planAnalysis(catalogue, appFolder_, store);
+    const player::AudioLayout layout = player::PlayerConfig::peek(appFolder_).audioLayout;
+    const AnalysisPlan plan = planAnalysis(catalogue, appFolder_, store, layout);
     {
         std::lock_guard lock(mutex_);
         state_.upToDate = plan.upToDate;
         state_.progress.total = int(plan.toMeasure.size());
     }
-    AnalysisRunner runner(appFolder_, store);
+    AnalysisRunner runner(appFolder_, store, layout);
     runner.setMeasureFunction(&measureMediaFile);
     const Status saved = runner.run(plan, jobs_, &cancel_, [&](const AnalysisProgress& p) {
         std::lock_guard lock(mutex_);

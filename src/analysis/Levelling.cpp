@@ -7,17 +7,27 @@
 
 namespace vemo::analysis {
 
-double levellingGain(const Measurement& m, double target)
+double levellingGain(double loudness, double truePeak, double target, double maxGain)
 {
-    if (!m.hasLoudness())
+    if (!std::isfinite(loudness))
         return 0;
-    double gain = target - m.loudness;
-    if (std::isfinite(m.truePeak))
-        gain = std::min(gain, kPeakCeiling - m.truePeak);
+    double gain = std::min(target - loudness, maxGain);
+    if (std::isfinite(truePeak))
+        gain = std::min(gain, kPeakCeiling - truePeak);
     return gain;
 }
 
-LevellingIndex::LevellingIndex(QString appFolder, double target) : appFolder_(std::move(appFolder)), target_(target) {}
+double levellingGain(const Measurement& m, double target, double maxGain)
+{
+    if (!m.hasLoudness())
+        return 0;
+    return levellingGain(m.loudness, m.truePeak, target, maxGain);
+}
+
+LevellingIndex::LevellingIndex(QString appFolder, double target, double maxGain, AudioLayout layout)
+    : appFolder_(std::move(appFolder)), target_(target), maxGain_(maxGain), layout_(layout)
+{
+}
 
 void LevellingIndex::refresh()
 {
@@ -44,10 +54,34 @@ std::optional<Measurement> LevellingIndex::measurementFor(const QString& absolut
     return e->measurement;
 }
 
-double LevellingIndex::gainFor(const QString& absolutePath)
+player::AudioLevel LevellingIndex::levelFor(const QString& absolutePath)
 {
     const std::optional<Measurement> m = measurementFor(absolutePath);
-    return m ? levellingGain(*m, target_) : 0.0;
+    return m ? levelOf(*m, target_, maxGain_, layout_) : player::AudioLevel{};
 }
+
+player::AudioLevel levelOf(const Measurement& m, double target, double maxGain, AudioLayout layout)
+{
+    player::AudioLevel level;
+    if (!m.hasLoudness())
+        return level;
+    if (m.layout.isEmpty()) {
+        // Measured by the first version (one track, in its own layout): what there is, until
+        // the analysis measures the file again; on stereo speakers a stereo file was measured
+        // right, on others nothing is known.
+        if (layout == AudioLayout::Stereo)
+            level.gain = levellingGain(m, target, maxGain);
+        return level;
+    }
+    if (!measuredFor(m, layout))
+        return level;
+    level.track = m.track;
+    level.gain = levellingGain(m, target, maxGain);
+    for (const TrackLoudness& t : m.tracks)
+        level.trackGains.push_back(t.measured ? levellingGain(t.loudness, t.truePeak, target, maxGain) : 0.0);
+    return level;
+}
+
+double LevellingIndex::gainFor(const QString& absolutePath) { return levelFor(absolutePath).gain; }
 
 }  // namespace vemo::analysis

@@ -11,12 +11,13 @@ namespace vemo::analysis {
 void installLevelling(player::MpvPlayer& player, const QString& appFolder)
 {
     const player::PlayerConfig config = player::PlayerConfig::load(appFolder);
+    player.setAudioLayout(config.audioLayout);
     if (!config.levelling) {
-        player.setGainLookup({});
+        player.setLevelLookup({});
         return;
     }
-    auto index = std::make_shared<LevellingIndex>(appFolder, config.loudnessTarget);
-    player.setGainLookup([index](const QString& path) { return index->gainFor(path); });
+    auto index = std::make_shared<LevellingIndex>(appFolder, config.loudnessTarget, config.maxGain, config.audioLayout);
+    player.setLevelLookup([index](const QString& path) { return index->levelFor(path); });
 }
 
 }  // namespace vemo::analysis

@@ -11,6 +11,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
+#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
@@ -52,23 +53,20 @@ QString errorText(int code)
     return QString::fromUtf8(buffer);
 }
 
-// Feeds decoded frames, converted to interleaved float, into the loudness meter.
+// Feeds decoded frames, mixed to the output speakers as interleaved float, into the loudness meter.
 class Meter {
 public:
-    // Made at the first frame: the output keeps its rate and (for mono, stereo, 5.1) channels.
+    explicit Meter(AudioLayout layout)
+    {
+        // 5.1 as FL FR FC LFE SL SR: the order of libebur128's default channel map.
+        av_channel_layout_from_mask(&out_, layout == AudioLayout::Surround51 ? AV_CH_LAYOUT_5POINT1 : AV_CH_LAYOUT_STEREO);
+    }
+    Meter(const Meter&) = delete;
+    Meter& operator=(const Meter&) = delete;
+
+    // Made at the first frame: the output keeps the track's rate.
     bool start(const AVFrame& frame)
     {
-        AVChannelLayout in{};
-        if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame.ch_layout.nb_channels <= 0)
-            av_channel_layout_default(&in, std::max(frame.ch_layout.nb_channels, 1));
-        else
-            av_channel_layout_copy(&in, &frame.ch_layout);
-        const int channels = in.nb_channels;
-        if (channels == 1 || channels == 2 || channels == 6)
-            av_channel_layout_copy(&out_, &in);
-        else
-            av_channel_layout_default(&out_, 2);
-        av_channel_layout_uninit(&in);
         rate_ = frame.sample_rate;
         if (rate_ <= 0)
             return false;
@@ -150,8 +148,8 @@ private:
         inFormat_ = frame.format;
         inRate_ = frame.sample_rate;
         AVChannelLayout in{};
-        if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-            av_channel_layout_default(&in, frame.ch_layout.nb_channels);
+        if (frame.ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame.ch_layout.nb_channels <= 0)
+            av_channel_layout_default(&in, std::max(frame.ch_layout.nb_channels, 1));
         else
             av_channel_layout_copy(&in, &frame.ch_layout);
         SwrContext* swr = nullptr;
@@ -160,6 +158,12 @@ private:
         av_channel_layout_uninit(&in);
         if (made < 0 || !swr)
             return false;
+        // As libmpv mixes when the output's speakers are pinned and its downmix is not
+        // normalised (audio-normalize-downmix=no, its default): the default matrix as it stands.
+        av_opt_set_double(swr, "rematrix_maxval", 1000, 0);
+        // Mixed in float whatever the decoder gives: an integer mix would add its own rounding
+        // to what the true-peak meter reads.
+        av_opt_set_sample_fmt(swr, "internal_sample_fmt", AV_SAMPLE_FMT_FLTP, 0);
         finish();  // what the previous converter still held
         swr_.reset(swr);
         return swr_init(swr) >= 0;
@@ -176,9 +180,28 @@ private:
     std::vector<float> buffer_;
 };
 
+// One audio track of the file: its decoder and meter.
+struct TrackMeter {
+    int stream = -1;
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder;
+    std::unique_ptr<Meter> meter;
+    bool broken = false;  // no decoder, or its audio could not be converted
+
+    void receive(AVFrame* frame)
+    {
+        for (;;) {
+            if (avcodec_receive_frame(decoder.get(), frame) < 0)
+                return;
+            if (!broken && ((!meter->started() && !meter->start(*frame)) || !meter->add(*frame)))
+                broken = true;
+            av_frame_unref(frame);
+        }
+    }
+};
+
 }  // namespace
 
-Measurement measureMediaFile(const QByteArray& path, const std::atomic_bool* cancel)
+Measurement measureMediaFile(const QByteArray& path, const std::atomic_bool* cancel, AudioLayout layout)
 {
     // What goes wrong is recorded with the file; FFmpeg's own messages would only clutter the
     // terminal's progress line.
@@ -198,46 +221,49 @@ Measurement measureMediaFile(const QByteArray& path, const std::atomic_bool* can
     if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
         m.duration = double(format->duration) / AV_TIME_BASE;
 
-    const AVCodec* codec = nullptr;
-    const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (stream == AVERROR_STREAM_NOT_FOUND) {
+    // The audio streams in the order of the file: libmpv numbers its audio tracks the same way.
+    std::vector<TrackMeter> tracks;
+    int playing = -1;  // index into tracks
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* s = format->streams[i];
+        if (s->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) {
+            s->discard = AVDISCARD_ALL;
+            continue;
+        }
+        TrackMeter t;
+        t.stream = int(i);
+        t.meter = std::make_unique<Meter>(layout);
+        const AVCodec* codec = avcodec_find_decoder(s->codecpar->codec_id);
+        t.decoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+        if (!t.decoder || avcodec_parameters_to_context(t.decoder.get(), s->codecpar) < 0) {
+            t.broken = true;
+        } else {
+            t.decoder->thread_count = 1;  // the files are measured side by side instead
+            if (avcodec_open2(t.decoder.get(), codec, nullptr) < 0)
+                t.broken = true;
+        }
+        if (t.broken)
+            s->discard = AVDISCARD_ALL;
+        if (playing < 0 && (s->disposition & AV_DISPOSITION_DEFAULT))
+            playing = int(tracks.size());
+        tracks.push_back(std::move(t));
+    }
+    if (tracks.empty()) {
         if (m.duration <= 0)
             return failed(QStringLiteral("音声も長さもありません"));
         m.outcome = Measurement::Outcome::NoAudio;
         return m;
     }
-    if (stream < 0 || !codec)
+    if (playing < 0)
+        playing = 0;
+    if (tracks[size_t(playing)].broken)
         return failed(QStringLiteral("音声のデコーダがありません"));
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        if (int(i) != stream)
-            format->streams[i]->discard = AVDISCARD_ALL;
-    }
-
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
-    if (!decoder || avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0)
-        return failed(QStringLiteral("音声のデコーダを準備できません"));
-    decoder->thread_count = 1;  // the files are measured side by side instead
-    if (const int opened = avcodec_open2(decoder.get(), codec, nullptr); opened < 0)
-        return failed(QStringLiteral("音声のデコーダを開けません（%1）").arg(errorText(opened)));
 
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
-    Meter meter;
-    bool broken = false;
-    auto receive = [&] {
-        for (;;) {
-            const int got = avcodec_receive_frame(decoder.get(), frame.get());
-            if (got < 0)
-                return;
-            if (!meter.started() && !meter.start(*frame))
-                broken = true;
-            else if (!meter.add(*frame))
-                broken = true;
-            av_frame_unref(frame.get());
-            if (broken)
-                return;
-        }
-    };
+    std::vector<int> byStream(format->nb_streams, -1);
+    for (size_t t = 0; t < tracks.size(); ++t)
+        byStream[size_t(tracks[t].stream)] = int(t);
     for (;;) {
         if (cancel && cancel->load(std::memory_order_relaxed)) {
             m.outcome = Measurement::Outcome::Cancelled;
@@ -246,27 +272,52 @@ Measurement measureMediaFile(const QByteArray& path, const std::atomic_bool* can
         const int read = av_read_frame(format.get(), packet.get());
         if (read < 0)
             break;  // the end, or a file cut short: what was read counts
-        if (packet->stream_index == stream) {
+        const int t = packet->stream_index >= 0 && packet->stream_index < int(byStream.size())
+                          ? byStream[size_t(packet->stream_index)]
+                          : -1;
+        if (t >= 0 && !tracks[size_t(t)].broken) {
+            TrackMeter& track = tracks[size_t(t)];
             // A damaged packet is skipped, as a player would.
-            if (avcodec_send_packet(decoder.get(), packet.get()) >= 0)
-                receive();
+            if (avcodec_send_packet(track.decoder.get(), packet.get()) >= 0)
+                track.receive(frame.get());
+            if (track.broken) {
+                track.decoder.reset();
+                format->streams[track.stream]->discard = AVDISCARD_ALL;
+            }
         }
         av_packet_unref(packet.get());
-        if (broken)
+        if (tracks[size_t(playing)].broken)
             return failed(QStringLiteral("音声を変換できません"));
     }
-    avcodec_send_packet(decoder.get(), nullptr);
-    receive();
-    if (broken)
+    for (TrackMeter& track : tracks) {
+        if (track.broken)
+            continue;
+        avcodec_send_packet(track.decoder.get(), nullptr);
+        track.receive(frame.get());
+        if (!track.broken && track.meter->started())
+            track.meter->finish();
+    }
+    const TrackMeter& main = tracks[size_t(playing)];
+    if (main.broken)
         return failed(QStringLiteral("音声を変換できません"));
-    if (!meter.started() || meter.samples() == 0)
+    if (!main.meter->started() || main.meter->samples() == 0)
         return failed(QStringLiteral("音声をデコードできません"));
-    meter.finish();
 
+    m.layout = player::audioLayoutName(layout);
+    m.track = playing + 1;
+    for (const TrackMeter& track : tracks) {
+        TrackLoudness l;
+        if (!track.broken && track.meter->started() && track.meter->samples() > 0) {
+            l.measured = true;
+            l.loudness = track.meter->loudness();
+            l.truePeak = track.meter->truePeak();
+        }
+        m.tracks.push_back(l);
+    }
     if (m.duration <= 0)
-        m.duration = double(meter.samples()) / meter.rate();
-    m.loudness = meter.loudness();
-    m.truePeak = meter.truePeak();
+        m.duration = double(main.meter->samples()) / main.meter->rate();
+    m.loudness = m.tracks[size_t(playing)].loudness;
+    m.truePeak = m.tracks[size_t(playing)].truePeak;
     m.outcome = Measurement::Outcome::Measured;
     return m;
 }

@@ -2,10 +2,14 @@
 // The measurement of one media file: the EBU R128 integrated loudness and true peak of its audio
 // (libebur128 over the audio decoded with FFmpeg's libraries) and its duration.
 //
-// Only the best audio stream is decoded; every other stream is discarded by the demuxer. The
-// audio is converted to interleaved float at its own rate; mono, stereo and 5.1 keep their
-// channels (libebur128's default channel map is the 5.1 order FFmpeg uses), any other layout is
-// mixed down to stereo. The duration is the container's, else the length of the decoded audio.
+// The file is measured as it is heard: every audio track is decoded (in one pass; video and
+// other streams are discarded by the demuxer) and mixed to the speakers the show plays to
+// (stereo, or 5.1) by libswresample with the settings libmpv's player uses for the same mix
+// (its default matrix, not normalised: rematrix_maxval 1000), so a mono track is measured as
+// the two speakers play it and a surround track as its downmix. The loudness and true peak are
+// those of the mix. The track that plays is the first audio track marked default, else the
+// first audio track; the player is told to play that very track (Levelling.h). The duration is
+// the container's, else the length of the decoded audio of that track.
 //
 // Usage:
 //   std::atomic_bool cancel{false};
@@ -17,8 +21,20 @@
 #include <QString>
 #include <atomic>
 #include <limits>
+#include <vector>
+
+#include "player/PlayerConfig.h"
 
 namespace vemo::analysis {
+
+using player::AudioLayout;
+
+// One audio track as the speakers play it.
+struct TrackLoudness {
+    bool measured = false;  // false: the track could not be decoded
+    double loudness = -std::numeric_limits<double>::infinity();  // LUFS
+    double truePeak = -std::numeric_limits<double>::infinity();  // dBTP
+};
 
 struct Measurement {
     enum class Outcome {
@@ -32,6 +48,13 @@ struct Measurement {
     double truePeak = -std::numeric_limits<double>::infinity();  // dBTP
     double duration = 0;                                          // seconds
     QString reason;                                               // for Failed
+    // Every audio track in the player's numbering: tracks[0] is libmpv's aid 1 (the audio
+    // streams in the order of the file). Empty for an entry of the analysis file's first version.
+    std::vector<TrackLoudness> tracks;
+    int track = 0;       // the track that plays (aid, from 1); 0: the player's own choice
+    QByteArray layout;   // the speakers measured for ("stereo", "5.1"); empty: first version
+                         // (one track, measured in its own layout)
+    // loudness and truePeak are those of `track`.
 
     // Measured with a finite loudness.
     bool hasLoudness() const { return outcome == Outcome::Measured && loudness > -std::numeric_limits<double>::infinity(); }
@@ -39,6 +62,7 @@ struct Measurement {
 
 // `path` is the file's bytes as the file system names it. `cancel` (may be null) is read between
 // packets.
-Measurement measureMediaFile(const QByteArray& path, const std::atomic_bool* cancel = nullptr);
+Measurement measureMediaFile(const QByteArray& path, const std::atomic_bool* cancel = nullptr,
+                             AudioLayout layout = AudioLayout::Stereo);
 
 }  // namespace vemo::analysis

@@ -4,9 +4,10 @@
 #include "analysis/MediaMeasure.h"
 #include "app/AnalyzeModule.h"
 
-extern "C" __attribute__((visibility("default"))) void vemo_measure_media_file(const QByteArray* path,
-                                                                               const std::atomic_bool* cancel,
-                                                                               vemo::analysis::Measurement* out)
+extern "C" __attribute__((visibility("default"))) void vemo_measure_media_file_2(const QByteArray* path,
+                                                                                 const std::atomic_bool* cancel,
+                                                                                 int layout,
+                                                                                 vemo::analysis::Measurement* out)
 {
-    *out = vemo::analysis::measureMediaFile(*path, cancel);
+    *out = vemo::analysis::measureMediaFile(*path, cancel, vemo::player::AudioLayout(layout));
 }

@@ -11,11 +11,13 @@ struct Measurement;
 class QByteArray;
 #include <atomic>
 
-// Measures one file (analysis::measureMediaFile) into *out. Same compiler and Qt on both sides.
-extern "C" void vemo_measure_media_file(const QByteArray* path, const std::atomic_bool* cancel,
-                                        vemo::analysis::Measurement* out);
+// Measures one file (analysis::measureMediaFile) for the speakers `layout` (player::AudioLayout
+// as an int) into *out. Same compiler and Qt on both sides; the name carries the version of
+// this signature, so a module left from another build is refused instead of called wrongly.
+extern "C" void vemo_measure_media_file_2(const QByteArray* path, const std::atomic_bool* cancel, int layout,
+                                          vemo::analysis::Measurement* out);
 
 namespace vemo::app {
-using MeasureEntry = decltype(&vemo_measure_media_file);
-inline constexpr char kMeasureEntryName[] = "vemo_measure_media_file";
+using MeasureEntry = decltype(&vemo_measure_media_file_2);
+inline constexpr char kMeasureEntryName[] = "vemo_measure_media_file_2";
 }  // namespace vemo::app

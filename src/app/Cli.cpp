@@ -69,9 +69,9 @@ analysis::AnalysisRunner::MeasureFunction loadMeasurer(QString* error)
         *error = QStringLiteral("vemo: 音量測定の部品を読み込めません: ") + QString::fromLocal8Bit(dlerror());
         return {};
     }
-    return [entry](const QByteArray& file, const std::atomic_bool* cancel) {
+    return [entry](const QByteArray& file, const std::atomic_bool* cancel, player::AudioLayout layout) {
         analysis::Measurement m;
-        entry(&file, cancel, &m);
+        entry(&file, cancel, int(layout), &m);
         return m;
     };
 }

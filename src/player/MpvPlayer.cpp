@@ -71,6 +71,8 @@ MpvPlayer::MpvPlayer(Output output, QObject* parent, HardwareDecoding decoding, 
     option("sub-auto", "no");
     option("audio-file-auto", "no");
     option("pause", "yes");
+    // The speakers are pinned: the media analysis measures every file as mixed to them.
+    option("audio-channels", audioLayoutName(layout_));
     switch (output_) {
     case Output::Headless:
         option("vo", "null");
@@ -150,11 +152,13 @@ void MpvPlayer::loadCurrent(double startSeconds)
 {
     const QByteArray path = currentPath();
     MpvLoadCommand::Options options{{"start", QByteArray::number(startSeconds, 'f', 3)}};
-    gain_ = gainLookup_ ? gainLookup_(absoluteMediaFile()) : 0.0;
-    if (const QByteArray filter = gainFilter(gain_); !filter.isEmpty())
+    level_ = levelLookup_ ? levelLookup_(absoluteMediaFile()) : AudioLevel{};
+    if (const QByteArray filter = gainFilter(level_.gain); !filter.isEmpty())
         options.push_back({"af", filter});
     else
-        gain_ = 0;
+        level_.gain = 0;
+    if (level_.track > 0)
+        options.push_back({"aid", QByteArray::number(level_.track)});
     // The path goes as an argument of its own: no shell, no option parsing.
     const MpvLoadCommand load(path, "replace", std::move(options));
     mpv_node result{};
@@ -348,7 +352,30 @@ void MpvPlayer::setVisibilityHandler(std::function<void(bool)> handler)
     visibilityHandler_ = std::move(handler);
 }
 
-void MpvPlayer::setGainLookup(std::function<double(const QString& path)> lookup) { gainLookup_ = std::move(lookup); }
+void MpvPlayer::setLevelLookup(std::function<AudioLevel(const QString& path)> lookup)
+{
+    levelLookup_ = std::move(lookup);
+}
+
+void MpvPlayer::setGainLookup(std::function<double(const QString& path)> lookup)
+{
+    if (!lookup) {
+        levelLookup_ = {};
+        return;
+    }
+    levelLookup_ = [lookup = std::move(lookup)](const QString& path) {
+        AudioLevel level;
+        level.gain = lookup(path);
+        return level;
+    };
+}
+
+void MpvPlayer::setAudioLayout(AudioLayout layout)
+{
+    layout_ = layout;
+    if (handle_)
+        mpv_set_property_string(handle_, "audio-channels", audioLayoutName(layout));
+}
 
 QByteArray MpvPlayer::gainFilter(double gainDb)
 {

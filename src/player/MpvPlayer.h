@@ -33,8 +33,8 @@
 // flags, options.start), seek "0 absolute+exact" and stop; the options config, terminal,
 // msg-level, input-default-bindings, input-vo-keyboard, osc, idle, keep-open,
 // audio-fallback-to-null, audio-display, ao-pcm-file, ytdl, load-scripts, osd-level, sub-auto,
-// audio-file-auto, pause, vo, ao, hwdec and gpu-hwdec-interop (and af as a per-file option of
-// loadfile, see setGainLookup); the properties idle-active,
+// audio-file-auto, pause, vo, ao, hwdec, gpu-hwdec-interop and audio-channels (and af and aid
+// as per-file options of loadfile, see setLevelLookup); the properties idle-active,
 // eof-reached, pause, volume, time-pos, duration, track-list and vid; the events start-file, file-loaded, end-file
 // (with playlist_entry_id) and playback-restart.
 //
@@ -45,6 +45,8 @@
 #include <functional>
 #include <initializer_list>
 
+#include "player/AudioLevel.h"
+#include "player/PlayerConfig.h"
 #include "player/VideoPlayer.h"
 
 struct mpv_handle;
@@ -116,14 +118,25 @@ public:
     // True when the last file set could not be opened or decoded.
     bool loadFailed() const { return loadFailed_; }
 
-    // Levelling: before every file is loaded, `lookup` gives its gain in dB (0 plays it as it
-    // stands). The gain goes to libmpv as the file's own audio filter (loadfile's per-file option
-    // af=lavfi=[volume=<gain>dB]): it holds for that file only, is gone when the next file is
-    // loaded without one, needs no restart of the player, and sits before the volume property,
-    // which stays the operator's. An empty lookup switches levelling off.
+    // The speakers every file is mixed to (libmpv's audio-channels; stereo until told
+    // otherwise): libmpv downmixes or upmixes each file itself, as the media analysis measures
+    // it, instead of handing its channels to the sound server to mix as it likes.
+    void setAudioLayout(AudioLayout layout);
+    AudioLayout audioLayout() const { return layout_; }
+
+    // Levelling: before every file is loaded, `lookup` gives the audio track to play and its gain
+    // in dB (track 0 and gain 0 play the file as it stands). The track goes to libmpv as the
+    // file's aid, the gain as the file's own audio filter (loadfile's per-file options aid=<n>
+    // and af=lavfi=[volume=<gain>dB]): they hold for that file only, are gone when the next file
+    // is loaded without them, need no restart of the player, and the gain sits before the volume
+    // property, which stays the operator's. An empty lookup switches levelling off.
+    void setLevelLookup(std::function<AudioLevel(const QString& path)> lookup);
+    // The same with a gain only (libmpv picks the track).
     void setGainLookup(std::function<double(const QString& path)> lookup);
     // The gain applied to the file last loaded (dB).
-    double currentGain() const { return gain_; }
+    double currentGain() const { return level_.gain; }
+    // What the lookup gave for the file last loaded (its gain as applied).
+    const AudioLevel& currentLevel() const { return level_; }
     // The per-file audio filter for a gain ("" for none).
     static QByteArray gainFilter(double gainDb);
 
@@ -169,8 +182,9 @@ private:
     FailureHandler failureHandler_;
     bool visible_ = true;
     int volume_ = 100;
-    std::function<double(const QString&)> gainLookup_;
-    double gain_ = 0;
+    std::function<AudioLevel(const QString&)> levelLookup_;
+    AudioLevel level_;
+    AudioLayout layout_ = AudioLayout::Stereo;
     QString nextCard_;   // for the files set from now on
     QString audioCard_;  // of the file last set
     bool hasPicture_ = true;

@@ -8,6 +8,25 @@
 
 namespace vemo::player {
 
+const char* audioLayoutName(AudioLayout layout)
+{
+    return layout == AudioLayout::Surround51 ? "5.1" : "stereo";
+}
+
+bool parseAudioLayout(QStringView name, AudioLayout* out)
+{
+    const QString n = name.trimmed().toString().toLower();
+    if (n == u"stereo" || n == u"2.0") {
+        *out = AudioLayout::Stereo;
+        return true;
+    }
+    if (n == u"5.1") {
+        *out = AudioLayout::Surround51;
+        return true;
+    }
+    return false;
+}
+
 QString PlayerConfig::filePath(const QString& appFolder) { return appFolder + QStringLiteral("/system/player.ini"); }
 
 QString PlayerConfig::defaultFileText()
@@ -20,10 +39,15 @@ QString PlayerConfig::defaultFileText()
         QStringLiteral("; levelling: yes plays every measured song at loudness_target (LUFS, -40 to -5),"),
         QStringLiteral("; never louder than -1 dBTP at its peaks (vemo analyze measures the songs); no"),
         QStringLiteral("; plays the files as they stand."),
+        QStringLiteral("; max_gain: the most a quiet song is raised (dB, 0 to 40)."),
+        QStringLiteral("; audio_channels: stereo, or 5.1 for a surround rig. Every file is mixed to these"),
+        QStringLiteral("; speakers and measured as mixed: run vemo analyze again after changing it."),
         QStringLiteral("[player]"),
         QStringLiteral("hardware_decoding=yes"),
         QStringLiteral("levelling=yes"),
         QStringLiteral("loudness_target=-18"),
+        QStringLiteral("max_gain=15"),
+        QStringLiteral("audio_channels=stereo"),
         QStringLiteral("; screen: the screen of the show. Empty: automatic (with two or more screens one"),
         QStringLiteral("; that does not hold the main window); a screen's name such as HDMI-1, or its"),
         QStringLiteral("; number counting from 1. The settings dialog sets it."),
@@ -46,6 +70,13 @@ PlayerConfig PlayerConfig::parse(const QString& text)
             const double target = value.toDouble(&ok);
             if (ok && target >= -40 && target <= -5)
                 c.loudnessTarget = target;
+        } else if (key == u"max_gain") {
+            bool ok = false;
+            const double cap = value.toDouble(&ok);
+            if (ok && cap >= 0 && cap <= 40)
+                c.maxGain = cap;
+        } else if (key == u"audio_channels") {
+            parseAudioLayout(value, &c.audioLayout);
         }
     }
     for (const auto& [key, value] : platform::iniSectionEntries(text, u"show")) {

@@ -9,6 +9,11 @@
 //                       the media analysis has measured them; no: as the files stand (yes)
 //   loudness_target     the target loudness in LUFS, -40 to -5 (-18, the ReplayGain 2.0 level);
 //                       other values keep the default
+//   max_gain            the most a quiet song is raised, in dB, 0 to 40 (15): a recording far
+//                       below the target is not lifted noise and all
+//   audio_channels      the speakers the show plays to: stereo, or 5.1 for a surround rig
+//                       (stereo). Every file is mixed to this layout by the player and measured
+//                       as mixed; other values keep the default
 //   [show]
 //   screen              the screen the show goes to: empty for 自動 (a screen other than the
 //                       main window's when there are two or more), a screen's name (HDMI-1) or
@@ -23,13 +28,26 @@
 
 namespace vemo::player {
 
+// The speakers the player mixes every file to.
+enum class AudioLayout {
+    Stereo,
+    Surround51,  // FL FR FC LFE SL SR
+};
+// "stereo", "5.1": the name in player.ini, in the analysis file and for libmpv's audio-channels.
+const char* audioLayoutName(AudioLayout layout);
+// The layout of a name; false when it names none.
+bool parseAudioLayout(QStringView name, AudioLayout* out);
+
 struct PlayerConfig {
     static constexpr double kDefaultLoudnessTarget = -18.0;
+    static constexpr double kDefaultMaxGain = 15.0;
 
     bool hardwareDecoding = true;
     QString showScreen;  // empty: 自動
     bool levelling = true;
     double loudnessTarget = kDefaultLoudnessTarget;
+    double maxGain = kDefaultMaxGain;
+    AudioLayout audioLayout = AudioLayout::Stereo;
 
     // <appFolder>/system/player.ini
     static QString filePath(const QString& appFolder);

@@ -42,13 +42,14 @@ QString toneSource(double lufs, double seconds, int channels)
     return QStringLiteral("aevalsrc=%1:s=48000:d=%2").arg(all.join(u'|')).arg(seconds);
 }
 
-std::optional<ReferenceLoudness> ffmpegLoudness(const QString& path)
+std::optional<ReferenceLoudness> ffmpegLoudness(const QString& path, const QString& mix, int stream)
 {
     bool ok = false;
+    const QString filter = (mix.isEmpty() ? QString() : mix + QLatin1Char(',')) + QStringLiteral("ebur128=peak=true");
     const QString err = ffmpegOutput({QStringLiteral("-loglevel"), QStringLiteral("info"), QStringLiteral("-vn"),
-                                      QStringLiteral("-i"), path, QStringLiteral("-af"),
-                                      QStringLiteral("ebur128=peak=true"), QStringLiteral("-f"), QStringLiteral("null"),
-                                      QStringLiteral("-")},
+                                      QStringLiteral("-i"), path, QStringLiteral("-map"),
+                                      QStringLiteral("0:a:%1").arg(stream), QStringLiteral("-af"), filter,
+                                      QStringLiteral("-f"), QStringLiteral("null"), QStringLiteral("-")},
                                      &ok);
     if (!ok)
         return std::nullopt;

@@ -19,7 +19,12 @@ struct ReferenceLoudness {
     double integrated = 0;  // LUFS
     double truePeak = 0;    // dBTP
 };
-// FFmpeg's ebur128 filter (peak=true) on the file's audio.
-std::optional<ReferenceLoudness> ffmpegLoudness(const QString& path);
+// FFmpeg's ebur128 filter (peak=true) on the file's audio (its first audio stream, or `stream`),
+// after `mix` (a filter chain, e.g. kStereoMix) where one is given.
+std::optional<ReferenceLoudness> ffmpegLoudness(const QString& path, const QString& mix = QString(), int stream = 0);
+
+// The file's audio mixed to stereo as libmpv mixes it when its output is pinned to stereo:
+// libswresample's default matrix, not normalised.
+inline constexpr char kStereoMix[] = "aresample=ochl=stereo:rematrix_maxval=1000";
 
 }  // namespace vemo::test

@@ -33,6 +33,13 @@ TEST(AnalysisStoreFile, KeepsBytesPathsAndEveryOutcomeAndDropsOnlyBrokenLines)
     Measurement mute;
     mute.outcome = Measurement::Outcome::NoAudio;
     mute.duration = 12;
+    // Three tracks, the second plays, the third could not be decoded.
+    Measurement tracks = ok;
+    tracks.layout = "5.1";
+    tracks.track = 2;
+    tracks.loudness = -31.25;
+    tracks.truePeak = -9.5;
+    tracks.tracks = {{true, -20.5, -3.25}, {true, -31.25, -9.5}, {}};
     Measurement bad;
     bad.outcome = Measurement::Outcome::Failed;
     bad.reason = QStringLiteral("開けません（Invalid data\tfound）");
@@ -42,12 +49,26 @@ TEST(AnalysisStoreFile, KeepsBytesPathsAndEveryOutcomeAndDropsOnlyBrokenLines)
     store.put({{"movies/x/silent.mp4", 1, 2}, silent});
     store.put({{"movies/x/mute.mp4", 3, 4}, mute});
     store.put({{"system/default.mp4", 5, 6}, bad});
+    store.put({{"movies/x/tracks.mkv", 7, 8}, tracks});
 
     QByteArray bytes = store.serialize();
     bytes += "movies/x/broken.mp4\t12\tnot-a-time\tok\t-1\t-1\t1\t\r\n";  // dropped
     bytes += "movies/x/short.mp4\t12\r\n";                                // dropped
+    // The track that plays must be one of the tracks, with the line's own figures.
+    bytes += "movies/x/t1.mkv\t1\t2\tok\t-20.00\t-3.00\t1.000\t\tstereo\t3\t-20.00/-3.00\r\n";
+    bytes += "movies/x/t2.mkv\t1\t2\tok\t-20.00\t-3.00\t1.000\t\tstereo\t1\t-21.00/-3.00\r\n";
+    bytes += "movies/x/t3.mkv\t1\t2\tok\t-20.00\t-3.00\t1.000\t\tquad\t1\t-20.00/-3.00\r\n";
     const AnalysisStore back = AnalysisStore::parse(bytes);
-    ASSERT_EQ(back.size(), 4);
+    ASSERT_EQ(back.size(), 5);
+    const Measurement& t = back.find("movies/x/tracks.mkv")->measurement;
+    EXPECT_EQ(t.layout, QByteArray("5.1"));
+    EXPECT_EQ(t.track, 2);
+    ASSERT_EQ(t.tracks.size(), 3u);
+    EXPECT_DOUBLE_EQ(t.tracks[0].loudness, -20.5);
+    EXPECT_DOUBLE_EQ(t.tracks[0].truePeak, -3.25);
+    EXPECT_TRUE(t.tracks[1].measured);
+    EXPECT_FALSE(t.tracks[2].measured);
+    EXPECT_DOUBLE_EQ(t.loudness, -31.25);
     const AnalysisEntry* e = back.findCurrent({cp932, 1234, 1700000000123456789LL});
     ASSERT_NE(e, nullptr);
     EXPECT_NEAR(e->measurement.loudness, -23.46, 0.006);
@@ -63,6 +84,23 @@ TEST(AnalysisStoreFile, KeepsBytesPathsAndEveryOutcomeAndDropsOnlyBrokenLines)
     TempHome home;
     ASSERT_TRUE(store.save(home.path()));
     EXPECT_EQ(AnalysisStore::load(home.path()).value().serialize(), store.serialize());
+
+    // The first version of the file is still read: one track, no layout.
+    const AnalysisStore first = AnalysisStore::parse(
+        "# vemo media analysis 1\r\nmovies/x/old.mp4\t10\t20\tok\t-12.50\t-1.50\t180.000\t\r\n"
+        "movies/x/gone.mp4\t10\t20\tfailed\t-\t-\t-\t%E9%96%8B\r\n");
+    ASSERT_EQ(first.size(), 2);
+    const Measurement& old = first.find("movies/x/old.mp4")->measurement;
+    EXPECT_DOUBLE_EQ(old.loudness, -12.5);
+    EXPECT_TRUE(old.layout.isEmpty());
+    EXPECT_EQ(old.track, 0);
+    EXPECT_FALSE(measuredFor(old, vemo::player::AudioLayout::Stereo));  // to be measured again
+    EXPECT_TRUE(measuredFor(first.find("movies/x/gone.mp4")->measurement, vemo::player::AudioLayout::Stereo));
+    // ... and written in the current version, it reads the same.
+    EXPECT_DOUBLE_EQ(AnalysisStore::parse(first.serialize()).find("movies/x/old.mp4")->measurement.loudness, -12.5);
+    EXPECT_EQ(AnalysisStore::parse(first.serialize()).serialize(), first.serialize());
+    EXPECT_TRUE(measuredFor(t, vemo::player::AudioLayout::Surround51));
+    EXPECT_FALSE(measuredFor(t, vemo::player::AudioLayout::Stereo));
 
     // Another format (or none): everything is measured again.
     EXPECT_EQ(AnalysisStore::parse("# something else\r\n" + store.serialize().mid(25)).size(), 0);
@@ -92,7 +130,7 @@ protected:
         AnalysisStore store = AnalysisStore::load(home.path()).value();
         AnalysisPlan plan = planAnalysis(catalogue, home.path(), store);
         AnalysisRunner runner(home.path(), store);
-        runner.setMeasureFunction(&measureMediaFile);
+        runner.setMeasureFunction([](const QByteArray& p, const std::atomic_bool* c, vemo::player::AudioLayout l) { return measureMediaFile(p, c, l); });
         int reports = 0;
         EXPECT_TRUE(runner.run(plan, 2, nullptr, [&](const AnalysisProgress&) { ++reports; }));
         EXPECT_EQ(runner.lastProgress().done, int(plan.toMeasure.size()));
@@ -144,6 +182,15 @@ TEST_F(IncrementalUpdate, MeasuresOnlyWhatIsNewOrChanged)
     EXPECT_NEAR(loudness(after, "movies/01_A/[100005]new name.wav"), -30, 0.5);
     EXPECT_EQ(after.find("movies/01_A/[100002]renamed.wav"), nullptr);
     EXPECT_EQ(after.find("movies/01_A/[100003]removed.wav"), nullptr);
+
+    // The show's speakers changed to 5.1: every measured file is measured again for them; the
+    // undecodable one is not.
+    vemo::catalogue::SongCatalogue catalogue;
+    ASSERT_TRUE(vemo::catalogue::load_file(catalogue, home.path(), 0));
+    AnalysisStore copy = after;
+    const AnalysisPlan surround = planAnalysis(catalogue, home.path(), copy, vemo::player::AudioLayout::Surround51);
+    EXPECT_EQ(surround.toMeasure.size(), 3u);
+    EXPECT_EQ(surround.upToDate, 1);
 }
 
 TEST_F(IncrementalUpdate, AnInterruptedRunKeepsWhatWasMeasured)
@@ -157,7 +204,7 @@ TEST_F(IncrementalUpdate, AnInterruptedRunKeepsWhatWasMeasured)
     AnalysisRunner runner(home.path(), store);
     // Ctrl+C while the second file is measured: that one is dropped, the first is kept.
     int calls = 0;
-    runner.setMeasureFunction([&](const QByteArray& path, const std::atomic_bool* stop) {
+    runner.setMeasureFunction([&](const QByteArray& path, const std::atomic_bool* stop, vemo::player::AudioLayout) {
         if (++calls == 2) {
             cancel.store(true);
             for (int i = 0; i < 5000 && !stop->load(); ++i)
