@@ -20,10 +20,14 @@ QString PlayerConfig::defaultFileText()
         QStringLiteral("; levelling: yes plays every measured song at loudness_target (LUFS, -40 to -5),"),
         QStringLiteral("; never louder than -1 dBTP at its peaks (vemo analyze measures the songs); no"),
         QStringLiteral("; plays the files as they stand."),
+        QStringLiteral("; lyrics: yes shows a song's lyrics (the subtitles in its file, or a .ass/.srt file"),
+        QStringLiteral("; of the same name under lyrics/<folder>/) from its start; no hides them until the"),
+        QStringLiteral("; operator shows them with F3."),
         QStringLiteral("[player]"),
         QStringLiteral("hardware_decoding=yes"),
         QStringLiteral("levelling=yes"),
         QStringLiteral("loudness_target=-18"),
+        QStringLiteral("lyrics=yes"),
         QStringLiteral("; screen: the screen of the show. Empty: automatic (with two or more screens one"),
         QStringLiteral("; that does not hold the main window); a screen's name such as HDMI-1, or its"),
         QStringLiteral("; number counting from 1. The settings dialog sets it."),
@@ -41,6 +45,8 @@ PlayerConfig PlayerConfig::parse(const QString& text)
             platform::readIniSwitch(value, &c.hardwareDecoding);
         else if (key == u"levelling")
             platform::readIniSwitch(value, &c.levelling);
+        else if (key == u"lyrics")
+            platform::readIniSwitch(value, &c.lyrics);
         else if (key == u"loudness_target") {
             bool ok = false;
             const double target = value.toDouble(&ok);

@@ -9,6 +9,9 @@
 //                       the media analysis has measured them; no: as the files stand (yes)
 //   loudness_target     the target loudness in LUFS, -40 to -5 (-18, the ReplayGain 2.0 level);
 //                       other values keep the default
+//   lyrics              yes: a song's lyrics (its subtitle tracks, or a subtitle file of its own
+//                       under lyrics/) are shown from the start of every song; no: hidden until
+//                       the operator shows them (yes)
 //   [show]
 //   screen              the screen the show goes to: empty for 自動 (a screen other than the
 //                       main window's when there are two or more), a screen's name (HDMI-1) or
@@ -30,6 +33,7 @@ struct PlayerConfig {
     QString showScreen;  // empty: 自動
     bool levelling = true;
     double loudnessTarget = kDefaultLoudnessTarget;
+    bool lyrics = true;
 
     // <appFolder>/system/player.ini
     static QString filePath(const QString& appFolder);

@@ -43,6 +43,12 @@ public:
     bool fileBegun() const override { return begun; }
     double position() const override;
     void playFrom(double seconds) override;
+    void setLyricsShown(bool shown) override
+    {
+        lyrics = shown;
+        record(shown ? QStringLiteral("Lyrics on") : QStringLiteral("Lyrics off"));
+    }
+    bool lyricsShown() const override { return lyrics; }
 
     // The file played to its end.
     void finish() { state = player::PlayState::Stopped; }
@@ -56,6 +62,7 @@ public:
     double pos = 0;  // seconds, where playFrom started (without a duration)
     bool begun = false;  // the file set last was started (Play, PlayFrom) and has not failed
     bool visible = true;
+    bool lyrics = true;
     QStringList calls;
     player::FailureHandler failureHandler;
 
@@ -114,6 +121,8 @@ public:
     bool fileBegun() const override { return real_.fileBegun(); }
     double position() const override { return real_.position(); }
     void playFrom(double seconds) override;
+    void setLyricsShown(bool shown) override { real_.setLyricsShown(shown); }
+    bool lyricsShown() const override { return real_.lyricsShown(); }
 
     QStringList mediaFiles;
     std::function<void(const QString& path)> onMediaFile;
