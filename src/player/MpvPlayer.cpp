@@ -159,6 +159,13 @@ void MpvPlayer::loadCurrent(double startSeconds)
         level_.gain = 0;
     if (level_.track > 0)
         options.push_back({"aid", QByteArray::number(level_.track)});
+    if (lyricsLookup_) {
+        lyrics_ = lyricsLookup_(absoluteMediaFile());
+        // Only a song shows subtitles: never the advertisement or the waiting music.
+        options.push_back({"sid", lyrics_.song ? QByteArrayLiteral("auto") : QByteArrayLiteral("no")});
+    } else {
+        lyrics_ = FileLyrics{};
+    }
     // The path goes as an argument of its own: no shell, no option parsing.
     const MpvLoadCommand load(path, "replace", std::move(options));
     mpv_node result{};
@@ -385,6 +392,65 @@ QByteArray MpvPlayer::gainFilter(double gainDb)
     return QByteArrayLiteral("lavfi=[volume=") + QByteArray::number(gainDb, 'f', 2) + QByteArrayLiteral("dB]");
 }
 
+void MpvPlayer::setLyricsLookup(std::function<FileLyrics(const QString& path)> lookup)
+{
+    lyricsLookup_ = std::move(lookup);
+}
+
+void MpvPlayer::setLyricsShown(bool shown)
+{
+    lyricsShown_ = shown;
+    if (handle_)
+        setFlag("sub-visibility", shown);
+}
+
+void MpvPlayer::setLyricsFont(const QString& family)
+{
+    if (handle_)
+        mpv_set_property_string(handle_, "sub-font", family.toUtf8().constData());
+}
+
+QString MpvPlayer::lyricsText() const
+{
+    if (!handle_ || !lyricsShown_)
+        return {};
+    char* text = mpv_get_property_string(handle_, "sub-text");
+    if (!text)
+        return {};
+    const QString result = QString::fromUtf8(text);
+    mpv_free(text);
+    return result;
+}
+
+void MpvPlayer::selectLyrics()
+{
+    if (!lyrics_.song)
+        return;
+    if (!lyrics_.file.isEmpty()) {
+        // The path as an argument of its own, by its bytes; "select" shows it at once.
+        const QByteArray path = platform::fileSystemPath(lyrics_.file);
+        if (command({"sub-add", path.constData(), "select"}))
+            return;
+    }
+    int64_t selected = 0;
+    if (mpv_get_property(handle_, "current-tracks/sub/id", MPV_FORMAT_INT64, &selected) >= 0 && selected > 0)
+        return;  // the file's default subtitle track
+    int64_t count = 0;
+    if (mpv_get_property(handle_, "track-list/count", MPV_FORMAT_INT64, &count) < 0)
+        return;
+    for (int64_t i = 0; i < count; ++i) {
+        const QByteArray prefix = "track-list/" + QByteArray::number(i) + '/';
+        char* type = mpv_get_property_string(handle_, (prefix + "type").constData());
+        const bool sub = type && std::strcmp(type, "sub") == 0;
+        mpv_free(type);
+        int64_t id = 0;
+        if (sub && mpv_get_property(handle_, (prefix + "id").constData(), MPV_FORMAT_INT64, &id) >= 0) {
+            mpv_set_property(handle_, "sid", MPV_FORMAT_INT64, &id);
+            return;
+        }
+    }
+}
+
 double MpvPlayer::position() const
 {
     if (!handle_ || !isOpen())
@@ -507,6 +573,7 @@ bool MpvPlayer::handleEvent(const mpv_event& event)
         if (loadPending_ && (currentEntry_ < 0 || startedEntry_ == currentEntry_)) {
             loadPending_ = false;
             hasPicture_ = openFileHasVideo();
+            selectLyrics();
             return true;
         }
         return false;

@@ -54,6 +54,13 @@ struct mpv_event;
 
 namespace vemo::player {
 
+// What a file brings for lyrics: whether it is a song (only songs show subtitles) and its own
+// lyrics file, when it has one (empty: the subtitle tracks inside the file, if any).
+struct FileLyrics {
+    bool song = false;
+    QString file;
+};
+
 class MpvPlayer : public QObject, public VideoPlayer {
     Q_OBJECT
 public:
@@ -140,6 +147,18 @@ public:
     // The per-file audio filter for a gain ("" for none).
     static QByteArray gainFilter(double gainDb);
 
+    // Lyrics: before every file is loaded, `lookup` says whether it is a song and names its lyrics
+    // file. A song shows that file, or else its first subtitle track (the default one where the
+    // file marks one); anything else shows no subtitles. Without a lookup libmpv's own choice
+    // stands.
+    void setLyricsLookup(std::function<FileLyrics(const QString& path)> lookup);
+    void setLyricsShown(bool shown) override;
+    bool lyricsShown() const override { return lyricsShown_; }
+    // The font of plain-text subtitles (a family name as fontconfig knows it).
+    void setLyricsFont(const QString& family);
+    // The subtitle text on screen now (empty: none, or hidden).
+    QString lyricsText() const;
+
     // Handles all events libmpv has queued. Called through the wakeup callback; tests and
     // benchmarks may call it directly.
     void drainEvents();
@@ -172,6 +191,8 @@ private:
     // The open file's track list has a video track that is no cover picture.
     bool openFileHasVideo() const;
     void reportFailure(const QString& path, PlaybackFailure reason);
+    // Once the file is open: its lyrics file added, or its first subtitle track chosen.
+    void selectLyrics();
 
     Output output_;
     HardwareDecoding decoding_;
@@ -188,6 +209,9 @@ private:
     QString nextCard_;   // for the files set from now on
     QString audioCard_;  // of the file last set
     bool hasPicture_ = true;
+    std::function<FileLyrics(const QString&)> lyricsLookup_;
+    FileLyrics lyrics_;  // of the file last loaded
+    bool lyricsShown_ = true;
 
     // What we asked for.
     bool stopped_ = true;       // after Stop, after setting MediaFile, before the first Play

@@ -42,12 +42,16 @@ QString PlayerConfig::defaultFileText()
         QStringLiteral("; max_gain: the most a quiet song is raised (dB, 0 to 40)."),
         QStringLiteral("; audio_channels: stereo, or 5.1 for a surround rig. Every file is mixed to these"),
         QStringLiteral("; speakers and measured as mixed: run vemo analyze again after changing it."),
+        QStringLiteral("; lyrics: yes shows a song's lyrics (the subtitles in its file, or a .ass/.srt file"),
+        QStringLiteral("; of the same name under lyrics/<folder>/) from its start; no hides them until the"),
+        QStringLiteral("; operator shows them with F3."),
         QStringLiteral("[player]"),
         QStringLiteral("hardware_decoding=yes"),
         QStringLiteral("levelling=yes"),
         QStringLiteral("loudness_target=-18"),
         QStringLiteral("max_gain=15"),
         QStringLiteral("audio_channels=stereo"),
+        QStringLiteral("lyrics=yes"),
         QStringLiteral("; screen: the screen of the show. Empty: automatic (with two or more screens one"),
         QStringLiteral("; that does not hold the main window); a screen's name such as HDMI-1, or its"),
         QStringLiteral("; number counting from 1. The settings dialog sets it."),
@@ -65,6 +69,8 @@ PlayerConfig PlayerConfig::parse(const QString& text)
             platform::readIniSwitch(value, &c.hardwareDecoding);
         else if (key == u"levelling")
             platform::readIniSwitch(value, &c.levelling);
+        else if (key == u"lyrics")
+            platform::readIniSwitch(value, &c.lyrics);
         else if (key == u"loudness_target") {
             bool ok = false;
             const double target = value.toDouble(&ok);

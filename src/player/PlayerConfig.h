@@ -14,6 +14,9 @@
 //   audio_channels      the speakers the show plays to: stereo, or 5.1 for a surround rig
 //                       (stereo). Every file is mixed to this layout by the player and measured
 //                       as mixed; other values keep the default
+//   lyrics              yes: a song's lyrics (its subtitle tracks, or a subtitle file of its own
+//                       under lyrics/) are shown from the start of every song; no: hidden until
+//                       the operator shows them (yes)
 //   [show]
 //   screen              the screen the show goes to: empty for 自動 (a screen other than the
 //                       main window's when there are two or more), a screen's name (HDMI-1) or
@@ -48,6 +51,7 @@ struct PlayerConfig {
     double loudnessTarget = kDefaultLoudnessTarget;
     double maxGain = kDefaultMaxGain;
     AudioLayout audioLayout = AudioLayout::Stereo;
+    bool lyrics = true;
 
     // <appFolder>/system/player.ini
     static QString filePath(const QString& appFolder);

@@ -66,6 +66,10 @@ public:
         (void)seconds;
         play();
     }
+    // A song's lyrics (its subtitles) shown or hidden, for the file playing and those after it.
+    // A player that shows no subtitles ignores it.
+    virtual void setLyricsShown(bool shown) { (void)shown; }
+    virtual bool lyricsShown() const { return false; }
 };
 
 }  // namespace vemo::player

@@ -122,6 +122,13 @@ void ShowKeys::onKeyDown(int keyCode)
         if (loaded)
             show_.playback().pauseOrResume();
         break;
+    case keys::kF3:
+        if (loaded) {
+            gomMain_.setLyricsShown(!gomMain_.lyricsShown());
+            bar_.ShowBarMessage(gomMain_.lyricsShown() ? QStringLiteral("歌詞 ＞ 表示") : QStringLiteral("歌詞 ＞ 非表示"),
+                                colours::kWhite);
+        }
+        break;
     case keys::kF4:
         if (loaded && confirm(QStringLiteral("再生終了しますか？ Y>F4"), colours::kRed))
             show_.playback().stopSong();

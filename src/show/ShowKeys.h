@@ -26,6 +26,7 @@ inline constexpr int kInsert = Qt::Key_Insert;
 inline constexpr int kDelete = Qt::Key_Delete;
 inline constexpr int kF1 = Qt::Key_F1;
 inline constexpr int kF2 = Qt::Key_F2;
+inline constexpr int kF3 = Qt::Key_F3;  // lyrics shown or hidden
 inline constexpr int kF4 = Qt::Key_F4;
 inline constexpr int kF5 = Qt::Key_F5;
 inline constexpr int kF6 = Qt::Key_F6;

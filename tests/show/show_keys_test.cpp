@@ -66,7 +66,7 @@ TEST(Keys, EachKeyOfTheKeyboardReachesItsAction)
         {Qt::Key_5, "", quiet, true, 3},
         {Qt::Key_Left, "", quiet, true, 3},
         {Qt::Key_Tab, "", quiet, true, 3},
-        {Qt::Key_F3, "", quiet, true, 3},
+        {Qt::Key_F3, "", QStringLiteral("歌詞 ＞ 非表示"), true, 3},
         {Qt::Key_F6, "", quiet, true, 3},
     };
     for (const auto& c : cases) {
@@ -230,7 +230,8 @@ TEST(Keys, SongKeysDoNothingWhileTheAdvertisementIsLoaded)
     rig.bar->ShowBarNotice(QStringLiteral("quiet"));
     rig.show->selectSlot(2);
     for (int key : {keys::kF1, keys::kF2, keys::kF4, keys::kF5, keys::kF9, keys::kInsert, keys::kF10, keys::kDelete,
-                    keys::kF11, keys::kF12, keys::kPageUp, keys::kUp, keys::kPageDown, keys::kDown, keys::kF6}) {
+                    keys::kF11, keys::kF12, keys::kPageUp, keys::kUp, keys::kPageDown, keys::kDown, keys::kF6,
+                    keys::kF3}) {
         rig.press(key);
         EXPECT_EQ(rig.barText(), QStringLiteral("quiet")) << key;
     }
@@ -251,6 +252,19 @@ TEST(Keys, F1TellsWhatPlays)
     rig.bar->ShowBarNotice(QStringLiteral("quiet"));
     rig.press(keys::kF1);
     EXPECT_EQ(rig.barText(), QStringLiteral("quiet"));
+}
+
+TEST(Keys, F3HidesAndShowsTheLyricsForTheRestOfTheShow)
+{
+    KeysRig rig;
+    rig.press(keys::kF3);
+    EXPECT_EQ(rig.barText(), QStringLiteral("歌詞 ＞ 非表示"));
+    EXPECT_FALSE(rig.player.lyrics);
+    rig.press(keys::kF3);
+    EXPECT_EQ(rig.barText(), QStringLiteral("歌詞 ＞ 表示"));
+    EXPECT_TRUE(rig.player.lyrics);
+    EXPECT_EQ(rig.player.calls, QStringList({"Lyrics off", "Lyrics on"}));
+    EXPECT_EQ(rig.bar->colour(), vemo::show::colours::kWhite);
 }
 
 TEST(Keys, F2PausesBehindTheSignAndResumes)

@@ -45,6 +45,12 @@ public:
     double statedLength() const override { return length; }
     void setAudioCard(const QString& text) override { card = text; }
     void playFrom(double seconds) override;
+    void setLyricsShown(bool shown) override
+    {
+        lyrics = shown;
+        record(shown ? QStringLiteral("Lyrics on") : QStringLiteral("Lyrics off"));
+    }
+    bool lyricsShown() const override { return lyrics; }
 
     // The file played to its end.
     void finish() { state = player::PlayState::Stopped; }
@@ -60,6 +66,7 @@ public:
     QString card;    // the audio card last set
     bool begun = false;  // the file set last was started (Play, PlayFrom) and has not failed
     bool visible = true;
+    bool lyrics = true;
     QStringList calls;
     player::FailureHandler failureHandler;
 
@@ -120,6 +127,8 @@ public:
     double statedLength() const override { return real_.statedLength(); }
     void setAudioCard(const QString& text) override { real_.setAudioCard(text); }
     void playFrom(double seconds) override;
+    void setLyricsShown(bool shown) override { real_.setLyricsShown(shown); }
+    bool lyricsShown() const override { return real_.lyricsShown(); }
 
     QStringList mediaFiles;
     std::function<void(const QString& path)> onMediaFile;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMargins>
@@ -13,11 +14,13 @@
 #include <QTimer>
 
 #include "analysis/Levelling.h"
+#include "catalogue/LyricsFiles.h"
 #include "platform/AppFolder.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Twips.h"
 #include "platform/ui/QtDialogs.h"
 #include "player/MpvPlayer.h"
+#include "player/PlayerConfig.h"
 #include "player/VideoSurface.h"
 #include "show/NextUpFeed.h"
 #include "show/SetlistExecution.h"
@@ -57,6 +60,20 @@ QMargins edgeOverlap(const QRect& area)
 QColor toQColor(Colour colour)
 {
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
+// Songs show their lyrics: a file of their own under lyrics/, else the subtitles in the file;
+// shown from the start of every song as system/player.ini says, in a Japanese font.
+void installLyrics(player::MpvPlayer& player, const QString& appFolder)
+{
+    player.setLyricsLookup([appFolder](const QString& path) {
+        const catalogue::SongLyrics lyrics = catalogue::lyricsFor(appFolder, path);
+        return player::FileLyrics{lyrics.song, lyrics.file};
+    });
+    player.setLyricsShown(player::PlayerConfig::peek(appFolder).lyrics);
+    const QStringList families = QFontDatabase::families();
+    const bool meiryo = families.contains(platform::kFontMeiryo) || families.contains(QStringLiteral("Meiryo"));
+    player.setLyricsFont(meiryo ? QStringLiteral("Meiryo") : platform::kFontFallback);
 }
 
 QFont meiryo(double points) { return platform::japaneseFont(platform::kFontMeiryo, points); }
@@ -174,6 +191,7 @@ frm_run::frm_run(const RunOptions& options, QWidget* owner)
     gomStart_ = ownedStart_.get();
     // Every song and the advertisement at the same loudness, as far as they are measured.
     analysis::installLevelling(*static_cast<player::MpvPlayer*>(gomMain_), platform::appFolder());
+    installLyrics(*static_cast<player::MpvPlayer*>(gomMain_), platform::appFolder());
 
     top_ = new frm_run_top(this);
     list_ = new frm_playing(this);
