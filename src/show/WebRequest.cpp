@@ -77,11 +77,8 @@ WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& 
     if (!bytes.ok() || bytes.value().isEmpty())
         return Read::Failed;
     mark = requestMark(path, bytes.value());
-    if (taken.isSet() && mark == taken) {
-        // Carried out already; only its deletion is left.
-        QFile::remove(platform::requestNotePath(path));
-        return QFile::remove(path) ? Read::AlreadyTaken : Read::Failed;
-    }
+    if (taken.isSet() && mark == taken)
+        return Read::AlreadyTaken;  // only its deletion is left
     note.clear();
     if (auto noteBytes = platform::readBytes(platform::requestNotePath(path), kMaxRequestBytes); noteBytes.ok())
         note = platform::readRequestNote(noteBytes.value(), bytes.value()).value_or(platform::RequestNoteFields{});
@@ -97,25 +94,51 @@ WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& 
     return Read::Done;
 }
 
-void WebRequestPoller::finish(const QString& name)
+void WebRequestPoller::write(platform::WriteQueue::Work work, platform::WriteQueue::Done done)
+{
+    if (writes_) {
+        writes_->post(std::move(work), std::move(done));
+        return;
+    }
+    const Status status = work();
+    if (done)
+        done(status);
+}
+
+void WebRequestPoller::finish(const QString& name, bool& deleting, int& failures)
 {
     const QString path = folder_ + u'/' + name;
-    QFile::remove(platform::requestNotePath(path));
-    QFile::remove(path);
+    deleting = true;
+    write(
+        [path] {
+            QFile::remove(platform::requestNotePath(path));
+            if (QFile::remove(path) || !QFileInfo::exists(path))
+                return Status{};
+            return Status{Error{QStringLiteral("cannot delete")}};
+        },
+        [this, name, &deleting, &failures](const Status& removed) {
+            deleting = false;
+            if (removed.ok())
+                failures = 0;
+            else
+                noteFailure(name, failures);
+        });
 }
 
 void WebRequestPoller::noteFailure(const QString& name, int& failures)
 {
     if (++failures < kWebRequestMaxFailures)
         return;
-    const QString path = folder_ + u'/' + name;
-    QString target = path + QStringLiteral(".bad");
-    for (int k = 2; k <= 1000; ++k) {
-        const Status moved = platform::renameNoReplace(path, target);
-        if (moved || !moved.error().is(platform::MoveStatus::TargetExists))
-            break;
-        target = path + QStringLiteral(".bad.") + QString::number(k);
-    }
+    write([path = folder_ + u'/' + name] {
+        QString target = path + QStringLiteral(".bad");
+        for (int k = 2; k <= 1000; ++k) {
+            const Status moved = platform::renameNoReplace(path, target);
+            if (moved || !moved.error().is(platform::MoveStatus::TargetExists))
+                break;
+            target = path + QStringLiteral(".bad.") + QString::number(k);
+        }
+        return Status{};
+    });
     failures = 0;
 }
 
@@ -127,30 +150,38 @@ void WebRequestPoller::onOnlineCheckerTick()
     QStringList fields;
     platform::RequestNoteFields note;
     RequestMark mark;
-    switch (take(kAddSongFile, fields, note, mark, addTaken_)) {
+    // A file whose deletion the writer has still to do is not looked at again meanwhile.
+    switch (addDeleting_ ? Read::Absent : take(kAddSongFile, fields, note, mark, addTaken_)) {
     case Read::Absent:
+        if (!addDeleting_)
+            addFailures_ = 0;
+        break;
     case Read::AlreadyTaken:
-        addFailures_ = 0;
+        finish(kAddSongFile, addDeleting_, addFailures_);
         break;
     case Read::Failed:
         noteFailure(kAddSongFile, addFailures_);
         return;
     case Read::Done: {
         addFailures_ = 0;
-        // The mark is remembered first: the reservation's own write of the recovery file holds it.
+        // The mark is remembered first: the reservation's own write of the recovery file holds it,
+        // and the deletion goes to the writer after that write.
         addTaken_ = mark;
         const QString number = requestNumberText(fields.at(0));
         if (!number.isEmpty() && hooks_.reserve)
             hooks_.reserve(number, cleanReserverName(fields.at(1)), note);
-        finish(kAddSongFile);
+        finish(kAddSongFile, addDeleting_, addFailures_);
         break;
     }
     }
 
-    switch (take(kChangeSongFile, fields, note, mark, changeTaken_)) {
+    switch (changeDeleting_ ? Read::Absent : take(kChangeSongFile, fields, note, mark, changeTaken_)) {
     case Read::Absent:
+        if (!changeDeleting_)
+            changeFailures_ = 0;
+        break;
     case Read::AlreadyTaken:
-        changeFailures_ = 0;
+        finish(kChangeSongFile, changeDeleting_, changeFailures_);
         break;
     case Read::Failed:
         noteFailure(kChangeSongFile, changeFailures_);
@@ -166,7 +197,7 @@ void WebRequestPoller::onOnlineCheckerTick()
             else if (operation == 1 && hooks_.del)
                 hooks_.del(slot, note);
         }
-        finish(kChangeSongFile);
+        finish(kChangeSongFile, changeDeleting_, changeFailures_);
         break;
     }
     }

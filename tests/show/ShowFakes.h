@@ -102,6 +102,9 @@ struct ShowRig {
         entry.note = note;
         st().queue.put(slot, entry);
     }
+    // Waits until the show's writer thread has written what the show handed it and its failures
+    // are on the bar: before a test reads the show's files.
+    void settle() const { show->drainWrites(); }
     QString barText() const { return bar->text(); }
     QStringList queueTitles() const
     {

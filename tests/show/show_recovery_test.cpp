@@ -59,6 +59,7 @@ struct RecoveryShow : ShowRig {
     {
         show->onActiveTick();
         EXPECT_TRUE(waitUntilLoaded(*show));
+        settle();
     }
     void setlist(const QString& text) { home.write("system/setlist.txt", platform::encodeText(text)); }
     void request(const char* file, const QString& line)
@@ -67,6 +68,7 @@ struct RecoveryShow : ShowRig {
     }
     std::optional<RecoveryState> onDisk() const
     {
+        settle();
         auto found = RecoveryStore().read();
         return found.ok() ? found.value() : std::nullopt;
     }
