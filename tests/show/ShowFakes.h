@@ -44,7 +44,8 @@ struct ShowRig {
                                                              .environment = environment(),
                                                              .stage = &stage,
                                                              .list = &list,
-                                                             .gomStart = withSetlist ? &gomStart : nullptr});
+                                                             .gomStart = withSetlist ? &gomStart : nullptr,
+                                                             .recovery = recovery});
         show = &assembly->show();
         keys = &assembly->keys();
         execution = assembly->setlist();
@@ -126,6 +127,7 @@ struct ShowRig {
     FakeList list;
     FakeStage stage;
     std::unique_ptr<MarqueeBar> bar;
+    RecoveryStore* recovery = nullptr;  // the recovery file (none: system/recovery.txt on disk)
     std::unique_ptr<ShowAssembly> assembly;
     ShowController* show = nullptr;        // the assembly's
     ShowKeys* keys = nullptr;              // the assembly's
