@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 #include "platform/FileOps.h"
 #include "platform/Format.h"
@@ -105,12 +106,20 @@ void WebRequestPoller::write(platform::WriteQueue::Work work, platform::WriteQue
         done(status);
 }
 
-void WebRequestPoller::finish(const QString& name, bool& deleting, int& failures)
+void WebRequestPoller::finish(const QString& name, const RequestMark& mark, bool& deleting, int& failures)
 {
     const QString path = folder_ + u'/' + name;
     deleting = true;
     write(
-        [path] {
+        [path, mark] {
+            // Only the file that was taken: another one the front end has put in its place
+            // meanwhile is the next request (a front end that did not wait for the deletion).
+            // The same file written on since counts as the one taken, as it always did.
+            struct stat info;
+            if (::stat(platform::fileSystemPath(path).constData(), &info) != 0)
+                return Status{};
+            if (qint64(info.st_ino) != mark.inode)
+                return Status{};
             QFile::remove(platform::requestNotePath(path));
             if (QFile::remove(path) || !QFileInfo::exists(path))
                 return Status{};
@@ -157,7 +166,7 @@ void WebRequestPoller::onOnlineCheckerTick()
             addFailures_ = 0;
         break;
     case Read::AlreadyTaken:
-        finish(kAddSongFile, addDeleting_, addFailures_);
+        finish(kAddSongFile, mark, addDeleting_, addFailures_);
         break;
     case Read::Failed:
         noteFailure(kAddSongFile, addFailures_);
@@ -170,7 +179,7 @@ void WebRequestPoller::onOnlineCheckerTick()
         const QString number = requestNumberText(fields.at(0));
         if (!number.isEmpty() && hooks_.reserve)
             hooks_.reserve(number, cleanReserverName(fields.at(1)), note);
-        finish(kAddSongFile, addDeleting_, addFailures_);
+        finish(kAddSongFile, mark, addDeleting_, addFailures_);
         break;
     }
     }
@@ -181,7 +190,7 @@ void WebRequestPoller::onOnlineCheckerTick()
             changeFailures_ = 0;
         break;
     case Read::AlreadyTaken:
-        finish(kChangeSongFile, changeDeleting_, changeFailures_);
+        finish(kChangeSongFile, mark, changeDeleting_, changeFailures_);
         break;
     case Read::Failed:
         noteFailure(kChangeSongFile, changeFailures_);
@@ -197,7 +206,7 @@ void WebRequestPoller::onOnlineCheckerTick()
             else if (operation == 1 && hooks_.del)
                 hooks_.del(slot, note);
         }
-        finish(kChangeSongFile, changeDeleting_, changeFailures_);
+        finish(kChangeSongFile, mark, changeDeleting_, changeFailures_);
         break;
     }
     }

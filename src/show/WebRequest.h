@@ -93,9 +93,10 @@ private:
     // was carried out already and is only to be deleted (AlreadyTaken).
     Read take(const QString& name, QStringList& fields, platform::RequestNoteFields& note, RequestMark& mark,
               const RequestMark& taken);
-    // Deletes a request file that has been carried out, its note first. `deleting` stays true
-    // until the writer has done it; a failed deletion counts as a failed tick.
-    void finish(const QString& name, bool& deleting, int& failures);
+    // Deletes a request file that has been carried out (the one with `mark`), its note first.
+    // `deleting` stays true until the writer has done it; a failed deletion counts as a failed
+    // tick.
+    void finish(const QString& name, const RequestMark& mark, bool& deleting, int& failures);
     void noteFailure(const QString& name, int& failures);
     // Runs a file operation through the writer when there is one, else at once.
     void write(platform::WriteQueue::Work work, platform::WriteQueue::Done done = {});
