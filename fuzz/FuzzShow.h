@@ -54,6 +54,8 @@ struct FuzzShow {
 
     void check(const char* when)
     {
+        // The show's writer has written what the input handed it before the files are read.
+        controller->drainWrites();
         const QString broken = reliability::checkShowInvariants(controller->state(), snapshot());
         if (!broken.isEmpty())
             fail(QString::fromLatin1(when) + QStringLiteral(": ") + broken);
@@ -70,6 +72,7 @@ struct FuzzShow {
         bar->stopTimers();
         execution->stop();
         controller->webRequests().stopPolling();
+        controller->drainWrites();
     }
 
     QString app;

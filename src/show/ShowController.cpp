@@ -82,7 +82,7 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
       env_(withDefaults(std::move(environment))),
       stage_(stage),
       log_([this] { return env_.now(); }, [this](const QString& text) { tellLogFailure(text); }),
-      publisher_(state_, bar_, env_, list, [this] { saveRecovery(); }),
+      publisher_(state_, bar_, env_, list, writes_, [this] { saveRecovery(); }),
       webRequests_(WebRequestPoller::Hooks{
           [this] { return state_.setlistLoaded; },
           [this](const QString& number, const QString& name, const platform::RequestNoteFields& note) {
@@ -112,8 +112,10 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
                                         Process_Input();
                                     },
                                     [this] { return env_.now(); }, env_.measuredLength}),
-      recovery_(recovery, state_, gomMain_, bar_, playback_, webRequests_, *this, noSetlist_)
+      recovery_(recovery, writes_, state_, gomMain_, bar_, playback_, webRequests_, *this, noSetlist_)
 {
+    log_.writeThrough(&writes_);
+    webRequests_.writeThrough(&writes_);
     state_.onlineFolder = resolveOnlineFolder(QString());
     tmr_active.setInterval(1);
     tmr_active.setSingleShot(true);
@@ -124,7 +126,11 @@ ShowController::ShowController(player::VideoPlayer& gomMain, MarqueeBar& bar, Sh
     connect(&loader_, &ShowLoader::finished, this, &ShowController::onLoadFinished);
 }
 
-ShowController::~ShowController() = default;
+ShowController::~ShowController()
+{
+    // What was handed over still reaches the disk; nothing of it is told any more.
+    writes_.finish();
+}
 
 void ShowController::setSetlistRunner(SetlistRunner& runner)
 {
@@ -445,6 +451,9 @@ void ShowController::stopShow()
         playback_.endSongOnAir(ShowLogEvent::Skip, QStringLiteral("ショー終了"));
         log_.showEnded();
     }
+    // The song is over: the window may wait for the disk now. Whatever ends the program after
+    // this finds the files written and the recovery file gone.
+    writes_.drain();
 }
 
 void ShowController::stopTimers()

@@ -11,6 +11,7 @@
 
 #include "platform/QueueSnapshot.h"
 #include "platform/RequestNote.h"
+#include "platform/WriteQueue.h"
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowList.h"
@@ -69,6 +70,13 @@ public:
     void restoreOnLoad(RecoveryState state) { restore_ = std::move(state); }
     // Writes the recovery file (from the end of the loading on).
     void saveRecovery() { recovery_.saveRecovery(); }
+    // The show's files (the snapshot, the recovery file, the show log, the request files taken)
+    // are written by a thread of its own, in the order the show hands them over. Waits until
+    // everything handed over has reached the disk and its failures are told (the end of the show
+    // does it; tests and drivers that read the files right after an operation do too).
+    void drainWrites() { writes_.drain(); }
+    // Writes handed over and not yet done.
+    int writeBacklog() const { return writes_.backlog(); }
 
     // Opening: the window has loaded. Resets the marks and starts tmr_active, tmr_checker and
     // tmr_online_checker.
@@ -158,7 +166,7 @@ private:
     // The end: everything stops, the windows close.
     void finishEnd();
     // What every end does: the timers, the web requests and the setlist stop; a show that kept
-    // its recovery file removes it and logs its end.
+    // its recovery file removes it and logs its end; the writer is drained.
     void stopShow();
     // The restore's first half (queue, switches), before the setlist loading.
     void applyRestore(const RecoveryState& state) { recovery_.applyRestore(state); }
@@ -176,6 +184,9 @@ private:
     SetlistRunner* setlist_ = &noSetlist_;
 
     ShowState state_;
+    // First of what writes: the parts below hand it their files. The destructor ends it before
+    // they go.
+    platform::WriteQueue writes_;
     ShowLog log_;
     ShowListPublisher publisher_;
     WebRequestPoller webRequests_;

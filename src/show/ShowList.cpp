@@ -1,11 +1,13 @@
 // The list refresh Process_List: the two columns of the reservation list window and the queue
 // snapshot pr_list.db in the online folder.
 #include <QDir>
+#include <QFile>
 #include <QTime>
 
 #include "platform/AppFolder.h"
 #include "platform/Format.h"
 #include "platform/QueueSnapshot.h"
+#include "platform/TextFile.h"
 #include "show/ShowController.h"
 #include "show/ShowList.h"
 
@@ -18,8 +20,9 @@ QString listClockTitle(const QTime& time)
 }
 
 ShowListPublisher::ShowListPublisher(const ShowState& state, MarqueeBar& bar, const ShowEnvironment& env,
-                                     ListWindow& list, std::function<void()> saveRecovery)
-    : state_(state), bar_(bar), env_(env), list_(list), saveRecovery(std::move(saveRecovery))
+                                     ListWindow& list, platform::WriteQueue& writes,
+                                     std::function<void()> saveRecovery)
+    : state_(state), bar_(bar), env_(env), list_(list), writes_(writes), saveRecovery(std::move(saveRecovery))
 {
 }
 
@@ -55,12 +58,23 @@ void ShowListPublisher::Process_List()
     if (list_.isVisible())
         list_.setColumns(listColumn(0), listColumn(1));
 
+    // The file's bytes are made here, from the queue as it stands; the writer only writes them.
     const QString path = snapshotPath();
-    // Only the default online folder is the program's to make; a configured one that is missing
-    // (an unmounted share) stays missing, and the failed write below says so on the bar.
-    if (QDir::cleanPath(state_.onlineFolder) == QDir::cleanPath(platform::appPath(QStringLiteral("web/vemo"))))
-        QDir().mkpath(state_.onlineFolder);
-    const Status written = platform::writeSnapshot(path, snapshotEntries());
+    writes_.post(
+        // Only the default online folder is the program's to make; a configured one that is
+        // missing (an unmounted share) stays missing, and the failed write says so on the bar.
+        [folder = state_.onlineFolder, path, bytes = platform::snapshotBytes(snapshotEntries()),
+         ours = QDir::cleanPath(state_.onlineFolder) == QDir::cleanPath(platform::appPath(QStringLiteral("web/vemo")))] {
+            if (ours)
+                QDir().mkpath(folder);
+            return platform::writeBytesAtomic(path, bytes);
+        },
+        [this, path](const Status& written) { snapshotWritten(written, path); });
+    saveRecovery();
+}
+
+void ShowListPublisher::snapshotWritten(const Status& written, const QString& path)
+{
     // The operator hears of a snapshot that cannot be written once, when writing starts failing,
     // and once more when it works again; in between the queue's own announcements stay on the
     // bar, so the operator still sees which song was taken. Every change still tries to write.
@@ -75,7 +89,14 @@ void ShowListPublisher::Process_List()
         bar_.ShowBarMessage(QStringLiteral("復旧 ＞ 予約リストを書き込めました：") + platform::nativePath(path),
                             colours::kWhite);
     }
-    saveRecovery();
+}
+
+void ShowListPublisher::removeSnapshot()
+{
+    writes_.post([path = snapshotPath()] {
+        QFile::remove(path);
+        return Status{};
+    });
 }
 
 }  // namespace vemo::show

@@ -4,6 +4,7 @@
 
 #include "platform/AppFolder.h"
 #include "platform/QueueSnapshot.h"
+#include "platform/WriteQueue.h"
 
 namespace vemo::show {
 
@@ -65,7 +66,19 @@ Status ShowLog::append(ShowLogEvent event, const QueueEntry& entry, const QStrin
     l.title = entry.title;
     l.reserver = platform::reserverName(entry.note);
     l.reason = reason;
-    const Status written = writer_->append(l.at, (formatShowLogLine(l) + u'\n').toUtf8());
+    QByteArray bytes = (formatShowLogLine(l) + u'\n').toUtf8();
+    if (queue_) {
+        // The writer stays the queue's: every line goes through it, so it is only ever used on
+        // the queue's thread, one line after the other.
+        queue_->post([writer = writer_.get(), at = l.at, bytes = std::move(bytes)] { return writer->append(at, bytes); },
+                     [this](const Status& status) { written(status); });
+        return {};
+    }
+    return written(writer_->append(l.at, bytes));
+}
+
+Status ShowLog::written(const Status& written)
+{
     if (written.ok()) {
         lastError_.clear();
         failureTold_ = false;

@@ -25,6 +25,10 @@
 #include "show/ReservationQueue.h"
 #include "show/ShowLogFile.h"
 
+namespace vemo::platform {
+class WriteQueue;
+}
+
 namespace vemo::show {
 
 struct ShowLogLine {
@@ -52,6 +56,11 @@ public:
 
     static QString path();  // <app>/system/show_log.txt, the current month's file
 
+    // From now on the lines go to the disk through `queue` (the show's writer thread), in the
+    // order they were appended; the failure is told when the queue hands the result back.
+    // Without one (nullptr, the default) append() writes at once.
+    void writeThrough(platform::WriteQueue* queue) { queue_ = queue; }
+
     void showStarted();
     void showEnded();
     void restored(int entries);
@@ -64,14 +73,19 @@ public:
 
     // Appends one line, whole or not at all. A log that cannot be written costs the show nothing:
     // the failure is told once (FailureReport), kept for whoever asks (lastError), and the show
-    // goes on.
+    // goes on. Through a queue the line is only handed over: the result says nothing yet (ok),
+    // and lastError() follows once the queue has reported.
     Status append(ShowLogEvent event, const QueueEntry& entry = {}, const QString& reason = {});
     QString lastError() const { return lastError_; }
 
 private:
+    // The result of a line's write, on the show's thread.
+    Status written(const Status& status);
+
     std::function<QDateTime()> clock_;
     FailureReport failed_;
-    std::unique_ptr<ShowLogWriter> writer_;
+    std::unique_ptr<ShowLogWriter> writer_;  // used by the queue's thread once there is one
+    platform::WriteQueue* queue_ = nullptr;
     QString lastError_;
     bool failureTold_ = false;
 };

@@ -127,7 +127,7 @@ void ShowPlayback::onCheckerTick()
     holdAdvert();
     // The snapshot goes with the empty queue; a song the jukebox has just reserved keeps it.
     if (state_.queue.count() == 0)
-        QFile::remove(publisher_.snapshotPath());
+        publisher_.removeSnapshot();
 }
 
 void ShowPlayback::onMarginTick()

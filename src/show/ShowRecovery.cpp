@@ -413,10 +413,24 @@ Status RecoveryStore::write(const RecoveryState& state, bool force)
     return written;
 }
 
+std::optional<QByteArray> RecoveryStore::bytesToWrite(const RecoveryState& state, bool force)
+{
+    if (!force && lastWritten_ && *lastWritten_ == state)
+        return std::nullopt;
+    lastWritten_ = state;
+    return encodeRecovery(state);
+}
+
+void RecoveryStore::written(const Status& status)
+{
+    if (!status.ok())
+        lastWritten_.reset();
+}
+
 bool RecoveryStore::remove()
 {
-    lastWritten_.reset();
-    return files_.remove(path());
+    forget();
+    return removeFile();
 }
 
 namespace {

@@ -128,6 +128,16 @@ public:
     Result<std::optional<RecoveryState>> read() const;
     // Writes the state unless it is what the file already holds (force: write anyway).
     Status write(const RecoveryState& state, bool force = false);
+    // write() in two halves, for a show that writes on a thread of its own. On the show's thread:
+    // the file's bytes for the state, or nullopt when the file holds it already or a write of it
+    // is under way (force: the bytes anyway). On the writer's thread: the bytes written whole.
+    // A write that failed is forgotten (written() with its result) so that the next one goes out.
+    std::optional<QByteArray> bytesToWrite(const RecoveryState& state, bool force = false);
+    Status writeBytes(const QByteArray& bytes) { return files_.writeWhole(path(), bytes); }
+    void written(const Status& status);
+    // remove() in two halves likewise: forget() on the show's thread, removeFile() on the writer's.
+    void forget() { lastWritten_.reset(); }
+    bool removeFile() { return files_.remove(path()); }
     // The show ended as the operator ends it.
     bool remove();
     // The operator chose not to restore: the file is renamed to system/recovery-YYYYMMDD-hhmmss.txt

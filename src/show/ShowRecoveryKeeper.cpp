@@ -21,11 +21,13 @@ bool isSongNumber(int n) { return n >= catalogue::kFirstSongNumber && n <= catal
 
 }  // namespace
 
-ShowRecoveryKeeper::ShowRecoveryKeeper(RecoveryStore& store, ShowState& state, player::VideoPlayer& gomMain,
-                                       MarqueeBar& bar, ShowPlayback& playback, WebRequestPoller& webRequests,
-                                       SetlistHost& host, SetlistRunner& runner, QObject* parent)
+ShowRecoveryKeeper::ShowRecoveryKeeper(RecoveryStore& store, platform::WriteQueue& writes, ShowState& state,
+                                       player::VideoPlayer& gomMain, MarqueeBar& bar, ShowPlayback& playback,
+                                       WebRequestPoller& webRequests, SetlistHost& host, SetlistRunner& runner,
+                                       QObject* parent)
     : QObject(parent),
       store_(store),
+      writes_(writes),
       state_(state),
       gomMain_(gomMain),
       bar_(bar),
@@ -93,7 +95,16 @@ void ShowRecoveryKeeper::saveRecovery()
 {
     if (!active_ || leftAlone_)
         return;
-    const Status written = store_.write(recoveryState());
+    std::optional<QByteArray> bytes = store_.bytesToWrite(recoveryState());
+    if (!bytes)
+        return;
+    writes_.post([&store = store_, bytes = std::move(*bytes)] { return store.writeBytes(bytes); },
+                 [this](const Status& written) { recoveryWritten(written); });
+}
+
+void ShowRecoveryKeeper::recoveryWritten(const Status& written)
+{
+    store_.written(written);
     // Told once when writing starts failing and once when it works again, like the snapshot.
     if (!written.ok()) {
         if (!failing_) {
@@ -113,8 +124,13 @@ bool ShowRecoveryKeeper::endKeeping()
     if (!active_)
         return false;
     active_ = false;
-    if (!leftAlone_)
-        store_.remove();
+    if (leftAlone_)
+        return true;
+    store_.forget();
+    writes_.post([&store = store_] {
+        store.removeFile();
+        return Status{};
+    });
     return true;
 }
 

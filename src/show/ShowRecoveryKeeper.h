@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "platform/WriteQueue.h"
 #include "player/VideoPlayer.h"
 #include "show/MarqueeBar.h"
 #include "show/ShowPlayback.h"
@@ -24,15 +25,18 @@ public:
     // How far before the recorded position a restored song starts again.
     static constexpr qint64 kResumeBackMs = 3000;
 
-    ShowRecoveryKeeper(RecoveryStore& store, ShowState& state, player::VideoPlayer& gomMain, MarqueeBar& bar,
-                       ShowPlayback& playback, WebRequestPoller& webRequests, SetlistHost& host,
-                       SetlistRunner& runner, QObject* parent = nullptr);
+    // writes: the show's writer thread; the file's bytes are made here and written there, behind
+    // the snapshot of the same change.
+    ShowRecoveryKeeper(RecoveryStore& store, platform::WriteQueue& writes, ShowState& state,
+                       player::VideoPlayer& gomMain, MarqueeBar& bar, ShowPlayback& playback,
+                       WebRequestPoller& webRequests, SetlistHost& host, SetlistRunner& runner,
+                       QObject* parent = nullptr);
 
     void setSetlistRunner(SetlistRunner& runner) { runner_ = &runner; }
 
     // What the recovery file holds for the show as it stands.
     RecoveryState recoveryState() const;
-    // Writes the recovery file, once the show keeps it.
+    // Hands the recovery file to the writer, once the show keeps it.
     void saveRecovery();
     // tmr_recovery, 3000 ms: the playing position (and a setlist entry's tag) brought up to date.
     void onRecoveryTick() { saveRecovery(); }
@@ -45,8 +49,8 @@ public:
     // The position is written every 3 s from now on.
     void startTicking() { tmr_recovery.start(); }
     void stopTicking() { tmr_recovery.stop(); }
-    // The show ends as the operator ends it: the ticks stop and the file goes. False when the
-    // show never kept it (it ended while loading).
+    // The show ends as the operator ends it: the ticks stop and the file goes, behind every write
+    // handed over before. False when the show never kept it (it ended while loading).
     bool endKeeping();
 
     // The restore's first half (queue, switches), before the setlist loading. Reservations typed
@@ -62,7 +66,11 @@ public:
 private:
     QTimer tmr_recovery;
 
+    // The result of a write, on the show's thread.
+    void recoveryWritten(const Status& written);
+
     RecoveryStore& store_;
+    platform::WriteQueue& writes_;
     ShowState& state_;
     player::VideoPlayer& gomMain_;
     MarqueeBar& bar_;

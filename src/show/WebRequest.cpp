@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 #include "platform/FileOps.h"
 #include "platform/Format.h"
@@ -77,11 +78,8 @@ WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& 
     if (!bytes.ok() || bytes.value().isEmpty())
         return Read::Failed;
     mark = requestMark(path, bytes.value());
-    if (taken.isSet() && mark == taken) {
-        // Carried out already; only its deletion is left.
-        QFile::remove(platform::requestNotePath(path));
-        return QFile::remove(path) ? Read::AlreadyTaken : Read::Failed;
-    }
+    if (taken.isSet() && mark == taken)
+        return Read::AlreadyTaken;  // only its deletion is left
     note.clear();
     if (auto noteBytes = platform::readBytes(platform::requestNotePath(path), kMaxRequestBytes); noteBytes.ok())
         note = platform::readRequestNote(noteBytes.value(), bytes.value()).value_or(platform::RequestNoteFields{});
@@ -99,25 +97,59 @@ WebRequestPoller::Read WebRequestPoller::take(const QString& name, QStringList& 
     return Read::Done;
 }
 
-void WebRequestPoller::finish(const QString& name)
+void WebRequestPoller::write(platform::WriteQueue::Work work, platform::WriteQueue::Done done)
+{
+    if (writes_) {
+        writes_->post(std::move(work), std::move(done));
+        return;
+    }
+    const Status status = work();
+    if (done)
+        done(status);
+}
+
+void WebRequestPoller::finish(const QString& name, const RequestMark& mark, bool& deleting, int& failures)
 {
     const QString path = folder_ + u'/' + name;
-    QFile::remove(platform::requestNotePath(path));
-    QFile::remove(path);
+    deleting = true;
+    write(
+        [path, mark] {
+            // Only the file that was taken: another one the front end has put in its place
+            // meanwhile is the next request (a front end that did not wait for the deletion).
+            // The same file written on since counts as the one taken, as it always did.
+            struct stat info;
+            if (::stat(platform::fileSystemPath(path).constData(), &info) != 0)
+                return Status{};
+            if (qint64(info.st_ino) != mark.inode)
+                return Status{};
+            QFile::remove(platform::requestNotePath(path));
+            if (QFile::remove(path) || !QFileInfo::exists(path))
+                return Status{};
+            return Status{Error{QStringLiteral("cannot delete")}};
+        },
+        [this, name, &deleting, &failures](const Status& removed) {
+            deleting = false;
+            if (removed.ok())
+                failures = 0;
+            else
+                noteFailure(name, failures);
+        });
 }
 
 void WebRequestPoller::noteFailure(const QString& name, int& failures)
 {
     if (++failures < kWebRequestMaxFailures)
         return;
-    const QString path = folder_ + u'/' + name;
-    QString target = path + QStringLiteral(".bad");
-    for (int k = 2; k <= 1000; ++k) {
-        const Status moved = platform::renameNoReplace(path, target);
-        if (moved || !moved.error().is(platform::MoveStatus::TargetExists))
-            break;
-        target = path + QStringLiteral(".bad.") + QString::number(k);
-    }
+    write([path = folder_ + u'/' + name] {
+        QString target = path + QStringLiteral(".bad");
+        for (int k = 2; k <= 1000; ++k) {
+            const Status moved = platform::renameNoReplace(path, target);
+            if (moved || !moved.error().is(platform::MoveStatus::TargetExists))
+                break;
+            target = path + QStringLiteral(".bad.") + QString::number(k);
+        }
+        return Status{};
+    });
     failures = 0;
 }
 
@@ -129,31 +161,39 @@ void WebRequestPoller::onOnlineCheckerTick()
     QStringList fields;
     platform::RequestNoteFields note;
     RequestMark mark;
-    switch (take(kAddSongFile, fields, note, mark, addTaken_)) {
+    // A file whose deletion the writer has still to do is not looked at again meanwhile.
+    switch (addDeleting_ ? Read::Absent : take(kAddSongFile, fields, note, mark, addTaken_)) {
     case Read::Absent:
+        if (!addDeleting_)
+            addFailures_ = 0;
+        break;
     case Read::AlreadyTaken:
-        addFailures_ = 0;
+        finish(kAddSongFile, mark, addDeleting_, addFailures_);
         break;
     case Read::Failed:
         noteFailure(kAddSongFile, addFailures_);
         return;
     case Read::Done: {
         addFailures_ = 0;
-        // The mark is remembered first: the reservation's own write of the recovery file holds it.
+        // The mark is remembered first: the reservation's own write of the recovery file holds it,
+        // and the deletion goes to the writer after that write.
         addTaken_ = mark;
         const QString number = requestNumberText(fields.at(0));
         if (!number.isEmpty() && hooks_.reserve)
             hooks_.reserve(number, cleanReserverName(fields.at(1)), note);
-        finish(kAddSongFile);
+        finish(kAddSongFile, mark, addDeleting_, addFailures_);
         break;
     }
     }
 
     QByteArray changeBytes;
-    switch (take(kChangeSongFile, fields, note, mark, changeTaken_, &changeBytes)) {
+    switch (changeDeleting_ ? Read::Absent : take(kChangeSongFile, fields, note, mark, changeTaken_, &changeBytes)) {
     case Read::Absent:
+        if (!changeDeleting_)
+            changeFailures_ = 0;
+        break;
     case Read::AlreadyTaken:
-        changeFailures_ = 0;
+        finish(kChangeSongFile, mark, changeDeleting_, changeFailures_);
         break;
     case Read::Failed:
         noteFailure(kChangeSongFile, changeFailures_);
@@ -171,16 +211,16 @@ void WebRequestPoller::onOnlineCheckerTick()
                 done = hooks_.del(slot, note);
         }
         if (note.contains(platform::kNoteId)) {
-            // The page waits for this answer once the request file is gone; a failed write leaves
-            // it guessing, so it cannot hold the request up.
-            const QString path = folder_ + u'/' + kChangeSongFile;
-            platform::writeBytesAtomic(platform::requestAnswerPath(path),
-                                       platform::requestNoteBytes(changeBytes,
-                                                                  {{platform::kNoteId, note.value(platform::kNoteId)},
-                                                                   {platform::kAnswerResult,
-                                                                    done ? platform::kAnswerDone : platform::kAnswerMoved}}));
+            // The page waits for this answer once the request file is gone: written before the
+            // deletion (the writer keeps the order). A failed write leaves the page guessing, so
+            // it cannot hold the request up.
+            const QString answer = platform::requestAnswerPath(folder_ + u'/' + kChangeSongFile);
+            const QByteArray bytes = platform::requestNoteBytes(
+                changeBytes, {{platform::kNoteId, note.value(platform::kNoteId)},
+                              {platform::kAnswerResult, done ? platform::kAnswerDone : platform::kAnswerMoved}});
+            write([answer, bytes] { return platform::writeBytesAtomic(answer, bytes); });
         }
-        finish(kChangeSongFile);
+        finish(kChangeSongFile, mark, changeDeleting_, changeFailures_);
         break;
     }
     }

@@ -11,10 +11,14 @@
 // still carries the mark afterwards (its deletion failed, or the show was killed before it) is
 // deleted without being acted on again. One that cannot be read is tried again at each tick;
 // after kWebRequestMaxFailures failed ticks it is set aside as <name>.bad so that later requests
-// go on. A request of vemo's own page may carry a note beside it (platform/RequestNote.h); the
-// note goes to the hooks with the request, empty when there is none, and is removed first. A
-// change whose note names its entry is answered (done, or moved: the entry had left the slot)
-// in the answer file beside it, written before the request file is deleted.
+// go on. In a show the deletions (and the setting aside) go through the show's writer thread,
+// behind the writes of the snapshot and the recovery file that the request's change handed over
+// first, so that a file is never gone before the recovery file holds its mark; until the writer
+// has deleted it, the file is not looked at again. A request of vemo's own page may carry a note
+// beside it (platform/RequestNote.h); the note goes to the hooks with the request, empty when
+// there is none, and is removed first. A change whose note names its entry is answered (done, or
+// moved: the entry had left the slot) in the answer file beside it, written (through the writer)
+// before the request file is deleted.
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,6 +27,7 @@
 
 #include "platform/RequestFiles.h"
 #include "platform/RequestNote.h"
+#include "platform/WriteQueue.h"
 #include "show/ShowRecovery.h"
 
 namespace vemo::show {
@@ -60,6 +65,9 @@ public:
     // The online folder (settings entry onlineFolder, resolved to a path).
     void setOnlineFolder(const QString& folder) { folder_ = folder; }
     QString onlineFolder() const { return folder_; }
+    // The show's writer thread, through which the request files are deleted in order (none: at
+    // once, on this thread).
+    void writeThrough(platform::WriteQueue* queue) { writes_ = queue; }
 
     // tmr_online_checker, every 1000 ms from the moment the show window loads until the show ends.
     void onOnlineCheckerTick();
@@ -86,15 +94,22 @@ private:
 
     enum class Read { Absent, Failed, Done, AlreadyTaken };
     // Reads the two fields of a request file, its note and its mark; a file whose mark is `taken`
-    // is deleted instead (AlreadyTaken, or Failed when it cannot be deleted).
+    // was carried out already and is only to be deleted (AlreadyTaken).
     Read take(const QString& name, QStringList& fields, platform::RequestNoteFields& note, RequestMark& mark,
               const RequestMark& taken, QByteArray* bytes = nullptr);
-    // Deletes a request file that has been carried out, its note first.
-    void finish(const QString& name);
+    // Deletes a request file that has been carried out (the one with `mark`), its note first.
+    // `deleting` stays true until the writer has done it; a failed deletion counts as a failed
+    // tick.
+    void finish(const QString& name, const RequestMark& mark, bool& deleting, int& failures);
     void noteFailure(const QString& name, int& failures);
+    // Runs a file operation through the writer when there is one, else at once.
+    void write(platform::WriteQueue::Work work, platform::WriteQueue::Done done = {});
 
     Hooks hooks_;
     QString folder_;
+    platform::WriteQueue* writes_ = nullptr;
+    bool addDeleting_ = false;     // the writer has the add file's deletion still to do
+    bool changeDeleting_ = false;  // and the change file's
     RequestMark addTaken_;
     RequestMark changeTaken_;
     int addFailures_ = 0;

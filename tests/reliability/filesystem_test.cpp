@@ -296,6 +296,7 @@ TEST(ReadOnlyFolder, SnapshotFailureShowsOnTheBarAndTheShowGoesOn)
         assembly.setUpState().catalogue.store(100000, QStringLiteral("Song"), {}, {}, QStringLiteral("Song.mp4"));
         show.setInputText(QStringLiteral("100000"));
         show.Process_Input();
+        show.drainWrites();
         return QString::number(show.state().queue.count()) + u'|' + QString::number(bar.colour()) + u'|' +
                bar.text();
     });

@@ -236,6 +236,8 @@ private:
     {
         if (!failures_.isEmpty())
             return;
+        // What the event handed to the show's writer is on the disk before the files are read.
+        show_->drainWrites();
         const ShowState& st = show_->state();
         const QString at = QStringLiteral(" at %1 (%2)")
                                .arg(virtualClock().now().toString(QStringLiteral("HH:mm:ss.zzz")), QLatin1String(when));

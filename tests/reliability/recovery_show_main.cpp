@@ -62,7 +62,21 @@ QString queueText(const ShowState& st)
     return parts.join(u';');
 }
 
-// The disk, with a witness of every write and the crash points of the fault tests.
+// The same for the queue a recovery file's bytes hold: the writes run on the show's writer
+// thread, which reads nothing of the show, only what it was handed.
+QString queueText(const QByteArray& recoveryBytes)
+{
+    const auto state = decodeRecovery(recoveryBytes);
+    if (!state.ok())
+        return QStringLiteral("unreadable");
+    QStringList parts{QString::number(state.value().setlistSteps)};
+    for (const QueueEntry& e : state.value().slots)
+        parts << QString::number(e.number) + u':' + e.note;
+    return parts.join(u';');
+}
+
+// The disk, with a witness of every write and the crash points of the fault tests. It runs on the
+// show's writer thread.
 class WitnessFiles : public RecoveryFiles {
 public:
     bool exists(const QString& path) override { return diskRecoveryFiles().exists(path); }
@@ -75,7 +89,7 @@ public:
     Status writeWhole(const QString& path, const QByteArray& bytes) override
     {
         ++writes;
-        truth(QStringLiteral("B %1 %2").arg(writes).arg(queueText(show->state())));
+        truth(QStringLiteral("B %1 %2").arg(writes).arg(queueText(bytes)));
         if (writes == crashAt && crashTemp) {
             // The new content is complete in its temporary file; the rename never comes.
             QFile temp(path + QStringLiteral(".XXcrash"));
@@ -94,7 +108,6 @@ public:
         return written;
     }
 
-    ShowController* show = nullptr;
     int writes = 0;
     int crashAt = -1;
     bool crashTemp = false;
@@ -159,7 +172,6 @@ int main(int argc, char** argv)
                                      .gomStart = &gomStart,
                                      .recovery = &store});
     ShowController& show = assembly.show();
-    files.show = &show;
 
     if (restore) {
         auto found = store.read();
@@ -190,6 +202,11 @@ int main(int argc, char** argv)
         gClock->advance(250);
         if (step % 8 == 0)
             QThread::usleep(300);
+        // The virtual evening runs at many times real speed, the disk does not: the operator
+        // waits while the show's writer is more than a couple of writes behind, as an evening in
+        // real time leaves it, so that kills still fall with writes under way.
+        while (show.writeBacklog() > 2)
+            QThread::usleep(50);
         if (pick(400) == 0) {
             static const int songs[] = {100000, 100003, 100005, 110001, 110004};
             show.setInputText(QString::number(songs[pick(5)]));

@@ -44,7 +44,8 @@ struct ShowRig {
                                                              .environment = environment(),
                                                              .stage = &stage,
                                                              .list = &list,
-                                                             .gomStart = withSetlist ? &gomStart : nullptr});
+                                                             .gomStart = withSetlist ? &gomStart : nullptr,
+                                                             .recovery = recovery});
         show = &assembly->show();
         keys = &assembly->keys();
         execution = assembly->setlist();
@@ -102,6 +103,9 @@ struct ShowRig {
         entry.note = note;
         st().queue.put(slot, entry);
     }
+    // Waits until the show's writer thread has written what the show handed it and its failures
+    // are on the bar: before a test reads the show's files.
+    void settle() const { show->drainWrites(); }
     QString barText() const { return bar->text(); }
     QStringList queueTitles() const
     {
@@ -123,6 +127,7 @@ struct ShowRig {
     FakeList list;
     FakeStage stage;
     std::unique_ptr<MarqueeBar> bar;
+    RecoveryStore* recovery = nullptr;  // the recovery file (none: system/recovery.txt on disk)
     std::unique_ptr<ShowAssembly> assembly;
     ShowController* show = nullptr;        // the assembly's
     ShowKeys* keys = nullptr;              // the assembly's

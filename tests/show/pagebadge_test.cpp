@@ -48,7 +48,7 @@ TEST(PageBadge, TheIntervalShowsTheQrCodeAndASongDoesNot)
     home.writeFixture(QStringLiteral("system/default.mp4"), QStringLiteral("media/ad1s.mp4"));
     home.mkdir(QStringLiteral("movies/10 Anime"));
     home.mkdir(QStringLiteral("movies/11 Pops"));
-    home.writeFixture(QStringLiteral("movies/12 Rock/[123456]夜に駆ける.mp4"), QStringLiteral("media/clip1s.mp4"));
+    home.writeFixture(QStringLiteral("movies/12 Rock/[123456]夜に駆ける.mp4"), QStringLiteral("media/clip2s.mp4"));
     vemo::webpage::WebPageProcess page(QStringLiteral(VEMO_PROGRAM), home.path());
     vemo::test::startLoopbackPage(page, home.path());
     ASSERT_TRUE(page.serving()) << page.output().toStdString();
@@ -95,8 +95,10 @@ TEST(PageBadge, TheIntervalShowsTheQrCodeAndASongDoesNot)
     QApplication::sendEvent(w->txt_input, &enter);
     ASSERT_TRUE(vemo::test::waitFor([&] { return w->controller().playback().songLoaded(); }, 10000))
         << w->runTop()->bar().text().toStdString();
-    vemo::test::runFor(150);  // one tick of the badge
-    EXPECT_FALSE(badge->isVisible());
+    // Within a few of the badge's ticks (a busy machine may delay them), while the song plays.
+    EXPECT_TRUE(vemo::test::waitFor([&] { return !badge->isVisible(); }, 1000));
+    vemo::test::runFor(200);  // the video's next frames drawn where the badge was
+    ASSERT_TRUE(w->controller().playback().songLoaded());
     const auto song = decode(grabScreen(QStringLiteral("song.png")));
     EXPECT_EQ(song.first, 4) << song.second.toStdString();  // no code found
 

@@ -24,9 +24,11 @@ struct SetlistShow : ShowRig {
     {
         home.write(QStringLiteral("web/vemo/") + file, vemo::platform::encodeText(line + "\r\n"));
         show->webRequests().onOnlineCheckerTick();
+        settle();  // the request file is gone once the writer has caught up
     }
     QStringList snapshot() const
     {
+        settle();
         auto lines = vemo::platform::readLines(home.path("web/vemo/pr_list.db"));
         return lines.ok() ? lines.value() : QStringList{};
     }

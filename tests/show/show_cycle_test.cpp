@@ -182,6 +182,7 @@ TEST(Cycle, JukeboxRefillsOnlyOnceTheBarHasHidden)
     EXPECT_TRUE(rig.show->playback().monitorRunning());
     EXPECT_TRUE(rig.show->inputText().isEmpty());
     // The snapshot names the song the jukebox has just reserved.
+    rig.settle();
     EXPECT_TRUE(rig.home.read(QStringLiteral("web/vemo/pr_list.db")).contains("100001/b"));
 
     // It starts after the usual interval.
@@ -260,6 +261,7 @@ TEST(Cycle, ASongThatCannotBePlayedIsDroppedAtOnceAndTheNextFollowsAfterTheInter
     // Gone from slot 0, the list and the snapshot; the next entry waits in slot 1.
     EXPECT_TRUE(rig.st().queue.isFree(0));
     EXPECT_TRUE(rig.list.left.contains(QStringLiteral("\r\n0//\r\n1/10-0001/b\r\n")));
+    rig.settle();
     EXPECT_EQ(rig.home.read(QStringLiteral("web/vemo/pr_list.db")), QByteArray("0////\r\n100001/b///\r\n"));
     EXPECT_TRUE(rig.calls().isEmpty());
 

@@ -62,6 +62,7 @@ TEST(ListWindow, ReopensWhenClosedOnlyInDisplayModeZero)
     EXPECT_FALSE(hidden.list.visible);
     EXPECT_EQ(hidden.list.refreshed, 0);
     // The snapshot is written all the same.
+    hidden.settle();
     EXPECT_EQ(hidden.home.read(QStringLiteral("web/vemo/pr_list.db")),
               cp932(QStringLiteral("0////\r\n123456/A///\r\n")));
 }
@@ -93,6 +94,7 @@ TEST(Snapshot, WritesOneLinePerSlotWithReserverNames)
         "123456/夜に駆ける///\r\n"
         "234567/紅蓮華/アニメ/TV size/山田\r\n"
         "1000/SETLIST-PRINT/10/3/\r\n");
+    rig.settle();
     EXPECT_EQ(rig.home.read(QStringLiteral("web/vemo/pr_list.db")), cp932(expected));
 }
 
@@ -104,6 +106,7 @@ TEST(Snapshot, TitleWithoutCp932FormIsWrittenAsUtf8WithBom)
         "123456/夜に駆ける///\r\n"
         "234567/Pokémon 〜/アニメ/TV size/山田\r\n"
         "1000/SETLIST-PRINT/10/3/\r\n");
+    rig.settle();
     EXPECT_EQ(rig.home.read(QStringLiteral("web/vemo/pr_list.db")), QByteArray("\xEF\xBB\xBF") + expected.toUtf8());
 }
 
@@ -113,6 +116,7 @@ TEST(Snapshot, OnlyTheDefaultFolderIsMadeAndAFailureIsOneRedText)
     // The program's own default folder is made when missing.
     ASSERT_FALSE(rig.home.exists(QStringLiteral("web/vemo")));
     rig.show->Process_List();
+    rig.settle();
     EXPECT_TRUE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
 
     // A plain file where the folder should be: nothing can be written below it.
@@ -120,6 +124,9 @@ TEST(Snapshot, OnlyTheDefaultFolderIsMadeAndAFailureIsOneRedText)
     rig.st().onlineFolder = rig.home.path(QStringLiteral("blocked/online"));
     rig.addSong(123456, QStringLiteral("A"));
     rig.enter(QStringLiteral("123456"));
+    // The reservation is announced at once; the failure follows once the writer has tried.
+    EXPECT_EQ(rig.barText(), QStringLiteral("受付(01) ＞ 12-3456 A"));
+    rig.settle();
     EXPECT_EQ(rig.barText(), QStringLiteral("エラー ＞ 予約リストを書き込めません：") +
                                  vemo::platform::nativePath(rig.home.path(QStringLiteral("blocked/online/pr_list.db"))));
     EXPECT_EQ(rig.surface.colour, colours::kRed);
@@ -132,6 +139,7 @@ TEST(Snapshot, OnlyTheDefaultFolderIsMadeAndAFailureIsOneRedText)
     share.st().onlineFolder = share.home.path(QStringLiteral("share/online"));
     share.addSong(234567, QStringLiteral("B"));
     share.enter(QStringLiteral("234567"));
+    share.settle();
     EXPECT_FALSE(share.home.exists(QStringLiteral("share")));
     EXPECT_EQ(share.barText(), QStringLiteral("エラー ＞ 予約リストを書き込めません：") +
                                    vemo::platform::nativePath(share.home.path(QStringLiteral("share/online/pr_list.db"))));
@@ -148,22 +156,27 @@ TEST(Snapshot, AFailingWriteIsToldOnceAndTheAnnouncementsShowInBetween)
     const QString error = QStringLiteral("エラー ＞ 予約リストを書き込めません：") + path;
 
     rig.enter(QStringLiteral("123456"));
+    rig.settle();
     EXPECT_EQ(rig.barText(), error);
     EXPECT_EQ(rig.surface.colour, colours::kRed);
 
     // Still failing: every change is announced as usual.
     rig.surface.texts.clear();
     rig.enter(QStringLiteral("234567"));
+    rig.settle();
     EXPECT_EQ(rig.barText(), QStringLiteral("受付(02) ＞ 23-4567 B"));
     rig.show->selectSlot(2);
     rig.show->Process_Song_Top();
+    rig.settle();
     EXPECT_EQ(rig.barText(), QStringLiteral("予約割込(01) ＞ 23-4567 B"));
     rig.show->selectSlot(2);
     rig.show->Process_Song_Del();
+    rig.settle();
     EXPECT_EQ(rig.barText(), QStringLiteral("予約取消 ＞ 12-3456 A"));
     rig.player.finish();
     rig.show->playback().onCheckerTick();
     rig.show->playback().onMarginTick();
+    rig.settle();
     EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 23-4567 B"));
     EXPECT_FALSE(rig.surface.texts.contains(error));
     EXPECT_EQ(rig.surface.colour, colours::kWhite);
@@ -173,16 +186,19 @@ TEST(Snapshot, AFailingWriteIsToldOnceAndTheAnnouncementsShowInBetween)
     ASSERT_TRUE(QFile::remove(rig.home.path(QStringLiteral("blocked"))));
     ASSERT_TRUE(QDir().mkpath(rig.home.path(QStringLiteral("blocked/online"))));
     rig.enter(QStringLiteral("123456"));
+    rig.settle();
     EXPECT_EQ(rig.barText(), QStringLiteral("復旧 ＞ 予約リストを書き込めました：") + path);
     EXPECT_EQ(rig.surface.colour, colours::kWhite);
     EXPECT_TRUE(rig.home.exists(QStringLiteral("blocked/online/pr_list.db")));
     rig.enter(QStringLiteral("234567"));
+    rig.settle();
     EXPECT_EQ(rig.barText(), QStringLiteral("受付(02) ＞ 23-4567 B"));
 
     // Failing again is told again.
     ASSERT_TRUE(QDir(rig.home.path(QStringLiteral("blocked"))).removeRecursively());
     rig.home.write(QStringLiteral("blocked"), "x");
     rig.enter(QStringLiteral("123456"));
+    rig.settle();
     EXPECT_EQ(rig.barText(), error);
 }
 

@@ -81,8 +81,10 @@ TEST(ShowLog, TheShowWritesOneLinePerEvent)
         s.show->playback().onMarginTick();
     };
     next();  // Opening is given to the player ...
+    s.settle();
     EXPECT_EQ(logEvents(s.home).last(), "advert||||");
     s.show->playback().onCheckerTick();  // ... which has begun it at the monitor's next look
+    s.settle();
     EXPECT_EQ(logEvents(s.home).last(), "start|100005|Opening|Taro|");
     next();  // it ended: Ending starts and ends between two looks
     s.keys->onKeyDown(keys::kF4);
@@ -159,6 +161,7 @@ TEST(ShowLog, ASongThatEndsFarBeforeItsLengthIsLoggedAsEndedEarly)
         s.show->playback().onCheckerTick();  // the interval of b
         EXPECT_TRUE(s.show->playback().intervalRunning());
         EXPECT_EQ(s.player.card, QString());
+        s.settle();
         const QStringList events = logEvents(s.home);
         ASSERT_GE(events.size(), 3);
         EXPECT_EQ(events.at(events.size() - 3), QStringLiteral("start|100000|a|ゆう|"));
@@ -369,6 +372,7 @@ TEST(ShowLog, AFailedWriteIsToldOnceOnTheBar)
     s.home.mkdir("system/show_log.txt");  // a folder where the file should be
     s.show->Process_Load();
     ASSERT_TRUE(waitUntilLoaded(*s.show));
+    s.settle();
     const QString text = QStringLiteral("ショーログを書けません ＞ 同じ名前のフォルダがあります：") +
                          vemo::platform::nativePath(s.home.path("system/show_log.txt"));
     EXPECT_EQ(s.barText(), text);
@@ -379,6 +383,7 @@ TEST(ShowLog, AFailedWriteIsToldOnceOnTheBar)
     s.show->playback().onCheckerTick();
     s.show->playback().onMarginTick();
     s.show->playback().onCheckerTick();
+    s.settle();
     EXPECT_EQ(s.barText(), QStringLiteral("再生 ＞ 10-0005 Opening"));
     EXPECT_EQ(s.surface.texts.count(text), 1);
 }

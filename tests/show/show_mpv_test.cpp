@@ -105,6 +105,7 @@ TEST(CycleWithMpv, AdvertisementThenTwoSongsThenTheHeldAdvertisement)
     EXPECT_EQ(rig.player.playState(), PlayState::Stopped);
     EXPECT_EQ(rig.show->state().queue.count(), 0);
     EXPECT_FALSE(rig.show->playback().intervalRunning());
+    rig.show->drainWrites();
     EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
 }
 

@@ -7,6 +7,10 @@
 #include <QFile>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "ShowFakes.h"
@@ -63,6 +67,7 @@ struct RecoveryShow : ShowRig {
     {
         show->onActiveTick();
         EXPECT_TRUE(waitUntilLoaded(*show));
+        settle();
     }
     void setlist(const QString& text) { home.write("system/setlist.txt", platform::encodeText(text)); }
     void request(const char* file, const QString& line)
@@ -71,6 +76,7 @@ struct RecoveryShow : ShowRig {
     }
     std::optional<RecoveryState> onDisk() const
     {
+        settle();
         auto found = RecoveryStore().read();
         return found.ok() ? found.value() : std::nullopt;
     }
@@ -268,6 +274,113 @@ TEST(Recovery, TheShowKeepsTheFileUpToDateAndRemovesItAtTheEnd)
     s.keys->onKeyDown(keys::kEscape);
     s.keys->onKeyDown(keys::kEscape);
     EXPECT_FALSE(s.home.exists("system/recovery.txt"));
+}
+
+namespace {
+
+// The disk, with a gate that holds the recovery file's writes (on the show's writer thread) until
+// the test opens it; bounded, so a fault cannot hang the test.
+class GatedFiles : public RecoveryFiles {
+public:
+    bool exists(const QString& path) override { return diskRecoveryFiles().exists(path); }
+    Result<QByteArray> read(const QString& path) override { return diskRecoveryFiles().read(path); }
+    Status renameNoReplace(const QString& from, const QString& to) override
+    {
+        return diskRecoveryFiles().renameNoReplace(from, to);
+    }
+    bool remove(const QString& path) override { return diskRecoveryFiles().remove(path); }
+    Status writeWhole(const QString& path, const QByteArray& bytes) override
+    {
+        {
+            std::unique_lock lock(m_);
+            cv_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+        }
+        return diskRecoveryFiles().writeWhole(path, bytes);
+    }
+    void set(bool open)
+    {
+        std::lock_guard lock(m_);
+        open_ = open;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool open_ = true;
+};
+
+struct GatedShow : RecoveryShow {
+    GatedShow()
+    {
+        recovery = &store;
+        assemble(true);
+    }
+    // The show goes before the files it writes through.
+    ~GatedShow() { assembly.reset(); }
+    // The recovery file as it lies on the disk now, without waiting for the writer.
+    std::optional<RecoveryState> onDiskNow() const
+    {
+        auto bytes = platform::readBytes(home.path("system/recovery.txt"), 1 << 20);
+        if (!bytes.ok())
+            return std::nullopt;
+        auto state = decodeRecovery(bytes.value());
+        return state.ok() ? std::optional<RecoveryState>(state.value()) : std::nullopt;
+    }
+    GatedFiles files;
+    RecoveryStore store{files};
+};
+
+}  // namespace
+
+// The window's thread never waits for the recovery file, and the order that makes a web request
+// count once holds all the same: the snapshot, then the recovery file with the request's mark,
+// and only then the request file's deletion.
+TEST(Recovery, ARequestFileGoesOnlyOnceTheRecoveryFileHoldsItAndTheShowNeverWaitsForTheDisk)
+{
+    GatedShow s;
+    s.setlist("");
+    s.start();
+    s.files.set(false);
+
+    s.request("add_song.tmp", QStringLiteral("100007,Taro"));
+    s.show->webRequests().onOnlineCheckerTick();  // returns while the write waits at the gate
+    s.enter("100005");                             // and the show goes on
+    ASSERT_EQ(s.show->state().queue.count(), 2);
+    EXPECT_EQ(s.barText(), QStringLiteral("受付(02) ＞ 10-0005 Opening"));
+    // The snapshot went ahead of the recovery file; the request file waits behind it.
+    EXPECT_TRUE(vemo::test::waitFor([&] { return s.home.read("web/vemo/pr_list.db").contains("100007/Ending///Taro"); }));
+    EXPECT_TRUE(s.home.exists("web/vemo/add_song.tmp"));
+    auto disk = s.onDiskNow();
+    ASSERT_TRUE(disk);
+    EXPECT_FALSE(disk->addRequest.isSet());
+    EXPECT_EQ(disk->reservationCount(), 0);
+    // The file is not taken again while its deletion waits.
+    s.show->webRequests().onOnlineCheckerTick();
+    EXPECT_EQ(s.show->state().queue.count(), 2);
+
+    s.files.set(true);
+    s.settle();
+    EXPECT_FALSE(s.home.exists("web/vemo/add_song.tmp"));
+    disk = s.onDiskNow();
+    ASSERT_TRUE(disk);
+    EXPECT_TRUE(disk->addRequest.isSet());
+    EXPECT_TRUE(sameSlots(disk->slots, s.slots()));
+
+    // A clean end waits for the writes still under way, then removes the file: a late write
+    // never brings it back.
+    s.files.set(false);
+    s.enter("100005");
+    std::thread opener([&s] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s.files.set(true);
+    });
+    s.keys->onKeyDown(keys::kEscape);
+    s.keys->onKeyDown(keys::kEscape);
+    opener.join();
+    EXPECT_TRUE(s.show->ended());
+    EXPECT_FALSE(s.home.exists("system/recovery.txt"));
+    EXPECT_EQ(s.show->writeBacklog(), 0);
 }
 
 TEST(Recovery, TheProgramEndingWithTheShowRemovesItButNotDuringTheLoading)
@@ -591,6 +704,7 @@ TEST(Recovery, OnlyNoSetsTheFileAsideAndEscAsksAgainNextTime)
     RecoveryShow s;
     s.start();
     s.enter("100005");
+    s.show->drainWrites();
     const QByteArray file = s.home.read(QStringLiteral("system/recovery.txt"));
     const QDateTime at(QDate(2026, 12, 16), QTime(21, 5, 9));
     const auto asked = [&](vemo::test::RecordingDialogs& dialogs) {

@@ -42,6 +42,7 @@ struct OrderShow : ShowRig {
                            bytes, {{QString::fromLatin1(vemo::platform::kRequestNoteGuest), phone}}));
         home.write("web/vemo/add_song.tmp", bytes);
         show->webRequests().onOnlineCheckerTick();
+        show->drainWrites();
         EXPECT_FALSE(home.exists("web/vemo/add_song.tmp"));
     }
     // "number:name" per waiting slot, as the snapshot lists them.
@@ -123,6 +124,7 @@ TEST(QueueOrder, ARestartFromTheRecoveryFileKeepsTheRounds)
     s.show->playback().onMarginTick();
     ASSERT_EQ(s.show->state().queue.at(0).number, 100004);
     s.show->saveRecovery();
+    s.show->drainWrites();
 
     auto found = RecoveryStore().read();
     ASSERT_TRUE(found.ok() && found.value().has_value());

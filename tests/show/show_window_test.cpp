@@ -106,6 +106,7 @@ TEST(ShowWindow, TypedReservationReachesTheListAndTheSnapshot)
     // The 51 lines of each column fit the list window.
     for (QLabel* column : w->playing()->lbl_list)
         EXPECT_LE(column->geometry().bottom(), w->playing()->height());
+    w->controller().drainWrites();
     EXPECT_EQ(rig.home.read(QStringLiteral("web/vemo/pr_list.db")),
               vemo::platform::encodeCp932(QStringLiteral("0////\r\n123456/夜に駆ける///\r\n")));
 
@@ -248,6 +249,7 @@ TEST(ShowWindow, ARecoveryFileIsAskedAboutBeforeTheShowOpens)
             EXPECT_EQ(st.queue.at(1).note, QStringLiteral(" (予約：花子)"));
         }
         // The show's own file now stands in its place.
+        rig.window->controller().drainWrites();
         EXPECT_TRUE(rig.home.exists(QStringLiteral("system/recovery.txt")));
         delete rig.window.data();
     }

@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
 #include <QFile>
 
 #include "platform/TextCodec.h"
+#include "platform/WriteQueue.h"
 #include "show/WebRequest.h"
 #include "support/TestSupport.h"
 #include "support/Printing.h"
@@ -219,4 +225,45 @@ TEST(WebRequestPoller, ANotedChangeIsAnsweredBeforeItsFileGoesAndOthersAreNot)
     other.poller->onOnlineCheckerTick();
     EXPECT_EQ(other.calls, (QStringList{"top 2"}));
     EXPECT_FALSE(other.home.exists(answer));
+}
+
+// Through the show's writer the deletion of a taken file waits behind the writes before it: the
+// file is not taken again meanwhile, and a file a front end puts in its place before the
+// deletion came (without waiting for it) is the next request, not deleted unread.
+TEST(WebRequestPoller, ADeletionOnTheWriterTakesOnlyTheFileThatWasTaken)
+{
+    PollerRig r;
+    vemo::platform::WriteQueue writes;
+    r.poller->writeThrough(&writes);
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    writes.post([&] {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(10), [&] { return open; });
+        return vemo::Status{};
+    });
+
+    r.add("100005,A\r\n");
+    r.poller->onOnlineCheckerTick();
+    EXPECT_EQ(r.calls, QStringList{"reserve 100005 A"});
+    EXPECT_TRUE(r.exists("add_song.tmp"));
+    r.poller->onOnlineCheckerTick();  // its deletion still waits: not taken again
+    EXPECT_EQ(r.calls, QStringList{"reserve 100005 A"});
+
+    r.home.write("web/vemo/next.part", "100006,B\r\n");
+    ASSERT_EQ(::rename(QFile::encodeName(r.home.path("web/vemo/next.part")).constData(),
+                       QFile::encodeName(r.home.path("web/vemo/add_song.tmp")).constData()),
+              0);
+    {
+        std::lock_guard lock(m);
+        open = true;
+        cv.notify_all();
+    }
+    writes.drain();
+    ASSERT_TRUE(r.exists("add_song.tmp"));
+    r.poller->onOnlineCheckerTick();
+    writes.drain();
+    EXPECT_EQ(r.calls, (QStringList{"reserve 100005 A", "reserve 100006 B"}));
+    EXPECT_FALSE(r.exists("add_song.tmp"));
 }

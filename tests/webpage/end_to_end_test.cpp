@@ -39,16 +39,19 @@ struct Evening : ShowRig {
     // One second of both sides: the page's hand-over steps, the show's tmr_online_checker.
     void second()
     {
+        settle();  // the show's writer keeps up within the second
         for (int i = 0; i < 4; ++i) {
             now += 250;
             desk->tick();
         }
         show->webRequests().onOnlineCheckerTick();
+        settle();
         now += 250;
         desk->tick();
     }
     QStringList snapshot() const
     {
+        settle();
         auto lines = vemo::platform::readLines(home.path("web/vemo/pr_list.db"));
         return lines.ok() ? lines.value() : QStringList{};
     }
