@@ -149,8 +149,9 @@ TEST(LevellingThroughLibmpv, PlaysEveryClipAtTheTargetWithoutPassingTheCeiling)
         ASSERT_TRUE(out.hasLoudness()) << c.name << ": " << out.reason.toStdString();
         // At the target, or as close as the ceiling lets it come.
         EXPECT_NEAR(out.loudness, in.loudness + gain, 1.0) << c.name;
-        if (in.truePeak + (-18 - in.loudness) <= kPeakCeiling)
+        if (in.truePeak + (-18 - in.loudness) <= kPeakCeiling) {
             EXPECT_NEAR(out.loudness, -18, 1.0) << c.name;
+        }
         EXPECT_LE(out.truePeak, kPeakCeiling + 0.2) << c.name;
     }
 }
