@@ -401,7 +401,7 @@ std::vector<WebDesk::RequestView> WebDesk::reservationsOf(const QString& guest) 
     const auto& all = handOver_->requests();
     for (auto it = all.rbegin(); it != all.rend(); ++it)
         if (it->kind == RequestKind::Add && it->guest == guest)
-            mine.push_back({*it, handOver_->position(it->id)});
+            mine.push_back({*it, handOver_->position(it->id), {}, 0});
     lock.unlock();
     for (RequestView& view : mine)
         placeInQueue(view);

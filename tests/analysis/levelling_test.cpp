@@ -211,8 +211,9 @@ TEST(LevellingThroughLibmpv, PlaysEveryClipAtTheTargetWithoutPassingTheCeiling)
         ASSERT_TRUE(out.hasLoudness()) << c.name << ": " << out.reason.toStdString();
         // At the target, or as close as the ceiling and the cap let it come.
         EXPECT_NEAR(out.loudness, in.loudness + gain, 1.0) << c.name;
-        if (in.truePeak + (-18 - in.loudness) <= kPeakCeiling && -18 - in.loudness <= PlayerConfig::kDefaultMaxGain)
+        if (in.truePeak + (-18 - in.loudness) <= kPeakCeiling && -18 - in.loudness <= PlayerConfig::kDefaultMaxGain) {
             EXPECT_NEAR(out.loudness, -18, 1.0) << c.name;
+        }
         EXPECT_LE(out.truePeak, kPeakCeiling + 0.2) << c.name;
     }
 }

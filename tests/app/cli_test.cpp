@@ -178,6 +178,9 @@ ProgramRun runTraced(const QString& program, const QStringList& args, const QStr
     static const QRegularExpression opened(QStringLiteral("\\bfile=(\\S+) +\\[\\d+\\]; +(needed|dynamically loaded)"));
     for (auto it = opened.globalMatch(QString::fromLocal8Bit(run.err)); it.hasNext();)
         run.loaded.append(it.next().captured(1));
+    // glibc 2.41 (Debian 13) also names a loaded file again for each library that binds a symbol
+    // to it ("needed by ... (relocation dependency)"): each file counts once.
+    run.loaded.removeDuplicates();
     return run;
 }
 

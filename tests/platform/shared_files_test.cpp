@@ -147,12 +147,12 @@ TEST(SetlistLines, EveryCommandWrittenReadsBackAsItWasWritten)
         SetlistCommand command;
         const char* line;
     } cases[] = {
-        {{K::Play, "123456"}, "play(123456)"},
+        {{K::Play, "123456", "", "", "", "", ""}, "play(123456)"},
         {{K::PlayTitled, "100001", "", "", "", "", QStringLiteral("夜に駆ける (TV), live")}, "play(100001,夜に駆ける (TV), live)"},
         {{K::PlayTitled, "100001", "", "", "", "", "a)b)"}, "play(100001,a)b))"},
         {{K::Print, "", "12", "3", "", "", QStringLiteral("ようこそ, (みなさん)!")}, "print(12,3,ようこそ, (みなさん)!)"},
         {{K::Print, "", "007", "0", "", "", ")"}, "print(007,0,))"},
-        {{K::Start, "", "", "", "18", "30"}, "start(18:30)"},
+        {{K::Start, "", "", "", "18", "30", ""}, "start(18:30)"},
         {{K::StartMusic, "", "", "", "07", "05", "music\\待ち.mp3"}, "start(07:05,music\\待ち.mp3)"},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,8 @@
 // fake durations and a fake clock.
 #include <gtest/gtest.h>
 
+#include <QTimeZone>
+
 #include "platform/QueueSnapshot.h"
 #include "show/NextUp.h"
 
@@ -151,7 +153,7 @@ TEST(NextUp, TextsAndTheFileForThePhonePage)
     q.put(2, song(100003));
     q.put(3, song(100002));
     // A fake clock: 2026-12-16 20:00:00 UTC.
-    const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(20, 0), Qt::UTC);
+    const QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(20, 0), QTimeZone::utc());
     const QByteArray bytes = nextUpFileBytes(estimateWaits(q, {true, 3.0, std::nullopt}, fakeDuration), now);
     const qint64 t = now.toSecsSinceEpoch();
     EXPECT_EQ(bytes, QByteArray::number(1) + "\t100001\t" + QByteArray::number(t + 3) + "\n" +
