@@ -330,6 +330,7 @@ TEST(CycleWithMpv, ASongCutShortIsLoggedAsEndedEarlyAndToldInYellow)
     rig.show->playback().onCheckerTick();
     ASSERT_TRUE(waitFor([&] { return rig.player.playState() == PlayState::Stopped; }, 15000));
     rig.show->playback().onCheckerTick();
+    rig.show->drainWrites();
 
     const QList<QByteArray> lines = rig.home.read(QStringLiteral("system/show_log.txt")).split('\n');
     ASSERT_GE(lines.size(), 3);
