@@ -255,9 +255,9 @@ constexpr int kSlowdown = 1;
 
 TEST(RecoveryKill, RandomKillsKeepTheQueueTheNamesTheSetlistAndTheWebRequests)
 {
-    // At least 25 kills; on a busy machine more runs die during the loading, so the evening goes
-    // on (up to 80 kills) until more than half of them were restores and the web requests number
-    // over 20.
+    // At least 25 kills; should a busy machine still leave too few restores or web requests, the
+    // evening goes on (up to 80 kills) until more than half of them were restores and the web
+    // requests number over 20.
     constexpr int kKills = 25;
     constexpr int kMaxKills = 80;
     Evening evening;
@@ -271,6 +271,14 @@ TEST(RecoveryKill, RandomKillsKeepTheQueueTheNamesTheSetlistAndTheWebRequests)
         QElapsedTimer alive;
         alive.start();
         const int killAfter = std::uniform_int_distribution<int>(40, 400)(rng) * kSlowdown;
+        // Four kills in five are timed from the end of the restore, however long a busy machine
+        // takes to load the show; the fifth from the start, so that kills also fall in the loading.
+        if (run > 0 && std::uniform_int_distribution<int>(0, 4)(rng) != 0) {
+            while (!evening.runLines().join(u'\n').contains(QStringLiteral("R ")) && alive.elapsed() < 20000 &&
+                   evening.process->state() == QProcess::Running)
+                evening.process->waitForFinished(5);
+            alive.restart();
+        }
         while (alive.elapsed() < killAfter && evening.process->state() == QProcess::Running) {
             evening.frontEnd(60);
             evening.process->waitForFinished(2);
