@@ -522,6 +522,14 @@ void MpvPlayer::renderContextAttached()
     paused_ = wasPaused;
 }
 
+void MpvPlayer::useBilinearScaling()
+{
+    if (!handle_)
+        return;
+    for (const char* name : {"scale", "dscale", "cscale"})
+        mpv_set_property_string(handle_, name, "bilinear");
+}
+
 void MpvPlayer::renderContextDetached()
 {
     if (handle_)

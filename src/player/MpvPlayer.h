@@ -173,6 +173,10 @@ public:
     void renderContextAttached();
     // ... and this before it frees it: until the next one exists the file plays without picture.
     void renderContextDetached();
+    // For a software OpenGL renderer: the picture is scaled bilinearly. libmpv's default
+    // filters scale in two passes through floating-point buffers, which with Mesa 25's
+    // llvmpipe and libmpv 0.40 draws a black picture.
+    void useBilinearScaling();
 
 Q_SIGNALS:
     // The state read by playState() may have changed.

@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QPainter>
 #include <QWindow>
 #include <mpv/client.h>
@@ -35,6 +36,14 @@ MpvPlayer::HardwareDecoding configuredDecoding()
 {
     return PlayerConfig::load(platform::appFolder()).hardwareDecoding ? MpvPlayer::HardwareDecoding::AutoSafe
                                                                        : MpvPlayer::HardwareDecoding::Off;
+}
+
+// Mesa's software renderers (a machine or a virtual machine without a graphics driver, Xvfb).
+bool isSoftwareRenderer(QOpenGLContext* context)
+{
+    const auto* name = reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
+    const QByteArray renderer = name ? QByteArray(name).toLower() : QByteArray();
+    return renderer.contains("llvmpipe") || renderer.contains("softpipe") || renderer.contains("software");
 }
 
 }  // namespace
@@ -138,6 +147,8 @@ void VideoSurface::initializeGL()
 {
     if (render_ || !player_.handle())
         return;
+    if (isSoftwareRenderer(context()))
+        player_.useBilinearScaling();
     mpv_opengl_init_params glInit{&getProcAddress, nullptr};
     std::vector<mpv_render_param> params = {
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},

@@ -3,7 +3,9 @@
 // 127.0.0.1 (any free port) in a thread of its own, and a client that keeps the phone's cookies.
 #include <httplib.h>
 
+#include <QByteArray>
 #include <QString>
+#include <QUrl>
 #include <map>
 #include <memory>
 #include <thread>
@@ -63,7 +65,15 @@ private:
                     continue;
                 const auto eq = v.find('=');
                 const auto end = v.find(';');
-                cookies_[v.substr(0, eq)] = v.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
+                // Kept as the server sent it, as a browser keeps it: cpp-httplib hands out header
+                // values percent-decoded (a name cookie "%E5%B1%B1%2C..." arrives as "山田, ...").
+                // Sent back raw, libmicrohttpd 1.0 ignores the cookies after such a value (0.9
+                // took them). The server's values are percent-encoded, so encoding again gives
+                // the wire form; decoding first leaves a value that came undecoded as it was.
+                const std::string value = v.substr(eq + 1, end == std::string::npos ? std::string::npos : end - eq - 1);
+                cookies_[v.substr(0, eq)] =
+                    QUrl::toPercentEncoding(QByteArray::fromPercentEncoding(QByteArray::fromStdString(value)))
+                        .toStdString();
             }
         }
         return r;
