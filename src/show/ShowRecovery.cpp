@@ -110,7 +110,12 @@ RequestMark requestMark(const QString& path, const QByteArray& bytes)
     return mark;
 }
 
-QByteArray encodeRecovery(const RecoveryState& s)
+namespace {
+
+// The file's first lines, with the byte-order mark: UTF-8, which the program's codec reads as
+// UTF-8 (the file is written every few seconds, and the CP932 round trip would cost more than the
+// write).
+QByteArray encodeHead(const RecoveryState& s)
 {
     QStringList lines;
     lines << kVersionKey + u'=' + QString::number(kVersion);
@@ -131,15 +136,32 @@ QByteArray encodeRecovery(const RecoveryState& s)
         lines << QStringLiteral("request.add=") + markText(s.addRequest);
     if (s.changeRequest.isSet())
         lines << QStringLiteral("request.change=") + markText(s.changeRequest);
-    for (std::size_t slot = 0; slot < s.slots.size(); ++slot) {
-        const QueueEntry& e = s.slots[slot];
+    return QByteArray("\xEF\xBB\xBF") + platform::joinLinesCrLf(lines).toUtf8();
+}
+
+// The slot lines that follow the head, each ending in CR LF.
+QByteArray encodeSlots(const std::vector<QueueEntry>& slots)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(slots.size()));
+    for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+        const QueueEntry& e = slots[slot];
         lines << QStringLiteral("slot=") + QString::number(slot) + u'\t' + QString::number(e.number) + u'\t' +
                      escapeField(e.title) + u'\t' + escapeField(e.tag) + u'\t' + escapeField(e.detail) + u'\t' +
                      escapeField(e.file) + u'\t' + escapeField(e.note);
     }
-    // UTF-8 with a byte-order mark, which the program's codec reads as UTF-8: the file is written
-    // every few seconds, and the CP932 round trip would cost more than the write.
-    return QByteArray("\xEF\xBB\xBF") + platform::joinLinesCrLf(lines).toUtf8();
+    return platform::joinLinesCrLf(lines).toUtf8();
+}
+
+}  // namespace
+
+QByteArray encodeRecovery(const RecoveryState& s) { return encodeHead(s) + encodeSlots(s.slots); }
+
+QByteArray RecoveryStore::encode(const RecoveryState& state)
+{
+    if (!slotLines_ || slotLines_->slots != state.slots)
+        slotLines_ = SlotLines{state.slots, encodeSlots(state.slots)};
+    return encodeHead(state) + slotLines_->bytes;
 }
 
 Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
@@ -255,7 +277,7 @@ Status RecoveryStore::write(const RecoveryState& state, bool force)
     if (!force && lastWritten_ && *lastWritten_ == state)
         return {};
     lastWritten_.reset();
-    const Status written = files_.writeWhole(path(), encodeRecovery(state));
+    const Status written = files_.writeWhole(path(), encode(state));
     if (written.ok())
         lastWritten_ = state;
     return written;
@@ -266,7 +288,7 @@ std::optional<QByteArray> RecoveryStore::bytesToWrite(const RecoveryState& state
     if (!force && lastWritten_ && *lastWritten_ == state)
         return std::nullopt;
     lastWritten_ = state;
-    return encodeRecovery(state);
+    return encode(state);
 }
 
 void RecoveryStore::written(const Status& status)
