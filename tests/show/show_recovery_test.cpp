@@ -498,6 +498,7 @@ TEST(Recovery, AWebRequestTakenJustBeforeTheCrashIsReservedOnce)
 
     s.restart(true);
     s.show->webRequests().onOnlineCheckerTick();
+    s.settle();  // the request files are deleted by the show's writer
     EXPECT_TRUE(sameSlots(s.slots(), taken));
     EXPECT_FALSE(s.home.exists("web/vemo/add_song.tmp"));
     EXPECT_FALSE(s.home.exists("web/vemo/change_song.tmp"));
