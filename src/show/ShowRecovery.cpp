@@ -171,7 +171,12 @@ RequestMark requestMark(const QString& path, const QByteArray& bytes)
     return mark;
 }
 
-QByteArray encodeRecovery(const RecoveryState& s)
+namespace {
+
+// The file's first lines, with the byte-order mark: UTF-8, which the program's codec reads as
+// UTF-8 (the file is written every few seconds, and the CP932 round trip would cost more than the
+// write).
+QByteArray encodeHead(const RecoveryState& s)
 {
     QStringList lines;
     lines << kVersionKey + u'=' + QString::number(kRecoveryVersion);
@@ -192,6 +197,15 @@ QByteArray encodeRecovery(const RecoveryState& s)
         lines << QStringLiteral("request.add=") + markText(s.addRequest);
     if (s.changeRequest.isSet())
         lines << QStringLiteral("request.change=") + markText(s.changeRequest);
+    return QByteArray("\xEF\xBB\xBF") + platform::joinLinesCrLf(lines).toUtf8();
+}
+
+// The slot lines that follow the head, with the lines of each slot's file and reserver, each
+// ending in CR LF: the bulk of the file, made again only when the queue changed.
+QByteArray encodeSlots(const RecoveryState& s)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(s.slots.size()));
     for (std::size_t slot = 0; slot < s.slots.size(); ++slot) {
         const QueueEntry& e = s.slots[slot];
         lines << QStringLiteral("slot=") + QString::number(slot) + u'\t' + QString::number(e.number) + u'\t' +
@@ -206,14 +220,30 @@ QByteArray encodeRecovery(const RecoveryState& s)
             lines << QStringLiteral("slot.reserver=") + QString::number(slot) + u'\t' + QString::number(e.round) +
                          u'\t' + escapeField(e.guest);
     }
+    return platform::joinLinesCrLf(lines).toUtf8();
+}
+
+// The rotation's rounds, after the slots.
+QByteArray encodeTail(const RecoveryState& s)
+{
+    QStringList lines;
     if (s.lastRound > 0)
         lines << QStringLiteral("rotation=") + QString::number(s.lastRound);
     for (const RotationTurn& t : s.turns)
         lines << QStringLiteral("rotation.turn=") + QString::number(t.round) + u'\t' + escapeField(t.reserver.name) +
                      u'\t' + escapeField(t.reserver.guest);
-    // UTF-8 with a byte-order mark, which the program's codec reads as UTF-8: the file is written
-    // every few seconds, and the CP932 round trip would cost more than the write.
-    return kBom + platform::joinLinesCrLf(lines).toUtf8();
+    return lines.isEmpty() ? QByteArray() : platform::joinLinesCrLf(lines).toUtf8();
+}
+
+}  // namespace
+
+QByteArray encodeRecovery(const RecoveryState& s) { return encodeHead(s) + encodeSlots(s) + encodeTail(s); }
+
+QByteArray RecoveryStore::encode(const RecoveryState& state)
+{
+    if (!slotLines_ || slotLines_->slots != state.slots || slotLines_->paths != state.slotPaths)
+        slotLines_ = SlotLines{state.slots, state.slotPaths, encodeSlots(state)};
+    return encodeHead(state) + slotLines_->bytes + encodeTail(state);
 }
 
 Result<RecoveryState> decodeRecovery(const QByteArray& bytes)
@@ -407,7 +437,7 @@ Status RecoveryStore::write(const RecoveryState& state, bool force)
     if (!force && lastWritten_ && *lastWritten_ == state)
         return {};
     lastWritten_.reset();
-    const Status written = files_.writeWhole(path(), encodeRecovery(state));
+    const Status written = files_.writeWhole(path(), encode(state));
     if (written.ok())
         lastWritten_ = state;
     return written;
@@ -418,7 +448,7 @@ std::optional<QByteArray> RecoveryStore::bytesToWrite(const RecoveryState& state
     if (!force && lastWritten_ && *lastWritten_ == state)
         return std::nullopt;
     lastWritten_ = state;
-    return encodeRecovery(state);
+    return encode(state);
 }
 
 void RecoveryStore::written(const Status& status)

@@ -150,8 +150,19 @@ public:
     RecoveryFiles& files() { return files_; }
 
 private:
+    // encodeRecovery(state), with the slot lines of the last state encoded again only when the
+    // queue changed: the file is rewritten every few seconds for the song's position alone, and
+    // a queue of long names is megabytes of text.
+    QByteArray encode(const RecoveryState& state);
+
+    struct SlotLines {
+        std::vector<QueueEntry> slots;
+        std::vector<QByteArray> paths;
+        QByteArray bytes;
+    };
     RecoveryFiles& files_;
     std::optional<RecoveryState> lastWritten_;
+    std::optional<SlotLines> slotLines_;
 };
 
 // Before the show opens: a recovery file found is offered to the operator. Yes: the state to

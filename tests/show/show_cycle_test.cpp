@@ -94,6 +94,7 @@ TEST(Cycle, AdvertisementPlaysToItsEndThenSongsFollowWithIntervals)
     EXPECT_FALSE(rig.show->playback().monitorRunning());
     EXPECT_EQ(rig.barText(), QStringLiteral("再生 ＞ 10-0001 b"));
     EXPECT_EQ(rig.st().queue.at(0).number, 100001);
+    rig.settle();  // the snapshot is deleted by the show's writer
     EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
 }
 
@@ -154,6 +155,7 @@ TEST(Cycle, EmptyQueueAfterTheBarHidAnnouncesItAndClearsTheQueue)
         EXPECT_TRUE(rig.st().queue.at(slot).note.isEmpty());
     }
     EXPECT_TRUE(rig.list.left.contains(QStringLiteral("\r\n0//\r\n")));
+    rig.settle();  // the snapshot is deleted by the show's writer
     EXPECT_FALSE(rig.home.exists(QStringLiteral("web/vemo/pr_list.db")));
 }
 

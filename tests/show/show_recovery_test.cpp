@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -169,6 +170,55 @@ TEST(RecoveryFormat, EveryFieldComesBackAsItWas)
     back = decodeRecovery(encodeRecovery(s));
     ASSERT_TRUE(back.ok());
     EXPECT_TRUE(back.value() == s);
+}
+
+// The store encodes the queue's lines again only when the queue changed (the file is rewritten
+// every few seconds for the song's position alone): whatever changed between two writes, the file
+// holds exactly the state written last.
+TEST(RecoveryFormat, EveryWriteHoldsTheStateAsItIsNow)
+{
+    MemoryRecoveryFiles files;
+    RecoveryStore store{files};
+    RecoveryState s;
+    s.slots = {entry(100005, QStringLiteral("Opening")), entry(100007, QStringLiteral("Ending"), QStringLiteral(" (予約：Taro)"))};
+    s.running = RecoveryState::Running::Song;
+    s.volume = 50;
+    const std::vector<QueueEntry> first = s.slots;
+    const std::pair<const char*, std::function<void(RecoveryState&)>> steps[] = {
+        {"the first state", [](RecoveryState&) {}},
+        {"the position alone", [](RecoveryState& r) { r.positionMs += 1000; }},
+        {"a name changed in its slot", [](RecoveryState& r) { r.slots[1].note = QStringLiteral(" (予約：Hanako)"); }},
+        {"the same length of title, other text", [](RecoveryState& r) { r.slots[0].title[0] = u'X'; }},
+        {"an entry reserved, the volume", [](RecoveryState& r) {
+             r.slots.push_back(entry(120001, QStringLiteral("Tab\there"), QString(60000, u'N')));
+             r.volume = 55;
+         }},
+        {"the entry started left the queue", [](RecoveryState& r) { r.slots.erase(r.slots.begin() + 1); }},
+        {"back to the first queue", [&first](RecoveryState& r) { r.slots = first; }},
+        {"an empty queue, nothing running", [](RecoveryState& r) {
+             r.slots.clear();
+             r.running = RecoveryState::Running::None;
+             r.positionMs = 0;
+         }},
+    };
+    for (const auto& [what, change] : steps) {
+        SCOPED_TRACE(what);
+        change(s);
+        std::optional<QByteArray> bytes = store.bytesToWrite(s);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_EQ(*bytes, encodeRecovery(s));
+        ASSERT_TRUE(store.writeBytes(*bytes).ok());
+        // The next tick, written by write() as a whole: the song has moved on, or the volume.
+        if (s.running == RecoveryState::Running::Song)
+            s.positionMs += 3000;
+        else
+            s.volume += 1;
+        ASSERT_TRUE(store.write(s).ok());
+        const auto back = decodeRecovery(files.files[RecoveryStore::path()]);
+        ASSERT_TRUE(back.ok()) << back.message().toStdString();
+        EXPECT_TRUE(back.value() == s);
+        EXPECT_TRUE(sameSlots(back.value().slots, s.slots));
+    }
 }
 
 TEST(RecoveryFormat, AFileThatIsNoneOrFromANewerVersionIsRefused)
@@ -523,6 +573,7 @@ TEST(Recovery, AWebRequestTakenJustBeforeTheCrashIsReservedOnce)
 
     s.restart(true);
     s.show->webRequests().onOnlineCheckerTick();
+    s.settle();  // the request files are deleted by the show's writer
     EXPECT_TRUE(sameSlots(s.slots(), taken));
     EXPECT_FALSE(s.home.exists("web/vemo/add_song.tmp"));
     EXPECT_FALSE(s.home.exists("web/vemo/change_song.tmp"));
