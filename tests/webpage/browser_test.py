@@ -349,16 +349,27 @@ def main():
         stays_under()
 
         # A change is followed on the operator page until the show has carried it out. The show's
-        # part: it reads change_song.tmp and deletes it (this show sends no answer of its own, so
-        # the page counts it done after a short grace).
-        def show_takes_change(expected):
+        # part: it reads change_song.tmp, publishes its new queue and deletes the request (this show
+        # sends no answer of its own, so the page counts it done after a short grace).
+        playing = "100001/オープニング/Anime/TVサイズ/\r\n"
+        first = "%s/<b>Tom & \"Jerry\"<b>/Pop//%s\r\n" % (number, reserver)
+        second = "100002/エンディング///次の人\r\n"
+
+        def show_takes_change(expected, queue):
             change = os.path.join(online, "change_song.tmp")
             wait_for(lambda: os.path.exists(change), "change_song.tmp")
             with open(change, "rb") as f:
                 line = f.read().decode("cp932").strip()
             if line != expected:
                 fail("change request %r, not %r" % (line, expected))
+            with open(os.path.join(online, "pr_list.db.tmp"), "wb") as f:
+                f.write(queue.encode("cp932"))
+            os.replace(os.path.join(online, "pr_list.db.tmp"), os.path.join(online, "pr_list.db"))
             os.remove(change)
+
+        def queue_names():
+            return driver.execute_script(
+                "return [].map.call(document.querySelectorAll('main ol > li'),function(e){return e.innerText})")
 
         entries = driver.find_elements(By.CSS_SELECTOR, "main ol > li")
         # The page reloads itself while it follows: read it in one go.
@@ -367,22 +378,18 @@ def main():
 
         entries[1].find_element(By.XPATH, ".//button[text()='先頭へ']").click()
         wait_for(lambda: driver.current_url.startswith(base + "/admin?c="), "the followed change")
-        show_takes_change("2,0")
+        show_takes_change("2,0", playing + second + first)
         wait_for(lambda: "先頭へ移しました" in main_text(), "the change carried out")
+        wait_for(lambda: len(queue_names()) == 2 and "次の人" in queue_names()[0], "the queue after the move")
         stays_under()
         shot("6c-operator-moved.png")
-        with open(os.path.join(online, "pr_list.db"), "wb") as f:
-            f.write(("100001/オープニング/Anime/TVサイズ/\r\n100002/エンディング///次の人\r\n"
-                     "%s/<b>Tom & \"Jerry\"<b>/Pop//%s\r\n" % (number, reserver)).encode("cp932"))
-        driver.get(base + "/admin")
-        wait_for(lambda: main_text().find("次の人") != -1 and main_text().find("次の人") < main_text().find("テスト太郎"),
-                 "the queue after the move")
         driver.find_elements(By.CSS_SELECTOR, "main ol > li")[0].find_element(By.CSS_SELECTOR, "button.del").click()
         wait_for(lambda: "この予約を取り消しますか" in driver.page_source, "the question before a cancel")
         driver.find_element(By.XPATH, "//button[text()='取り消す']").click()
         wait_for(lambda: driver.current_url.startswith(base + "/admin?c="), "the followed cancel")
-        show_takes_change("1,1")
+        show_takes_change("1,1", playing + first)
         wait_for(lambda: "取り消しました" in main_text(), "the cancel carried out")
+        wait_for(lambda: len(queue_names()) == 1 and "テスト太郎" in queue_names()[0], "the queue after the cancel")
         stays_under()
         shot("6d-operator-cancelled.png")
 
