@@ -202,6 +202,13 @@ def main():
         printed = outputs["room1"].read()
         check("  %s/room1/\n" % room1_origin in printed, "vemo web prints the public address with the room's prefix")
         check("%s/room1/admin" % room1_origin in printed, "the operator page's printed address is the public one")
+        # The printed one-time link works as printed and logs in under the room's prefix.
+        link = re.search(re.escape(room1_origin) + r"(/room1/admin/key\?k=[0-9a-f]+)", printed)
+        keyed = Phone(http_port, "127.0.0.7")
+        status, head, _ = keyed.request("GET", link.group(1)) if link else (0, {}, "")
+        check(status == 303 and head.get("location") == "/room1/admin" and
+              keyed.cookie_paths.get("vemo_admin") == "/room1/admin",
+              "the one-time link through nginx: %d %s %r" % (status, head.get("location"), keyed.cookie_paths))
 
         # Links, redirects and cookies carry the prefix.
         phone = Phone(http_port, "127.0.0.2")
