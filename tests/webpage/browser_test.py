@@ -240,6 +240,9 @@ def main():
             fail("this phone's song is not marked once in the queue: %s" % [m.text for m in marked])
         if driver.find_element(By.CSS_SELECTOR, "header a.here").text != "予約リスト":
             fail("the top bar does not mark 予約リスト")
+        fetched = driver.execute_script("return performance.getEntriesByType('resource').map(function(e){return e.name})")
+        if base + "/queue?part=1" not in fetched or base + "/app.js" not in fetched:
+            fail("the queue's script and its refresh are not the page's own: %s" % fetched)
         stays_under()
         shot("5-queue.png")
 
