@@ -54,7 +54,9 @@ QByteArray page(const QString& title, const QString& bar, const QString& body, c
 {
     QString html = QStringLiteral("<!DOCTYPE html><html lang=\"ja\"><head><meta charset=\"utf-8\">"
                                   "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
-                                  "<title>") +
+                                  // Named here, so that a browser does not ask for /favicon.ico at the
+                                  // top of the site, outside the page's prefix behind a proxy.
+                                  "<link rel=\"icon\" href=\"/icon.svg\"><title>") +
                    escapeHtml(title) + QStringLiteral(" - vemo</title><style>") + QLatin1String(kStyle) +
                    QStringLiteral("</style>") + head + QStringLiteral("</head><body>") + bar + QStringLiteral("<main>") +
                    body + QStringLiteral("</main></body></html>");
@@ -352,6 +354,14 @@ QByteArray pageScript()
     return QByteArrayLiteral("(function(){var q=document.getElementById('q');if(!q)return;"
                              "setInterval(function(){fetch('/queue?part=1').then(function(r){"
                              "return r.ok?r.text():null}).then(function(t){if(t!==null)q.innerHTML=t})},3000)})();\n");
+}
+
+QByteArray pageIcon()
+{
+    // A note on the pink of the page's bar.
+    return QByteArrayLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\">"
+                             "<rect width=\"16\" height=\"16\" rx=\"3\" fill=\"#c2185b\"/>"
+                             "<path d=\"M6 3v7.3A2.2 2.2 0 1 0 7.5 12V6l4-1v4.3A2.2 2.2 0 1 0 13 11V2z\" fill=\"#fff\"/></svg>\n");
 }
 
 QByteArray messagePage(const QString& title, const QString& text, const QString& backUrl)

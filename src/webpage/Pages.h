@@ -44,6 +44,8 @@ QByteArray queuePage(const std::vector<SnapshotEntry>& queue, bool fragment,
                      const std::vector<std::pair<int, QString>>& mine = {});
 // The script of the pages (/app.js): the queue list refreshed in place.
 QByteArray pageScript();
+// The page's icon (SVG).
+QByteArray pageIcon();
 // A page that says what went wrong (or right) in one sentence, with a way back.
 QByteArray messagePage(const QString& title, const QString& text, const QString& backUrl = QStringLiteral("/"));
 

@@ -831,6 +831,13 @@ struct WebServer::Impl {
             res.body = pageScript().toStdString();
         });
 
+        get("/icon.svg", [](const Request&, Response& res) {
+            res.header("Content-Type", "image/svg+xml");
+            res.header("Cache-Control", "max-age=86400");
+            res.header("X-Content-Type-Options", "nosniff");
+            res.body = pageIcon().toStdString();
+        });
+
         get("/queue", [this](const Request& req, Response& res) {
             send(res, queuePage(desk.queue(), req.hasParam("part"), desk.takenOf(guest(req))));
         });

@@ -12,7 +12,12 @@ log-out). The top bar marks the page the guest is on.
 The show's side of the online folder is played by this script (read add_song.tmp, delete it,
 write pr_list.db as the show does); the real show logic meets the page in end_to_end_test.cpp.
 
-usage: browser_test.py VEMO SHOTS_DIR      exit 0 ok, 1 failed, 77 cannot run here
+With --nginx the phone reaches the page as a venue runs it behind Debian's nginx, under the path
+/room1/ (proxy_pass stripping it, /etc/nginx/proxy_params as they stand, trusted_proxies and
+public_url in web.ini): on every page, every link, form and loaded file stays under /room1/ and
+every link answers, and every redirect lands under /room1/.
+
+usage: browser_test.py VEMO SHOTS_DIR [--nginx]      exit 0 ok, 1 failed, 77 cannot run here
 """
 import os
 import shutil
@@ -33,6 +38,12 @@ def fail(message):
 
 def main():
     vemo, shots = sys.argv[1], sys.argv[2]
+    behind_nginx = "--nginx" in sys.argv[3:]
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import proxy_test
+    if behind_nginx and (not os.path.exists(proxy_test.NGINX) or not os.path.exists(proxy_test.PROXY_PARAMS)):
+        print("nginx (Debian's package nginx) is not installed")
+        return SKIP
     try:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
@@ -51,6 +62,7 @@ def main():
     profile = tempfile.mkdtemp(prefix="vemo-chromium-")
     server = None
     driver = None
+    nginx = None
     try:
         songs = {
             "01_アニメ": ["【Anime】[100001]オープニング｛TVサイズ｝.mp4", "【Anime】[100002]エンディング.mp4"],
@@ -67,10 +79,21 @@ def main():
         open(os.path.join(home, "system", "setlist.txt"), "wb").close()
         online = os.path.join(home, "web", "vemo")
 
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
-            port = s.getsockname()[1]
+        port = proxy_test.free_port()
         base = "http://127.0.0.1:%d" % port
+        if behind_nginx:
+            public_port = proxy_test.free_port()
+            base = "http://127.0.0.1:%d/room1" % public_port
+            with open(os.path.join(home, "system", "web.ini"), "w") as f:
+                f.write("pin=%s\ntrusted_proxies=127.0.0.1\npublic_url=%s/\n" % (proxy_test.PIN, base))
+            nginx = proxy_test.start_nginx(home, """
+    server {{
+        listen 127.0.0.1:{public};
+        location /room1/ {{ proxy_pass http://127.0.0.1:{page}/; include {params}; }}
+    }}
+""".format(public=public_port, page=port, params=proxy_test.PROXY_PARAMS))
+            if not proxy_test.wait_port(public_port):
+                fail("nginx did not start")
         server = subprocess.Popen([vemo, "--home", home, "web", "--listen", "127.0.0.1:%d" % port],
                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         up = False
@@ -94,6 +117,7 @@ def main():
             options.add_argument(arg)
         driver = webdriver.Chrome(service=Service(driver_path), options=options)
         driver.set_page_load_timeout(20)
+        driver.set_script_timeout(20)
         # The page's viewport is the phone's screen, not the window around it.
         driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
                                {"width": 390, "height": 844, "deviceScaleFactor": 1, "mobile": True})
@@ -102,6 +126,30 @@ def main():
             path = os.path.join(shots, name)
             driver.save_screenshot(path)
             print("screenshot", path, flush=True)
+
+        # Every link, form and file of the page stays under the page's address (behind nginx, its
+        # prefix), and every link answers. Run on each page the phone lands on.
+        def stays_under():
+            if not driver.current_url.startswith(base + "/"):
+                fail("landed outside %s/: %s" % (base, driver.current_url))
+            escaped = driver.execute_script(
+                "var b=arguments[0],u=[];"
+                "[].forEach.call(document.querySelectorAll('a[href],link[href]'),function(e){u.push(e.href)});"
+                "[].forEach.call(document.querySelectorAll('form'),function(e){u.push(e.action)});"
+                "[].forEach.call(document.querySelectorAll('script[src],img[src]'),function(e){u.push(e.src)});"
+                "performance.getEntriesByType('resource').forEach(function(e){u.push(e.name)});"
+                "return u.filter(function(x){return x.indexOf(b)!==0})", base + "/")
+            if escaped:
+                fail("%s leads outside %s/: %s" % (driver.current_url, base, escaped))
+            statuses = driver.execute_async_script(
+                "var done=arguments[arguments.length-1];"
+                "var u=[].map.call(document.querySelectorAll('a[href]'),function(e){return e.href.split('#')[0]});"
+                "u=u.filter(function(x,i){return u.indexOf(x)===i});"
+                "Promise.all(u.map(function(x){return fetch(x,{redirect:'manual'}).then(function(r){"
+                "return [x,r.status]},function(){return [x,0]})})).then(done)")
+            broken = [s for s in statuses if s[1] != 200]
+            if broken:
+                fail("%s has links that do not answer: %s" % (driver.current_url, broken))
 
         def wait_for(condition, what, seconds=15):
             end = time.time() + seconds
@@ -128,16 +176,19 @@ def main():
         here = driver.find_element(By.CSS_SELECTOR, "header a.here").text
         if here != "曲をさがす":
             fail("the top bar marks %r on the search page" % here)
+        stays_under()
         shot("1-search.png")
 
         # Reserve with a name.
         driver.find_elements(By.LINK_TEXT, "予約する")[0].click()
         name = driver.find_element(By.NAME, "name")
         name.send_keys("テスト太郎")
+        stays_under()
         shot("2-reserve.png")
         name.submit()
         wait_for(lambda: "まだ予約リストには入っていません" in driver.page_source or "ショーが受け取りました" in driver.page_source,
                  "the waiting state")
+        stays_under()
         shot("3-waiting.png")
 
         # The show takes the request (as its poller does once a second) and publishes its queue.
@@ -168,6 +219,7 @@ def main():
             fail("status page without the place in the queue: " + driver.find_element(By.ID, "state").text)
         if "あと約12分" not in driver.find_element(By.ID, "wait").text:
             fail("status page without the estimate: " + driver.find_element(By.TAG_NAME, "main").text)
+        stays_under()
         shot("4-taken.png")
 
         # The queue shows it with the name, refreshed in place by its script.
@@ -188,6 +240,10 @@ def main():
             fail("this phone's song is not marked once in the queue: %s" % [m.text for m in marked])
         if driver.find_element(By.CSS_SELECTOR, "header a.here").text != "予約リスト":
             fail("the top bar does not mark 予約リスト")
+        fetched = driver.execute_script("return performance.getEntriesByType('resource').map(function(e){return e.name})")
+        if base + "/queue?part=1" not in fetched or base + "/app.js" not in fetched:
+            fail("the queue's script and its refresh are not the page's own: %s" % fetched)
+        stays_under()
         shot("5-queue.png")
 
         # Every link and button a finger taps is at least 44 CSS pixels high.
@@ -203,11 +259,13 @@ def main():
             fail("folders: " + folders)
         if smallest_tap_target() < 44:
             fail("a tap target of the start page is %s px high" % smallest_tap_target())
+        stays_under()
         shot("7-folders.png")
         driver.find_element(By.LINK_TEXT, "02_ポップス").click()
         wait_for(lambda: "夏の歌" in driver.page_source, "the folder's songs")
         if smallest_tap_target() < 44:
             fail("a tap target of the folder page is %s px high" % smallest_tap_target())
+        stays_under()
         shot("8-folder.png")
         # A folder of more than one page: paging at the top and at the bottom, and the genres.
         driver.get(base + "/")
@@ -218,9 +276,11 @@ def main():
         driver.find_elements(By.LINK_TEXT, "次へ")[1].click()
         wait_for(lambda: "2 / 2" in driver.page_source, "the second page")
         driver.execute_script("window.scrollTo(0, document.body.scrollHeight)")
+        stays_under()
         shot("8b-folder-page2.png")
         driver.find_element(By.LINK_TEXT, "ジャンル一覧へ").click()
         wait_for(lambda: "02_ポップス" in driver.page_source and "/folder" not in driver.current_url, "the genres")
+        stays_under()
         driver.find_element(By.LINK_TEXT, "02_ポップス").click()
         wait_for(lambda: "夏の歌" in driver.page_source, "the folder's songs again")
 
@@ -238,11 +298,13 @@ def main():
         wait_for(lambda: "送信済み" in driver.page_source, "the form saying it was sent")
         if driver.find_elements(By.NAME, "name"):
             fail("Back shows the filled form again")
+        stays_under()
         shot("9-back.png")
         driver.find_element(By.LINK_TEXT, "予約の状況を見る").click()
         wait_for(lambda: "/status?id=" in driver.current_url, "the status page again")
         if driver.current_url != first_status:
             fail("the link after Back leads to %s, not %s" % (driver.current_url, first_status))
+        stays_under()
 
         # My reservations: both of this phone's, one reserved and one waiting.
         driver.find_element(By.LINK_TEXT, "予約した曲").click()
@@ -252,6 +314,7 @@ def main():
             fail("my reservations: " + mine)
         if driver.find_element(By.CSS_SELECTOR, "header a.here").text != "予約した曲":
             fail("the top bar does not mark 予約した曲")
+        stays_under()
         shot("10-mine.png")
 
         # The operator page after the PIN.
@@ -261,6 +324,7 @@ def main():
                 if raw.startswith("pin="):
                     pin = raw[4:].strip()
         driver.get(base + "/admin")
+        stays_under()
         driver.find_element(By.NAME, "pin").send_keys(pin)
         driver.find_element(By.NAME, "pin").submit()
         wait_for(lambda: "予約受付" in driver.page_source, "the operator page")
@@ -277,14 +341,64 @@ def main():
         top = entries[1].find_element(By.XPATH, ".//button[text()='先頭へ']")
         if cancel.value_of_css_property("background-color") == top.value_of_css_property("background-color"):
             fail("取消 looks like 先頭へ")
+        stays_under()
         shot("6-operator.png")
         cancel.click()
         wait_for(lambda: "この予約を取り消しますか" in driver.page_source, "the question before a cancel")
+        stays_under()
         shot("6b-operator-cancel.png")
         driver.find_element(By.LINK_TEXT, "取り消さずに戻る").click()
         wait_for(lambda: "予約受付" in driver.page_source, "the operator page again")
+        stays_under()
+
+        # A change is followed on the operator page until the show has carried it out. The show's
+        # part: it reads change_song.tmp, publishes its new queue and deletes the request (this show
+        # sends no answer of its own, so the page counts it done after a short grace).
+        playing = "100001/オープニング/Anime/TVサイズ/\r\n"
+        first = "%s/<b>Tom & \"Jerry\"<b>/Pop//%s\r\n" % (number, reserver)
+        second = "100002/エンディング///次の人\r\n"
+
+        def show_takes_change(expected, queue):
+            change = os.path.join(online, "change_song.tmp")
+            wait_for(lambda: os.path.exists(change), "change_song.tmp")
+            with open(change, "rb") as f:
+                line = f.read().decode("cp932").strip()
+            if line != expected:
+                fail("change request %r, not %r" % (line, expected))
+            with open(os.path.join(online, "pr_list.db.tmp"), "wb") as f:
+                f.write(queue.encode("cp932"))
+            os.replace(os.path.join(online, "pr_list.db.tmp"), os.path.join(online, "pr_list.db"))
+            os.remove(change)
+
+        def queue_names():
+            return driver.execute_script(
+                "return [].map.call(document.querySelectorAll('main ol > li'),function(e){return e.innerText})")
+
+        entries = driver.find_elements(By.CSS_SELECTOR, "main ol > li")
+        # The page reloads itself while it follows: read it in one go.
+        def main_text():
+            return driver.execute_script("var m=document.querySelector('main');return m?m.innerText:''")
+
+        entries[1].find_element(By.XPATH, ".//button[text()='先頭へ']").click()
+        wait_for(lambda: driver.current_url.startswith(base + "/admin?c="), "the followed change")
+        show_takes_change("2,0", playing + second + first)
+        wait_for(lambda: "先頭へ移しました" in main_text(), "the change carried out")
+        wait_for(lambda: len(queue_names()) == 2 and "次の人" in queue_names()[0], "the queue after the move")
+        stays_under()
+        shot("6c-operator-moved.png")
+        driver.find_elements(By.CSS_SELECTOR, "main ol > li")[0].find_element(By.CSS_SELECTOR, "button.del").click()
+        wait_for(lambda: "この予約を取り消しますか" in driver.page_source, "the question before a cancel")
+        driver.find_element(By.XPATH, "//button[text()='取り消す']").click()
+        wait_for(lambda: driver.current_url.startswith(base + "/admin?c="), "the followed cancel")
+        show_takes_change("1,1", playing + first)
+        wait_for(lambda: "取り消しました" in main_text(), "the cancel carried out")
+        wait_for(lambda: len(queue_names()) == 1 and "テスト太郎" in queue_names()[0], "the queue after the cancel")
+        stays_under()
+        shot("6d-operator-cancelled.png")
+
         driver.find_element(By.XPATH, "//button[text()='ログアウト']").click()
         wait_for(lambda: "暗証番号" in driver.page_source, "the login page after logging out")
+        stays_under()
         driver.get(base + "/admin")
         if "予約受付" in driver.page_source:
             fail("still logged in after ログアウト")
@@ -293,6 +407,9 @@ def main():
     finally:
         if driver:
             driver.quit()
+        if nginx:
+            nginx.send_signal(signal.SIGTERM)
+            nginx.wait(10)
         if server:
             server.send_signal(signal.SIGTERM)
             try:

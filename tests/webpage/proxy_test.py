@@ -56,6 +56,30 @@ def wait_port(port, seconds=15):
     return False
 
 
+def start_nginx(work, servers):
+    """Debian's nginx in the foreground with its own prefix, temp folders and log in work/nginx,
+    serving the given server blocks."""
+    os.makedirs(os.path.join(work, "nginx", "logs"))
+    conf = os.path.join(work, "nginx", "nginx.conf")
+    with open(conf, "w") as f:
+        f.write("""
+daemon off;
+worker_processes 1;
+pid {w}/nginx/nginx.pid;
+error_log {w}/nginx/logs/error.log warn;
+events {{ worker_connections 1024; }}
+http {{
+    access_log off;
+    client_body_temp_path {w}/nginx/body;
+    proxy_temp_path {w}/nginx/proxy;
+    fastcgi_temp_path {w}/nginx/fastcgi;
+    uwsgi_temp_path {w}/nginx/uwsgi;
+    scgi_temp_path {w}/nginx/scgi;
+""".format(w=work) + servers + "}\n")
+    return subprocess.Popen([NGINX, "-p", os.path.join(work, "nginx"), "-c", conf,
+                             "-e", os.path.join(work, "nginx", "logs", "error.log")])
+
+
 class Phone:
     """A phone: its own source address, its own cookies."""
 
@@ -140,22 +164,7 @@ def main():
         cert, key = os.path.join(work, "cert.pem"), os.path.join(work, "key.pem")
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
                         "/CN=127.0.0.1", "-keyout", key, "-out", cert], check=True, capture_output=True)
-        os.makedirs(os.path.join(work, "nginx", "logs"))
-        conf = os.path.join(work, "nginx", "nginx.conf")
-        with open(conf, "w") as f:
-            f.write("""
-daemon off;
-worker_processes 1;
-pid {w}/nginx/nginx.pid;
-error_log {w}/nginx/logs/error.log warn;
-events {{ worker_connections 1024; }}
-http {{
-    access_log off;
-    client_body_temp_path {w}/nginx/body;
-    proxy_temp_path {w}/nginx/proxy;
-    fastcgi_temp_path {w}/nginx/fastcgi;
-    uwsgi_temp_path {w}/nginx/uwsgi;
-    scgi_temp_path {w}/nginx/scgi;
+        servers = """
     server {{
         listen 127.0.0.1:{http};
         location /room1/ {{ proxy_pass http://127.0.0.1:{p1}/; include {params}; }}
@@ -172,16 +181,14 @@ http {{
         location /room1/ {{ proxy_pass http://127.0.0.1:{p1}; include {params}; }}
         location / {{ proxy_pass http://127.0.0.1:{p3}/; include {params}; }}
     }}
-}}
-""".format(w=work, http=http_port, https=https_port, keep=keep_port, p1=page1, p2=page2, p3=page3, params=PROXY_PARAMS,
-           cert=cert, key=key))
+""".format(http=http_port, https=https_port, keep=keep_port, p1=page1, p2=page2, p3=page3, params=PROXY_PARAMS,
+           cert=cert, key=key)
         outputs = {}
         for name, home in (("room1", home1), ("room2", home2), ("room3", home3)):
             out = open(os.path.join(work, name + ".out"), "w+")
             outputs[name] = out
             processes.append(subprocess.Popen([vemo, "--home", home, "web"], stdout=out, stderr=subprocess.STDOUT))
-        processes.append(subprocess.Popen([NGINX, "-p", os.path.join(work, "nginx"), "-c", conf,
-                                           "-e", os.path.join(work, "nginx", "logs", "error.log")]))
+        processes.append(start_nginx(work, servers))
         for port in (page1, page2, page3, http_port, https_port, keep_port):
             if not wait_port(port):
                 print("FAIL a server did not start on", port)
@@ -195,6 +202,13 @@ http {{
         printed = outputs["room1"].read()
         check("  %s/room1/\n" % room1_origin in printed, "vemo web prints the public address with the room's prefix")
         check("%s/room1/admin" % room1_origin in printed, "the operator page's printed address is the public one")
+        # The printed one-time link works as printed and logs in under the room's prefix.
+        link = re.search(re.escape(room1_origin) + r"(/room1/admin/key\?k=[0-9a-f]+)", printed)
+        keyed = Phone(http_port, "127.0.0.7")
+        status, head, _ = keyed.request("GET", link.group(1)) if link else (0, {}, "")
+        check(status == 303 and head.get("location") == "/room1/admin" and
+              keyed.cookie_paths.get("vemo_admin") == "/room1/admin",
+              "the one-time link through nginx: %d %s %r" % (status, head.get("location"), keyed.cookie_paths))
 
         # Links, redirects and cookies carry the prefix.
         phone = Phone(http_port, "127.0.0.2")
@@ -202,6 +216,10 @@ http {{
         check(status == 200, "the start page through nginx: %d" % status)
         check('href="/room1/queue"' in page and 'href="/queue"' not in page, "the page's links carry /room1/")
         check(phone.cookie_paths.get("vemo_t") == "/room1/", "the phone's cookie is the room's: %r" % phone.cookie_paths)
+        # Without an icon of its own a browser asks for /favicon.ico at the site's top, outside the room.
+        status, head, icon = phone.request("GET", "/room1/icon.svg")
+        check('<link rel="icon" href="/room1/icon.svg">' in page and status == 200 and
+              head.get("content-type") == "image/svg+xml" and "<svg" in icon, "the page's icon is the room's: %d" % status)
         status, _, page = phone.request("GET", "/room1/queue")
         check(status == 200 and 'src="/room1/app.js"' in page, "the queue's script is loaded under the prefix")
         status, _, script = phone.request("GET", "/room1/app.js")
