@@ -44,14 +44,20 @@ void QtDialogs::message(const QString& title, const QString& text, MessageIcon i
     box.exec();
 }
 
-bool QtDialogs::askYesNo(const QString& title, const QString& text, MessageIcon icon, Preselect preselected)
+// The button Enter presses, where the question names one.
+static void preselect(QMessageBox& box, Preselect preselected)
 {
-    QMessageBox box(qtIcon(icon), title, shown(text), QMessageBox::Yes | QMessageBox::No, parent_);
-    box.setTextFormat(style_.textFormat);
     if (preselected == Preselect::Yes)
         box.setDefaultButton(QMessageBox::Yes);
     else if (preselected == Preselect::No)
         box.setDefaultButton(QMessageBox::No);
+}
+
+bool QtDialogs::askYesNo(const QString& title, const QString& text, MessageIcon icon, Preselect preselected)
+{
+    QMessageBox box(qtIcon(icon), title, shown(text), QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setTextFormat(style_.textFormat);
+    preselect(box, preselected);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -59,10 +65,7 @@ Answer QtDialogs::askYesNoOrDismiss(const QString& title, const QString& text, M
 {
     QMessageBox box(qtIcon(icon), title, shown(text), QMessageBox::Yes | QMessageBox::No, parent_);
     box.setTextFormat(style_.textFormat);
-    if (preselected == Preselect::Yes)
-        box.setDefaultButton(QMessageBox::Yes);
-    else if (preselected == Preselect::No)
-        box.setDefaultButton(QMessageBox::No);
+    preselect(box, preselected);
     // Esc and the close button press a button of their own, which is not shown: otherwise the box
     // takes No for them.
     QPushButton* dismiss = box.addButton(QMessageBox::Cancel);
