@@ -456,25 +456,16 @@ bool HandOver::step(RequestKind kind)
             // reboot, or a wall clock set back): counted from now, never waited out.
             r.handedAt = clock_();
         }
-        if (kind == RequestKind::Change) {
-            // The show's answer: done, or moved (the entry had left the slot; nothing was done).
-            // A show that gave none (one that does not answer, or whose write failed) read the
-            // request by its slot, as any front end's.
-            const RequestState next = changeAnswer(r).value_or(clock_() - r.handedAt >= kRefusalGraceMs
-                                                                   ? RequestState::Done
-                                                                   : RequestState::Handed);
-            if (next == RequestState::Handed)
-                return false;
-            r.state = next;
-            if (!saveJournal()) {
-                r.state = RequestState::Handed;
-                return false;
-            }
-            return true;
-        }
-        const RequestState next = countInSnapshot(r.number, r.name) > r.seenBefore ? RequestState::Taken
-                                  : clock_() - r.handedAt >= kRefusalGraceMs    ? RequestState::Refused
-                                                                                : RequestState::Handed;
+        const bool graceOver = clock_() - r.handedAt >= kRefusalGraceMs;
+        // A change: the show's answer, done or moved (the entry had left the slot; nothing was
+        // done). A show that gave none (one that does not answer, or whose write failed) read the
+        // request by its slot, as any front end's.
+        const RequestState next =
+            kind == RequestKind::Change
+                ? changeAnswer(r).value_or(graceOver ? RequestState::Done : RequestState::Handed)
+            : countInSnapshot(r.number, r.name) > r.seenBefore ? RequestState::Taken
+            : graceOver                                         ? RequestState::Refused
+                                                                : RequestState::Handed;
         if (next == RequestState::Handed)
             return false;
         r.state = next;
